@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+// The program's only exception type. It derives privately from std::exception,
+// so a handler for std::exception does not catch it: every handler names
+// GeneralException itself.
+class GeneralException : private std::exception
+{
+public:
+    explicit GeneralException(const char *text);
+    ~GeneralException() override;
+
+    // The message text, valid while the exception lives.
+    virtual const char *message() const;
+
+private:
+    std::string text;
+};
+
+namespace corvane_detail {
+
+constexpr int raiseBufferSize = 2048;
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+
+// One instantiation per raising site (Site is the type of a lambda written at
+// the site), so every site owns its two static buffers.
+template <typename Site, typename... Args>
+[[noreturn]] void raiseAt(Site, const char *module, int line, const char *messageFormat,
+                          Args... arguments)
+{
+    static char combinedFormat[raiseBufferSize];
+    static char message[raiseBufferSize];
+    // Step 1: the message format is copied in as text, its directives untouched.
+    std::snprintf(combinedFormat, sizeof combinedFormat, "%s - %d : %s", module, line,
+                  messageFormat);
+    // Step 2: the combined text is the format; only the caller's arguments are
+    // filled in, so a '%' inside an argument value stays plain text.
+    std::snprintf(message, sizeof message, combinedFormat, arguments...);
+    throw GeneralException(message);
+}
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+} // namespace corvane_detail
+
+// Raises a GeneralException whose message reads "module - line : message",
+// with the message format's directives (%d takes an int, %s a NUL-terminated
+// 8-bit string) filled from the arguments; each formatting step keeps at most
+// 2047 characters.
+#define throwGeneralException(module, line, ...)                                      \
+    ::corvane_detail::raiseAt([] {}, (module), static_cast<int>(line), __VA_ARGS__)

@@ -1,0 +1,91 @@
+#include "distance/distance_functions.h"
+
+#include "frame/frame.h"
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+namespace {
+
+std::map<QString, DistanceFunction> distanceFunctionRegistry;
+
+// The absolute cell differences in visiting order (row by row), with their
+// running single-precision sum.
+float collectDifferences(const Frame &a, const Frame &b, std::vector<float> &values)
+{
+    a.checkCompatible(b);
+    const int n = a.conceptCount();
+    values.reserve(size_t(n) * size_t(n));
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const float d = std::fabs(a.cell(i, j) - b.cell(i, j));
+            values.push_back(d);
+            sum = sum + d;
+        }
+    }
+    return sum;
+}
+
+float squaredDeviations(const std::vector<float> &values, float mean)
+{
+    float q = 0.0f;
+    for (const float v : values) {
+        const float deviation = mean - v;
+        q = q + deviation * deviation;
+    }
+    return q;
+}
+
+} // namespace
+
+void registerDistanceFunctions()
+{
+    distanceFunctionRegistry[QStringLiteral("Simple Distance")] = simpleDistance;
+    distanceFunctionRegistry[QStringLiteral("Population Stdev")] = populationStdev;
+    distanceFunctionRegistry[QStringLiteral("Sample Stdev")] = sampleStdev;
+}
+
+DistanceFunction findDistanceFunction(const QString &name)
+{
+    const auto found = distanceFunctionRegistry.find(name);
+    return found == distanceFunctionRegistry.end() ? nullptr : found->second;
+}
+
+void listDistanceFunctions(std::vector<QString> &names)
+{
+    for (const auto &entry : distanceFunctionRegistry)
+        names.push_back(entry.first);
+}
+
+float simpleDistance(const Frame &a, const Frame &b)
+{
+    a.checkCompatible(b);
+    const int n = a.conceptCount();
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j)
+            sum = sum + std::fabs(a.cell(i, j) - b.cell(i, j));
+    }
+    return sum;
+}
+
+float populationStdev(const Frame &a, const Frame &b)
+{
+    std::vector<float> values;
+    const float sum = collectDifferences(a, b, values);
+    const float count = float(values.size());
+    const float mean = sum / count;
+    return std::sqrt(squaredDeviations(values, mean) / count);
+}
+
+float sampleStdev(const Frame &a, const Frame &b)
+{
+    std::vector<float> values;
+    const float sum = collectDifferences(a, b, values);
+    const float mean = sum / float(values.size());
+    // N - 1 on the unsigned 32-bit count: no cells wrap to 4294967295.
+    const std::uint32_t degrees = std::uint32_t(values.size()) - 1u;
+    return std::sqrt(squaredDeviations(values, mean) / float(degrees));
+}

@@ -1,0 +1,280 @@
+#include "frame/frame.h"
+
+#include "app/general_exception.h"
+#include "frame/frame_reader.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+const char *const moduleName = "frame";
+}
+
+Frame::Frame()
+    : cells(nullptr)
+    , count(0)
+{
+}
+
+Frame::Frame(const Frame &other)
+    : Frame()
+{
+    *this = other;
+}
+
+Frame &Frame::operator=(const Frame &other)
+{
+    if (this == &other)
+        return *this;
+    clear();
+    const size_t cellCount = size_t(other.count) * size_t(other.count);
+    if (cellCount > 0) {
+        cells = new float[cellCount];
+        std::copy(other.cells, other.cells + cellCount, cells);
+    }
+    count = other.count;
+    frameName = other.frameName;
+    conceptNames.reserve(other.conceptNames.size());
+    for (const QString &concept : other.conceptNames)
+        conceptNames.push_back(concept);
+    return *this;
+}
+
+Frame::~Frame()
+{
+    clear();
+}
+
+void Frame::clear()
+{
+    delete[] cells;
+    cells = nullptr;
+    count = 0;
+    conceptNames.clear();
+    frameName = QLatin1String("");
+}
+
+int Frame::conceptCount() const
+{
+    return count;
+}
+
+const QString &Frame::name() const
+{
+    return frameName;
+}
+
+void Frame::setName(const QString &name)
+{
+    frameName = name;
+}
+
+float *Frame::data()
+{
+    return cells;
+}
+
+const float *Frame::data() const
+{
+    return cells;
+}
+
+void Frame::checkIndices(int row, int column) const
+{
+    // Negative indices are refused with the same messages: no access outside
+    // the array is ever made.
+    if (row < 0 || row >= count)
+        throwGeneralException(moduleName, __LINE__, "index [%d] is out of bounds", row);
+    if (column < 0 || column >= count)
+        throwGeneralException(moduleName, __LINE__, "indes [%d] is out of bounds", column);
+}
+
+const float &Frame::cell(int row, int column) const
+{
+    checkIndices(row, column);
+    return cells[size_t(row) * size_t(count) + size_t(column)];
+}
+
+float &Frame::cell(int row, int column)
+{
+    checkIndices(row, column);
+    return cells[size_t(row) * size_t(count) + size_t(column)];
+}
+
+int Frame::findConcept(const QString &concept) const
+{
+    for (size_t i = 0; i < conceptNames.size(); ++i) {
+        if (conceptNames[i] == concept)
+            return int(i);
+    }
+    throwGeneralException(moduleName, __LINE__, "Failed to find concept [%s]",
+                          concept.toUtf8().constData());
+}
+
+const float &Frame::cell(const QString &rowConcept, const QString &columnConcept) const
+{
+    const int row = findConcept(rowConcept);
+    const int column = findConcept(columnConcept);
+    return cell(row, column);
+}
+
+float &Frame::cell(const QString &rowConcept, const QString &columnConcept)
+{
+    const int row = findConcept(rowConcept);
+    const int column = findConcept(columnConcept);
+    return cell(row, column);
+}
+
+const QString &Frame::conceptName(int index) const
+{
+    if (index < 0 || index >= count)
+        throwGeneralException(moduleName, __LINE__, "index [%d] is out of bounds", index);
+    return conceptNames[size_t(index)];
+}
+
+void Frame::concepts(std::vector<QString> &out) const
+{
+    out.clear();
+    out.insert(out.end(), conceptNames.begin(), conceptNames.end());
+}
+
+bool Frame::isCompatible(const Frame &other) const
+{
+    if (count != other.count)
+        return false;
+    // Position by position, without copying the lists.
+    if (conceptNames.size() != other.conceptNames.size())
+        return false;
+    for (size_t i = 0; i < conceptNames.size(); ++i) {
+        if (conceptNames[i] != other.conceptNames[i])
+            return false;
+    }
+    return true;
+}
+
+void Frame::checkCompatible(const Frame &other) const
+{
+    if (!isCompatible(other)) {
+        throwGeneralException(moduleName, __LINE__, "Frames [%s] and [%s] are not compatible",
+                              frameName.toUtf8().constData(),
+                              other.frameName.toUtf8().constData());
+    }
+}
+
+void Frame::difference(const Frame &a, const Frame &b, Frame &out)
+{
+    a.checkCompatible(b);
+    out = a;
+    const int n = a.conceptCount();
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j)
+            out.cell(i, j) = a.cell(i, j) - b.cell(i, j);
+    }
+}
+
+void Frame::init(int n)
+{
+    clear();
+    if (n < 0)
+        n = 0;
+    const size_t cellCount = size_t(n) * size_t(n);
+    cells = cellCount > 0 ? new float[cellCount] : nullptr;
+    count = n;
+    conceptNames.reserve(size_t(n));
+    QString concept = QStringLiteral("A");
+    for (int i = 0; i < n; ++i) {
+        conceptNames.push_back(concept);
+        nextConceptName(concept);
+    }
+}
+
+void Frame::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throwGeneralException(moduleName, __LINE__, "Failed to open file [%s]",
+                              path.toUtf8().constData());
+    }
+
+    FrameText text;
+    float *newCells = nullptr;
+    std::vector<QString> newConcepts;
+    try {
+        const QByteArray bytes = file.readAll();
+        readFrameText(bytes, text);
+        if (text.status == FrameText::Ok) {
+            const size_t cellCount = size_t(text.count) * size_t(text.count);
+            newCells = cellCount > 0 ? new float[cellCount] : nullptr;
+            std::copy(text.cells.begin(), text.cells.end(), newCells);
+            newConcepts.reserve(size_t(text.count));
+        }
+    } catch (const std::bad_alloc &) {
+        delete[] newCells;
+        throwGeneralException(moduleName, __LINE__, "File [%s] is too large to load",
+                              path.toUtf8().constData());
+    }
+    file.close();
+
+    if (text.status == FrameText::BadFieldCount) {
+        throwGeneralException(moduleName, __LINE__, "Line [%d] has invalid concept count",
+                              text.line);
+    }
+    if (text.status == FrameText::BadValue) {
+        throwGeneralException(moduleName, __LINE__,
+                              "value at line [%d] index [%d] isn't a valid float", text.line,
+                              text.field);
+    }
+
+    // The whole file is valid: only now does the frame change.
+    clear();
+    count = text.count;
+    cells = newCells;
+    QString concept = QStringLiteral("A");
+    for (int i = 0; i < count; ++i) {
+        newConcepts.push_back(concept);
+        nextConceptName(concept);
+    }
+    conceptNames.swap(newConcepts);
+    frameName = path.split(QLatin1Char('/')).last();
+    for (int i = 0; i < count; ++i)
+        cells[size_t(i) * size_t(count) + size_t(i)] = 0.0f;
+}
+
+void Frame::save(const QString &directory) const
+{
+    const QString path = directory.isEmpty() ? QStringLiteral("./") + frameName
+                                             : directory + QLatin1Char('/') + frameName;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throwGeneralException(moduleName, __LINE__, "Unable to open file [%s] for writing",
+                              path.toUtf8().constData());
+    }
+    QTextStream stream(&file);
+    for (int r = 0; r < count; ++r) {
+        for (int c = 0; c < count; ++c) {
+            stream << cells[size_t(r) * size_t(count) + size_t(c)];
+            if (c + 1 < count)
+                stream << ',';
+            else if (r + 1 < count)
+                stream << '\n';
+        }
+    }
+    stream.flush();
+    file.close();
+}
+
+void nextConceptName(QString &name)
+{
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        if (name[i] != QLatin1Char('Z')) {
+            name[i] = QChar(name[i].unicode() + 1);
+            return;
+        }
+        name[i] = QLatin1Char('A');
+    }
+    if (!name.isEmpty())
+        name.prepend(QLatin1Char('A'));
+}

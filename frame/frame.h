@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// One frame: a square matrix of single-precision cells whose rows and columns
+// are labelled by the same ordered concept names, plus the frame's own name.
+// Copies are deep. Every misuse raises a GeneralException (module "frame").
+class Frame
+{
+public:
+    Frame();
+    Frame(const Frame &other);
+    Frame &operator=(const Frame &other);
+    ~Frame();
+
+    // Releases the cells and names; the name becomes the empty (not null) string.
+    void clear();
+
+    // The concept count n: the number of rows, of columns and of concepts.
+    int conceptCount() const;
+
+    const QString &name() const;
+    void setName(const QString &name);
+
+    // The raw row-major cells (n * n), unchecked.
+    float *data();
+    const float *data() const;
+
+    // Bounds-checked cell access; the row is checked before the column.
+    const float &cell(int row, int column) const;
+    float &cell(int row, int column);
+
+    // Cell access by concept names; the first occurrence of a name wins.
+    const float &cell(const QString &rowConcept, const QString &columnConcept) const;
+    float &cell(const QString &rowConcept, const QString &columnConcept);
+
+    // Name of concept `index`, bounds-checked.
+    const QString &conceptName(int index) const;
+
+    // Replaces `out` with a copy of the concept names, in order.
+    void concepts(std::vector<QString> &out) const;
+
+    // Frames are compatible when their concept-name lists are equal.
+    bool isCompatible(const Frame &other) const;
+    // Raises "Frames [this] and [other] are not compatible" unless compatible.
+    void checkCompatible(const Frame &other) const;
+
+    // out = a with every cell replaced by a - b (single precision). `out` is
+    // left untouched when a and b are not compatible.
+    static void difference(const Frame &a, const Frame &b, Frame &out);
+
+    // Resets to n concepts named A, B, ..., Z, AA, ...; cell contents unset.
+    void init(int n);
+
+    // Replaces the whole frame with the file's matrix; on failure raises and
+    // leaves the frame exactly as it was.
+    void load(const QString &path);
+    // Writes directory + "/" + name ("./" + name for an empty directory).
+    void save(const QString &directory) const;
+
+private:
+    int findConcept(const QString &concept) const;
+    void checkIndices(int row, int column) const;
+
+    float *cells;
+    int count;
+    std::vector<QString> conceptNames;
+    QString frameName;
+};
+
+// Advances a generated concept name in place, like spreadsheet column labels:
+// A -> B, Z -> AA, AZ -> BA, ZZ -> AAA. The empty name stays empty.
+void nextConceptName(QString &name);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+class QIODevice;
+
+// What reading a frame file's text yields: the matrix, or where it went wrong.
+// Readers report instead of raising, so that Frame::load raises every message
+// from one place whichever reader ran.
+struct FrameText
+{
+    enum Status {
+        Ok,
+        BadFieldCount, // line `line` does not have `count` fields
+        BadValue,      // field `field` of line `line` is not a float
+    };
+
+    Status status = Ok;
+    int line = 0;  // 1-based among the non-blank lines
+    int field = 0; // 1-based
+    int count = 0; // number of non-blank lines
+    std::vector<float> cells; // count * count, row-major, as written in the file
+};
+
+// Reads the text the straightforward way: QTextStream lines, QString::split
+// and QString::toFloat. The reference every faster reader must match.
+void readFrameTextReference(QIODevice &device, FrameText &out);
+
+// Reads a whole file's bytes into `out`, with exactly the result of
+// readFrameTextReference on the same bytes.
+void readFrameText(const QByteArray &bytes, FrameText &out);

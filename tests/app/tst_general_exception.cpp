@@ -1,0 +1,124 @@
+#include "app/general_exception.h"
+
+#include <QtTest>
+
+#include <exception>
+#include <string>
+
+namespace {
+
+// Runs `raise` and returns the message of the GeneralException it throws.
+template <typename F>
+std::string messageOf(F raise)
+{
+    try {
+        raise();
+    } catch (const GeneralException &e) {
+        return e.message();
+    }
+    return "<nothing raised>";
+}
+
+} // namespace
+
+class TestGeneralException : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messageCarriesModuleLineAndText();
+    void directivesTakeTheArguments();
+    void argumentsAreNeverFormats();
+    void combinedFormatIsCutBeforeFilling();
+    void finalMessageIsCutAt2047();
+    void stdExceptionHandlerDoesNotCatchIt();
+    void sitesOwnTheirBuffers();
+};
+
+void TestGeneralException::messageCarriesModuleLineAndText()
+{
+    const std::string message =
+        messageOf([] { throwGeneralException("frame", 42, "plain text"); });
+    QCOMPARE(QString::fromStdString(message), QStringLiteral("frame - 42 : plain text"));
+}
+
+void TestGeneralException::directivesTakeTheArguments()
+{
+    const std::string message = messageOf([] {
+        throwGeneralException("distance_widget", 7, "value at line [%d] index [%d] is [%s]", 3,
+                              -12, "x,y");
+    });
+    QCOMPARE(QString::fromStdString(message),
+             QStringLiteral("distance_widget - 7 : value at line [3] index [-12] is [x,y]"));
+}
+
+void TestGeneralException::argumentsAreNeverFormats()
+{
+    const std::string message = messageOf(
+        [] { throwGeneralException("frame", 1, "Failed to open file [%s]", "C:/100%s%d%n.txt"); });
+    QCOMPARE(QString::fromStdString(message),
+             QStringLiteral("frame - 1 : Failed to open file [C:/100%s%d%n.txt]"));
+}
+
+void TestGeneralException::combinedFormatIsCutBeforeFilling()
+{
+    // "frame - 5 : " is 12 characters; the format below is cut so that its
+    // directive falls outside the first 2047 characters and takes no argument.
+    static const std::string longFormat = std::string(2040, 'x') + "[%d]";
+    const std::string message =
+        messageOf([] { throwGeneralException("frame", 5, longFormat.c_str(), 123); });
+    QCOMPARE(message.size(), size_t(2047));
+    QCOMPARE(message.substr(0, 12), std::string("frame - 5 : "));
+    QVERIFY(message.find("123") == std::string::npos);
+    QCOMPARE(message.substr(2045), std::string("xx"));
+}
+
+void TestGeneralException::finalMessageIsCutAt2047()
+{
+    static const std::string longArgument(5000, 'p');
+    const std::string message = messageOf(
+        [] { throwGeneralException("frame", 9, "Failed to open file [%s]", longArgument.c_str()); });
+    QCOMPARE(message.size(), size_t(2047));
+    QVERIFY(message.rfind("frame - 9 : Failed to open file [ppp", 0) == 0);
+    QCOMPARE(message.back(), 'p');
+}
+
+void TestGeneralException::stdExceptionHandlerDoesNotCatchIt()
+{
+    bool caughtAsStd = false;
+    bool caughtAsOwn = false;
+    try {
+        try {
+            throwGeneralException("frame", 1, "index [%d] is out of bounds", 3);
+        } catch (const std::exception &) {
+            caughtAsStd = true;
+        }
+    } catch (const GeneralException &e) {
+        caughtAsOwn = true;
+        QCOMPARE(QString::fromLatin1(e.message()),
+                 QStringLiteral("frame - 1 : index [3] is out of bounds"));
+    }
+    QVERIFY(!caughtAsStd);
+    QVERIFY(caughtAsOwn);
+}
+
+void TestGeneralException::sitesOwnTheirBuffers()
+{
+    // The message of an exception raised earlier survives a later raise at
+    // another site: each exception holds its own copy, each site its buffers.
+    GeneralException *first = nullptr;
+    try {
+        throwGeneralException("frame", 1, "first [%d]", 1);
+    } catch (const GeneralException &e) {
+        first = new GeneralException(e);
+    }
+    QVERIFY(first);
+    const std::string second =
+        messageOf([] { throwGeneralException("frame", 2, "second [%d]", 2); });
+    QCOMPARE(QString::fromLatin1(first->message()), QStringLiteral("frame - 1 : first [1]"));
+    QCOMPARE(QString::fromStdString(second), QStringLiteral("frame - 2 : second [2]"));
+    delete first;
+}
+
+QTEST_APPLESS_MAIN(TestGeneralException)
+#include "tst_general_exception.moc"
