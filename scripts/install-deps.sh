@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Corvane needs to build, test and benchmark,
+# skipping those already present. Needs root (or sudo) on Debian 12.
+set -euo pipefail
+
+packages=(cmake make g++ qt6-base-dev libgl-dev libbenchmark-dev python3-numpy
+          clang libclang-rt-14-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
