@@ -1,4 +1,401 @@
+#include "app/general_exception.h"
+#include "frame/frame.h"
+
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_APPLESS_MAIN(T)
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+template <typename F>
+QString messageOf(F call)
+{
+    try {
+        call();
+    } catch (const GeneralException &e) {
+        return QString::fromUtf8(e.message());
+    }
+    return QString();
+}
+
+// The text after "frame - <line> : ".
+QString textOf(const QString &message)
+{
+    static const QRegularExpression prefix(QStringLiteral("^frame - \\d+ : "));
+    const QRegularExpressionMatch match = prefix.match(message);
+    return match.hasMatch() ? message.mid(match.capturedLength()) : QStringLiteral("<") + message + QStringLiteral(">");
+}
+
+std::vector<float> cellsOf(const Frame &frame)
+{
+    const int n = frame.conceptCount();
+    return std::vector<float>(frame.data(), frame.data() + size_t(n) * size_t(n));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+} // namespace
+
+class TestFrameFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void loadsValidFiles_data();
+    void loadsValidFiles();
+    void loadsFixtureWithCrLfAndBlankLines();
+    void rejectsInvalidFiles_data();
+    void rejectsInvalidFiles();
+    void rejectsTrailingCommaFixture();
+    void nameIsLastSlashPart_data();
+    void nameIsLastSlashPart();
+    void missingFileIsReported();
+    void directoryIsReported();
+    void failedLoadKeepsPreviousContent();
+    void emptyFileGivesEmptyFrame();
+    void fileTooLargeForMemoryIsReported();
+
+    void savesRowsWithoutFinalLineEnd();
+    void savesIntoWorkingDirectoryForEmptyDirectory();
+    void savesNumbersInShortestSixDigitForm_data();
+    void savesNumbersInShortestSixDigitForm();
+    void saveIntoMissingDirectoryIsReported();
+    void savedFileReadsBack();
+
+private:
+    QString write(const QByteArray &content, const QString &name = QStringLiteral("f.txt"));
+
+    QScopedPointer<QTemporaryDir> dir;
+};
+
+void TestFrameFile::init()
+{
+    dir.reset(new QTemporaryDir);
+    QVERIFY(dir->isValid());
+}
+
+QString TestFrameFile::write(const QByteArray &content, const QString &name)
+{
+    const QString path = dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(content);
+    return path;
+}
+
+void TestFrameFile::loadsValidFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<std::vector<float>>("cells");
+
+    const std::vector<float> three { 0, 1, 2, 1, 0, 3, 2, 3, 0 };
+    QTest::newRow("LF") << QByteArray("0,1,2\n1,0,3\n2,3,0\n") << 3 << three;
+    QTest::newRow("CR LF") << QByteArray("0,1,2\r\n1,0,3\r\n2,3,0\r\n") << 3 << three;
+    QTest::newRow("no final line end") << QByteArray("0,1,2\n1,0,3\n2,3,0") << 3 << three;
+    QTest::newRow("blank and white-space lines anywhere")
+        << QByteArray("\n \n0,1,2\n\t\n1,0,3\n   \n2,3,0\n\n \t \n") << 3 << three;
+    QTest::newRow("diagonal forced to 0") << QByteArray("5,1\n1,5\n") << 2
+                                          << std::vector<float> { 0, 1, 1, 0 };
+    QTest::newRow("white space around numbers") << QByteArray("0 , 1.5\n-2e3 , 0\n") << 2
+                                                << std::vector<float> { 0, 1.5f, -2000, 0 };
+    QTest::newRow("signs, exponents, bare points") << QByteArray("0,+.5,1.\n-1E-2,0,7e+1\n3,2.5e0,9\n")
+                                                   << 3 << std::vector<float> { 0, 0.5f, 1, -0.01f, 0, 70, 3, 2.5f, 0 };
+    QTest::newRow("1e38 is in range") << QByteArray("0,1e38\n-1e38,0\n") << 2
+                                      << std::vector<float> { 0, 1e38f, -1e38f, 0 };
+    QTest::newRow("one concept") << QByteArray("42\n") << 1 << std::vector<float> { 0 };
+    QTest::newRow("rounded once through double") << QByteArray("0,0.1\n0.30000001192092896,0\n") << 2
+                                                 << std::vector<float> { 0, 0.1f, 0.3f, 0 };
+}
+
+void TestFrameFile::loadsValidFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, count);
+    QFETCH(std::vector<float>, cells);
+    const QString path = write(content);
+    Frame frame;
+    frame.load(path);
+    QCOMPARE(frame.conceptCount(), count);
+    QCOMPARE(cellsOf(frame), cells);
+    QCOMPARE(frame.name(), QStringLiteral("f.txt"));
+    std::vector<QString> concepts;
+    frame.concepts(concepts);
+    QCOMPARE(int(concepts.size()), count);
+    QCOMPARE(concepts.front(), QStringLiteral("A"));
+}
+
+void TestFrameFile::loadsFixtureWithCrLfAndBlankLines()
+{
+    Frame frame;
+    frame.load(QStringLiteral(CORVANE_TEST_DATA "/crlf_blank_lines.csv"));
+    QCOMPARE(frame.conceptCount(), 3);
+    QCOMPARE(cellsOf(frame), (std::vector<float> { 0, 1, 2, 1, 0, 3, 2, 3, 0 }));
+    QCOMPARE(frame.conceptName(2), QStringLiteral("C"));
+    QCOMPARE(frame.name(), QStringLiteral("crlf_blank_lines.csv"));
+}
+
+void TestFrameFile::rejectsInvalidFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+
+    const QString count = QStringLiteral("Line [%1] has invalid concept count");
+    const QString value = QStringLiteral("value at line [%1] index [%2] isn't a valid float");
+    QTest::newRow("comma at the end adds a field") << QByteArray("1,2,3,\n4,5,6\n7,8,9\n") << count.arg(1);
+    QTest::newRow("empty field") << QByteArray("0,1,2\n1,,3\n2,3,0\n") << value.arg(2).arg(2);
+    QTest::newRow("word") << QByteArray("0,1,2\n1,x,3\n2,3,0\n") << value.arg(2).arg(2);
+    QTest::newRow("1e39 is out of range") << QByteArray("0,1e39\n1,0\n") << value.arg(1).arg(2);
+    QTest::newRow("-1e39 is out of range") << QByteArray("0,1\n-1e39,0\n") << value.arg(2).arg(1);
+    QTest::newRow("too many fields everywhere") << QByteArray("1,2,3\n4,5,6\n") << count.arg(1);
+    QTest::newRow("too few fields on a later line") << QByteArray("1,2,3\n4,5,6\n7,8\n") << count.arg(3);
+    QTest::newRow("blank lines are not counted") << QByteArray("\n\n0,1,zz\n1,0,2\n2,1,0\n") << value.arg(1).arg(3);
+    QTest::newRow("bad value before bad count") << QByteArray("0,?\n1,2,3\n") << value.arg(1).arg(2);
+    QTest::newRow("diagonal must still be a number") << QByteArray("x,1\n1,0\n") << value.arg(1).arg(1);
+    QTest::newRow("decimal comma is a field separator") << QByteArray("0;1\n") << value.arg(1).arg(1);
+    QTest::newRow("lone CR does not end a line") << QByteArray("0,1\r1,0\r") << count.arg(1);
+    QTest::newRow("percent in a field") << QByteArray("0,%s\n1,0\n") << value.arg(1).arg(2);
+}
+
+void TestFrameFile::rejectsInvalidFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    const QString path = write(content);
+    Frame frame;
+    QCOMPARE(textOf(messageOf([&] { frame.load(path); })), expected);
+}
+
+void TestFrameFile::rejectsTrailingCommaFixture()
+{
+    Frame frame;
+    QCOMPARE(textOf(messageOf([&] { frame.load(QStringLiteral(CORVANE_TEST_DATA "/trailing_comma.csv")); })),
+             QStringLiteral("Line [1] has invalid concept count"));
+}
+
+void TestFrameFile::nameIsLastSlashPart_data()
+{
+    QTest::addColumn<QString>("relative"); // below the temporary directory
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain file") << "week1.txt" << "week1.txt";
+    QTest::newRow("backslash is no separator") << "a\\b.csv" << "a\\b.csv";
+    QTest::newRow("percent kept") << "100%.csv" << "100%.csv";
+}
+
+void TestFrameFile::nameIsLastSlashPart()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, expected);
+    const QString path = write("0,1\n1,0\n", relative);
+    QVERIFY(!path.isEmpty());
+    Frame frame;
+    frame.load(path);
+    QCOMPARE(frame.name(), expected);
+
+    // A path without "/" is its own name.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir->path()));
+    Frame relativeFrame;
+    relativeFrame.load(relative);
+    QDir::setCurrent(previous);
+    QCOMPARE(relativeFrame.name(), expected);
+}
+
+void TestFrameFile::missingFileIsReported()
+{
+    const QString path = dir->filePath(QStringLiteral("missing %d.csv"));
+    Frame frame;
+    QCOMPARE(textOf(messageOf([&] { frame.load(path); })),
+             QStringLiteral("Failed to open file [%1]").arg(path));
+}
+
+void TestFrameFile::directoryIsReported()
+{
+    Frame frame;
+    QCOMPARE(textOf(messageOf([&] { frame.load(dir->path()); })),
+             QStringLiteral("Failed to open file [%1]").arg(dir->path()));
+    QCOMPARE(frame.conceptCount(), 0);
+}
+
+void TestFrameFile::failedLoadKeepsPreviousContent()
+{
+    Frame frame;
+    frame.load(write("0,1\n2,0\n", QStringLiteral("good.csv")));
+    const std::vector<float> before = cellsOf(frame);
+    const QStringList bad { write("0,1,2\n1,0\n2,1,0\n", QStringLiteral("count.csv")),
+                            write("0,1\nq,0\n", QStringLiteral("value.csv")),
+                            dir->filePath(QStringLiteral("absent.csv")) };
+    for (const QString &path : bad) {
+        QVERIFY(!messageOf([&] { frame.load(path); }).isEmpty());
+        QCOMPARE(frame.name(), QStringLiteral("good.csv"));
+        QCOMPARE(frame.conceptCount(), 2);
+        QCOMPARE(frame.conceptName(1), QStringLiteral("B"));
+        QCOMPARE(cellsOf(frame), before);
+    }
+}
+
+void TestFrameFile::emptyFileGivesEmptyFrame()
+{
+    for (const QByteArray &content : { QByteArray(), QByteArray("\n \r\n\t\n") }) {
+        Frame frame;
+        frame.load(write(content, QStringLiteral("empty.csv")));
+        QCOMPARE(frame.conceptCount(), 0);
+        QCOMPARE(frame.name(), QStringLiteral("empty.csv"));
+        QVERIFY(frame.data() == nullptr);
+    }
+}
+
+void TestFrameFile::fileTooLargeForMemoryIsReported()
+{
+#ifdef CORVANE_ADDRESS_SANITIZER
+    QSKIP("The address sanitizer reserves more address space than the limit allows");
+#else
+    // 2000 rows of 2000 fields: 8 MB of text, 16 MB of cells. With the address
+    // space capped a little above what the text needs, the cells do not fit.
+    const int n = 2000;
+    QByteArray row;
+    for (int c = 0; c < n; ++c)
+        row += c + 1 < n ? "1," : "1\n";
+    QByteArray content;
+    content.reserve(row.size() * n);
+    for (int r = 0; r < n; ++r)
+        content += row;
+    const QString path = write(content, QStringLiteral("huge.csv"));
+    content = QByteArray();
+
+    Frame frame;
+    frame.load(write("0,1\n1,0\n", QStringLiteral("small.csv")));
+
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray vm = status.readAll();
+    const qsizetype at = vm.indexOf("VmSize:");
+    QVERIFY(at >= 0);
+    const qint64 usedKb = vm.mid(at + 7, vm.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toLongLong();
+    QVERIFY(usedKb > 0);
+
+    rlimit previous;
+    QCOMPARE(getrlimit(RLIMIT_AS, &previous), 0);
+    rlimit capped = previous;
+    capped.rlim_cur = rlim_t(usedKb + 12 * 1024) * 1024;
+    QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+    const QString message = messageOf([&] { frame.load(path); });
+    QCOMPARE(setrlimit(RLIMIT_AS, &previous), 0);
+
+    QCOMPARE(textOf(message), QStringLiteral("File [%1] is too large to load").arg(path));
+    QCOMPARE(frame.name(), QStringLiteral("small.csv"));
+    QCOMPARE(frame.conceptCount(), 2);
+#endif
+}
+
+void TestFrameFile::savesRowsWithoutFinalLineEnd()
+{
+    Frame frame;
+    frame.init(2);
+    frame.setName(QStringLiteral("f"));
+    const float cells[] = { 0, 1.5f, 2, 0 };
+    std::copy(cells, cells + 4, frame.data());
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("out")));
+    frame.save(dir->filePath(QStringLiteral("out")));
+    QCOMPARE(readAll(dir->filePath(QStringLiteral("out/f"))), QByteArray("0,1.5\n2,0"));
+}
+
+void TestFrameFile::savesIntoWorkingDirectoryForEmptyDirectory()
+{
+    Frame frame;
+    frame.init(1);
+    frame.setName(QStringLiteral("single"));
+    frame.cell(0, 0) = 3.0f;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir->path()));
+    frame.save(QString());
+    QDir::setCurrent(previous);
+    QCOMPARE(readAll(dir->filePath(QStringLiteral("single"))), QByteArray("3"));
+
+    Frame empty;
+    empty.setName(QStringLiteral("none"));
+    empty.save(dir->path());
+    QCOMPARE(readAll(dir->filePath(QStringLiteral("none"))), QByteArray());
+}
+
+void TestFrameFile::savesNumbersInShortestSixDigitForm_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("rounded to six digits, exponent form") << 1234567.0f << QByteArray("1.23457e+06");
+    QTest::newRow("exponent -4 stays plain") << 0.0001f << QByteArray("0.0001");
+    QTest::newRow("exponent -5 switches") << 0.00001f << QByteArray("1e-05");
+    QTest::newRow("exponent 5 stays plain") << 123456.0f << QByteArray("123456");
+    QTest::newRow("trailing zeros dropped") << 2.5f << QByteArray("2.5");
+    QTest::newRow("negative") << -1.5e-7f << QByteArray("-1.5e-07");
+    QTest::newRow("large") << 3e38f << QByteArray("3e+38");
+}
+
+void TestFrameFile::savesNumbersInShortestSixDigitForm()
+{
+    QFETCH(float, value);
+    QFETCH(QByteArray, text);
+    Frame frame;
+    frame.init(2);
+    frame.setName(QStringLiteral("n"));
+    std::fill(frame.data(), frame.data() + 4, value);
+    frame.save(dir->path());
+    QCOMPARE(readAll(dir->filePath(QStringLiteral("n"))),
+             text + ',' + text + '\n' + text + ',' + text);
+}
+
+void TestFrameFile::saveIntoMissingDirectoryIsReported()
+{
+    Frame frame;
+    frame.init(1);
+    frame.setName(QStringLiteral("f"));
+    const QString directory = dir->filePath(QStringLiteral("out"));
+    QCOMPARE(textOf(messageOf([&] { frame.save(directory); })),
+             QStringLiteral("Unable to open file [%1/f] for writing").arg(directory));
+}
+
+void TestFrameFile::savedFileReadsBack()
+{
+    Frame frame;
+    frame.init(3);
+    frame.setName(QStringLiteral("round.csv"));
+    const float cells[] = { 9, 1.0f / 3.0f, -2e-9f, 1234567.0f, 7, 0.0001f, 65504.25f, -0.5f, 8 };
+    std::copy(cells, cells + 9, frame.data());
+    frame.save(dir->path());
+
+    Frame back;
+    back.load(dir->filePath(QStringLiteral("round.csv")));
+    QCOMPARE(back.conceptCount(), 3);
+    QCOMPARE(back.name(), QStringLiteral("round.csv"));
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const float written = frame.cell(r, c);
+            // Six significant digits, as the text stream writes them.
+            const float expected = r == c ? 0.0f : QString::number(written, 'g', 6).toFloat();
+            QCOMPARE(back.cell(r, c), expected);
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(TestFrameFile)
 #include "tst_frame_file.moc"
