@@ -1,4 +1,228 @@
+#include "app/general_exception.h"
+#include "distance/distance_functions.h"
+#include "frame/frame.h"
+
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_APPLESS_MAIN(T)
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+Frame makeFrame(int n, const std::vector<float> &cells, const QString &name)
+{
+    Frame frame;
+    frame.init(n);
+    frame.setName(name);
+    std::copy(cells.begin(), cells.end(), frame.data());
+    return frame;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+class TestDistanceFunctions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listsNamesInKeyOrder();
+    void findsOnlyExactNames_data();
+    void findsOnlyExactNames();
+    void reRegisteringKeepsOneEntryPerName();
+    void knownValues_data();
+    void knownValues();
+    void frameAgainstItselfIsZero_data();
+    void frameAgainstItselfIsZero();
+    void incompatibleFramesRaiseNamingTheReferenceFirst_data();
+    void incompatibleFramesRaiseNamingTheReferenceFirst();
+    void sumsRoundInSinglePrecision();
+    void deviationsRoundInSinglePrecision();
+    void nanCellGivesNan();
+};
+
+void TestDistanceFunctions::initTestCase()
+{
+    QVERIFY(findDistanceFunction(QStringLiteral("Simple Distance")) == nullptr);
+    registerDistanceFunctions();
+}
+
+void TestDistanceFunctions::listsNamesInKeyOrder()
+{
+    std::vector<QString> names { QStringLiteral("kept") };
+    listDistanceFunctions(names);
+    QCOMPARE(names, (std::vector<QString> { QStringLiteral("kept"), QStringLiteral("Population Stdev"),
+                                            QStringLiteral("Sample Stdev"),
+                                            QStringLiteral("Simple Distance") }));
+}
+
+void TestDistanceFunctions::findsOnlyExactNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("exact") << "Sample Stdev" << true;
+    QTest::newRow("lower case") << "sample stdev" << false;
+    QTest::newRow("trailing blank") << "Simple Distance " << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDistanceFunctions::findsOnlyExactNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    QCOMPARE(findDistanceFunction(name) != nullptr, found);
+    std::vector<QString> names;
+    listDistanceFunctions(names);
+    QCOMPARE(names.size(), size_t(3)); // a failed lookup inserts nothing
+}
+
+void TestDistanceFunctions::reRegisteringKeepsOneEntryPerName()
+{
+    registerDistanceFunctions();
+    std::vector<QString> names;
+    listDistanceFunctions(names);
+    QCOMPARE(names.size(), size_t(3));
+    QVERIFY(findDistanceFunction(QStringLiteral("Simple Distance")) == &simpleDistance);
+    QVERIFY(findDistanceFunction(QStringLiteral("Population Stdev")) == &populationStdev);
+    QVERIFY(findDistanceFunction(QStringLiteral("Sample Stdev")) == &sampleStdev);
+}
+
+void TestDistanceFunctions::knownValues_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<std::vector<float>>("a");
+    QTest::addColumn<std::vector<float>>("b");
+    QTest::addColumn<float>("expected");
+
+    // Absolute differences 0, 2, 2, 0: sum 4, mean 1, squared deviations 4.
+    const std::vector<float> a2 { 0, 3, -1, 0 };
+    const std::vector<float> b2 { 0, 1, 1, 0 };
+    QTest::newRow("simple: sum of |a - b|") << "Simple Distance" << 2 << a2 << b2 << 4.0f;
+    QTest::newRow("population: sqrt(4 / 4)") << "Population Stdev" << 2 << a2 << b2 << 1.0f;
+    QTest::newRow("sample: sqrt(4 / 3)") << "Sample Stdev" << 2 << a2 << b2 << std::sqrt(4.0f / 3.0f);
+
+    // One concept: the single cell is the diagonal.
+    const std::vector<float> one { 0 };
+    QTest::newRow("one concept, simple") << "Simple Distance" << 1 << one << one << 0.0f;
+    QTest::newRow("one concept, population") << "Population Stdev" << 1 << one << one << 0.0f;
+    QTest::newRow("one concept, sample is 0/0")
+        << "Sample Stdev" << 1 << one << one << std::numeric_limits<float>::quiet_NaN();
+
+    // No concepts: the population mean is 0/0; the sample divisor wraps to 2^32 - 1.
+    const std::vector<float> none;
+    QTest::newRow("no concepts, simple") << "Simple Distance" << 0 << none << none << 0.0f;
+    QTest::newRow("no concepts, population")
+        << "Population Stdev" << 0 << none << none << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("no concepts, sample") << "Sample Stdev" << 0 << none << none << 0.0f;
+
+    // The reference frame comes first, but |a - b| makes the order irrelevant.
+    QTest::newRow("swapped arguments") << "Simple Distance" << 2 << b2 << a2 << 4.0f;
+}
+
+void TestDistanceFunctions::knownValues()
+{
+    QFETCH(QString, measure);
+    QFETCH(int, n);
+    QFETCH(std::vector<float>, a);
+    QFETCH(std::vector<float>, b);
+    QFETCH(float, expected);
+    const DistanceFunction f = findDistanceFunction(measure);
+    QVERIFY(f);
+    const float result = f(makeFrame(n, a, QStringLiteral("a")), makeFrame(n, b, QStringLiteral("b")));
+    if (std::isnan(expected))
+        QVERIFY2(std::isnan(result), qPrintable(QString::number(result)));
+    else
+        QVERIFY2(sameBits(result, expected), qPrintable(QStringLiteral("%1 != %2").arg(result).arg(expected)));
+}
+
+void TestDistanceFunctions::frameAgainstItselfIsZero_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::newRow("simple") << "Simple Distance";
+    QTest::newRow("population") << "Population Stdev";
+    QTest::newRow("sample") << "Sample Stdev";
+}
+
+void TestDistanceFunctions::frameAgainstItselfIsZero()
+{
+    QFETCH(QString, measure);
+    const Frame frame = makeFrame(3, { 0, -4.5f, 1e30f, 7, 0, 1e-30f, -2, 3, 0 }, QStringLiteral("self"));
+    QCOMPARE(findDistanceFunction(measure)(frame, frame), 0.0f);
+}
+
+void TestDistanceFunctions::incompatibleFramesRaiseNamingTheReferenceFirst_data()
+{
+    frameAgainstItselfIsZero_data();
+}
+
+void TestDistanceFunctions::incompatibleFramesRaiseNamingTheReferenceFirst()
+{
+    QFETCH(QString, measure);
+    const Frame two = makeFrame(2, { 0, 1, 1, 0 }, QStringLiteral("two.csv"));
+    const Frame three = makeFrame(3, std::vector<float>(9, 0.0f), QStringLiteral("three.csv"));
+    QString message;
+    try {
+        findDistanceFunction(measure)(three, two);
+    } catch (const GeneralException &e) {
+        message = QString::fromUtf8(e.message());
+    }
+    QVERIFY2(message.contains(QRegularExpression(
+                 QStringLiteral("^frame - \\d+ : Frames \\[three.csv\\] and \\[two.csv\\] are not compatible$"))),
+             qPrintable(message));
+}
+
+void TestDistanceFunctions::sumsRoundInSinglePrecision()
+{
+    // Cell (0, 1) differs by 2^24 and cell (1, 0) by 1: 16777216 + 1 rounds
+    // back to 16777216 in a float sum.
+    const Frame a = makeFrame(2, { 0, 16777216.0f, 1, 0 }, QStringLiteral("a"));
+    const Frame b = makeFrame(2, { 0, 0, 0, 0 }, QStringLiteral("b"));
+    QCOMPARE(simpleDistance(a, b), 16777216.0f);
+}
+
+void TestDistanceFunctions::deviationsRoundInSinglePrecision()
+{
+    // 123.456 + 16777216 loses digits in a float sum, and the deviations are
+    // squared and summed in float as well; a double computation differs.
+    const std::vector<float> values { 0, 123.456f, 16777216.0f, 0 };
+    const Frame a = makeFrame(2, values, QStringLiteral("a"));
+    const Frame b = makeFrame(2, { 0, 0, 0, 0 }, QStringLiteral("b"));
+    float sum = 0.0f;
+    for (const float v : values)
+        sum = sum + v;
+    const float mean = sum / 4.0f;
+    float q = 0.0f;
+    for (const float v : values)
+        q = q + (mean - v) * (mean - v);
+    QVERIFY(sameBits(populationStdev(a, b), std::sqrt(q / 4.0f)));
+    QVERIFY(sameBits(sampleStdev(a, b), std::sqrt(q / 3.0f)));
+
+    double exactSum = 0.0;
+    for (const float v : values)
+        exactSum += v;
+    double exactQ = 0.0;
+    for (const float v : values)
+        exactQ += (exactSum / 4.0 - v) * (exactSum / 4.0 - v);
+    QVERIFY(float(std::sqrt(exactQ / 4.0)) != populationStdev(a, b));
+}
+
+void TestDistanceFunctions::nanCellGivesNan()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Frame a = makeFrame(2, { 0, nan, 1, 0 }, QStringLiteral("a"));
+    const Frame b = makeFrame(2, { 0, 0, 0, 0 }, QStringLiteral("b"));
+    QVERIFY(std::isnan(simpleDistance(a, b)));
+    QVERIFY(std::isnan(populationStdev(a, b)));
+    QVERIFY(std::isnan(sampleStdev(b, a)));
+}
+
+QTEST_APPLESS_MAIN(TestDistanceFunctions)
 #include "tst_distance_functions.moc"
