@@ -1,0 +1,192 @@
+#include "ui/main_widget.h"
+
+#include "app/general_exception.h"
+#include "distance/distance_functions.h"
+#include "frame/frame.h"
+#include "ui/distance_widget.h"
+#include "ui/user_prompts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+// A pane of the list splitter: a label above a list.
+QWidget *makeListPane(QLabel *label, QListWidget *list)
+{
+    QWidget *pane = new QWidget();
+    QVBoxLayout *layout = new QVBoxLayout();
+    layout->addWidget(label);
+    layout->addWidget(list);
+    pane->setLayout(layout);
+    return pane;
+}
+
+} // namespace
+
+MainWidget::MainWidget(QWidget *parent)
+    : QWidget(parent)
+    , dialogPrompts(new DialogPrompts())
+    , prompts(dialogPrompts.get())
+{
+    setWindowTitle(QStringLiteral("Corvane"));
+
+    mainLayout = new QHBoxLayout();
+    mainSplitter = new QSplitter(Qt::Horizontal);
+    QWidget *leftPane = new QWidget();
+    leftLayout = new QVBoxLayout();
+    loadFramesButton = new QPushButton(QStringLiteral("Load Frames"));
+    leftLayout->addWidget(loadFramesButton);
+    listSplitter = new QSplitter(Qt::Vertical);
+    distanceLabel = new QLabel(QStringLiteral("Distance Functions"));
+    distanceList = new QListWidget();
+    listSplitter->addWidget(makeListPane(distanceLabel, distanceList));
+    framesLabel = new QLabel(QStringLiteral("Frames"));
+    framesList = new QListWidget();
+    listSplitter->addWidget(makeListPane(framesLabel, framesList));
+    leftLayout->addWidget(listSplitter);
+    leftPane->setLayout(leftLayout);
+
+    QWidget *rightPane = new QWidget();
+    rightLayout = new QVBoxLayout();
+    distanceWidget = new DistanceWidget();
+    rightLayout->addWidget(distanceWidget);
+    QWidget *buttonBar = new QWidget();
+    buttonLayout = new QHBoxLayout();
+    loadMinButton = new QPushButton(QStringLiteral("Load Min Distance"));
+    loadMaxButton = new QPushButton(QStringLiteral("Load Max Distance"));
+    buttonLayout->addWidget(loadMinButton);
+    buttonLayout->addWidget(loadMaxButton);
+    buttonLayout->addStretch(0);
+    compareButton = new QPushButton(QStringLiteral("Compare"));
+    buttonLayout->addWidget(compareButton);
+    buttonBar->setLayout(buttonLayout);
+    rightLayout->addWidget(buttonBar);
+    rightPane->setLayout(rightLayout);
+
+    mainSplitter->addWidget(leftPane);
+    mainSplitter->addWidget(rightPane);
+    // The right pane takes the room the left pane does not need.
+    mainSplitter->setStretchFactor(1, 100);
+    mainLayout->addWidget(mainSplitter);
+    setLayout(mainLayout);
+
+    // Object names let tests and accessibility tools find the parts.
+    loadFramesButton->setObjectName(QStringLiteral("loadFramesButton"));
+    distanceList->setObjectName(QStringLiteral("distanceList"));
+    framesList->setObjectName(QStringLiteral("framesList"));
+    distanceWidget->setObjectName(QStringLiteral("distanceWidget"));
+    loadMinButton->setObjectName(QStringLiteral("loadMinButton"));
+    loadMaxButton->setObjectName(QStringLiteral("loadMaxButton"));
+    compareButton->setObjectName(QStringLiteral("compareButton"));
+
+    std::vector<QString> names;
+    listDistanceFunctions(names);
+    for (const QString &name : names)
+        distanceList->addItem(name);
+
+    connect(distanceList, SIGNAL(itemDoubleClicked(QListWidgetItem *)), this,
+            SLOT(distanceSelection(QListWidgetItem *)));
+    connect(loadFramesButton, SIGNAL(clicked(bool)), this, SLOT(loadFrames()));
+    connect(loadMinButton, SIGNAL(clicked(bool)), distanceWidget, SLOT(loadMinDistance()));
+    connect(loadMaxButton, SIGNAL(clicked(bool)), distanceWidget, SLOT(loadMaxDistance()));
+    connect(distanceList, SIGNAL(itemDoubleClicked(QListWidgetItem *)), this,
+            SLOT(switchDistanceFunction(QListWidgetItem *)));
+    connect(compareButton, SIGNAL(clicked(bool)), this, SLOT(launchCompare()));
+}
+
+MainWidget::~MainWidget()
+{
+    // The distance view goes with the widget tree after this body; it never
+    // reads its frame pointers while being destroyed.
+    for (Frame *frame : frames)
+        delete frame;
+}
+
+DistanceWidget *MainWidget::distanceView() const
+{
+    return distanceWidget;
+}
+
+void MainWidget::setUserPrompts(UserPrompts *replacement)
+{
+    prompts = replacement ? replacement : dialogPrompts.get();
+}
+
+void MainWidget::distanceSelection(QListWidgetItem *item)
+{
+    distanceWidget->setDistanceFunction(item->text());
+}
+
+void MainWidget::loadFrames()
+{
+    const QStringList paths = prompts->openFileNames(this, QStringLiteral("Load Frame Data"),
+                                                     QStringLiteral("./"), QString());
+    // Every load starts again from no frames, also when the dialog was cancelled.
+    discardFrames();
+    for (const QString &path : paths) {
+        Frame *frame = readFrame(path);
+        if (!frame)
+            continue;
+        // Frames must all match the first one, or the measures would fail.
+        if (!frames.empty() && !frames.front()->isCompatible(*frame)) {
+            const QString reason = QStringLiteral("Frames [%1] and [%2] are not compatible")
+                                           .arg(frames.front()->name(), frame->name());
+            delete frame;
+            warnLoadFailure(path, reason);
+            continue;
+        }
+        frames.push_back(frame);
+        framesByName[frame->name()] = frame;
+    }
+    distanceWidget->setFrames(frames);
+    for (const auto &entry : framesByName)
+        framesList->addItem(entry.first);
+}
+
+void MainWidget::switchDistanceFunction(QListWidgetItem *item)
+{
+    distanceWidget->setDistanceFunction(item->text());
+    distanceWidget->refreshDistances();
+}
+
+void MainWidget::launchCompare()
+{
+}
+
+void MainWidget::discardFrames()
+{
+    distanceWidget->clearFrames();
+    framesList->clear();
+    for (Frame *frame : frames)
+        delete frame;
+    frames.clear();
+    framesByName.clear();
+}
+
+Frame *MainWidget::readFrame(const QString &path)
+{
+    std::unique_ptr<Frame> frame(new Frame());
+    QString reason;
+    try {
+        frame->load(path);
+        return frame.release();
+    } catch (GeneralException &error) {
+        reason = QString::fromUtf8(error.message());
+    }
+    // The box is shown outside the handler: its event loop must not run while
+    // the exception is still alive.
+    frame.reset();
+    warnLoadFailure(path, reason);
+    return nullptr;
+}
+
+void MainWidget::warnLoadFailure(const QString &path, const QString &reason)
+{
+    prompts->warning(this, QStringLiteral("Warning!!!"),
+                     QStringLiteral("Failed to load file: ") + path, reason);
+}
