@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+class Frame;
+class QHBoxLayout;
+class QTabWidget;
+
+// The "Frame Compare" window: its own copies of the compared frames, shown
+// through one tab per comparison view that applies to them. Closing the
+// window deletes it together with its copies and views.
+class CompareWidget : public QWidget
+{
+public:
+    explicit CompareWidget(QWidget *parent);
+    ~CompareWidget() override;
+
+    // Copies the non-null frames of `selected` and shows them in the tabs
+    // "Bar" (one frame or more) and "Lightness" (two or more), replacing any
+    // earlier content. Raises when the frames do not fit together; the window
+    // is then left as it was.
+    void setFrames(const std::vector<Frame *> &selected);
+
+private:
+    QHBoxLayout *layout;
+    QTabWidget *tabs;
+    std::vector<Frame *> frames;
+};

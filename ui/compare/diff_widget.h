@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPainter>
+#include <QWidget>
+
+#include <vector>
+
+class Frame;
+class QPaintEvent;
+class QPixmap;
+class QResizeEvent;
+
+// A comparison view. It draws its whole picture into an off-screen pixmap once
+// per widget size and afterwards only copies that pixmap to the screen. Each
+// view class is also the factory of its own views: a prototype's createDiff
+// builds a view for a list of frames.
+class DiffWidget : public QWidget
+{
+public:
+    explicit DiffWidget(QWidget *parent);
+    ~DiffWidget() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+public:
+    // A new view of this class showing `frames` (no parent, not shown), or null
+    // when this kind of view does not apply to the list. Called on prototypes.
+    virtual DiffWidget *createDiff(const std::vector<Frame *> &frames) = 0;
+
+protected:
+    // Draws the complete view into `cache` through `painter`, which the caller
+    // has begun on the cache; the area is width() by height().
+    virtual void drawDiff() = 0;
+
+public:
+    // Replaces the cache with a new pixmap of the widget's size and marks it stale.
+    void recreateCache();
+
+protected:
+    QPixmap *cache;
+    QPainter painter;
+    bool dirty;
+};
