@@ -1,8 +1,276 @@
 #include "frame/frame_reader.h"
 
 #include <QBuffer>
+#include <QString>
 #include <QStringList>
 #include <QTextStream>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Classes of the bytes the fast reader understands. Anything else (non-ASCII,
+// NUL, other control characters) sends the whole file down the reference path,
+// because only then could text decoding or QChar rules differ from plain bytes.
+enum ByteClass : unsigned char {
+    Other,
+    Space,   // the ASCII white space QString::trimmed removes: \t \n \v \f \r and blank
+    Digit,
+    Plain,   // any other printable ASCII character
+};
+
+struct ByteTable
+{
+    unsigned char cls[256];
+    constexpr ByteTable()
+        : cls()
+    {
+        for (int c = 0; c < 256; ++c) {
+            if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ')
+                cls[c] = Space;
+            else if (c >= '0' && c <= '9')
+                cls[c] = Digit;
+            else if (c > ' ' && c < 127)
+                cls[c] = Plain;
+            else
+                cls[c] = Other;
+        }
+    }
+};
+
+constexpr ByteTable byteTable;
+
+// Powers of ten a double holds exactly.
+constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// What QString::toFloat does with the double it parsed: refuse values beyond
+// the float range and values that a float cannot tell from zero.
+inline bool narrowToFloat(double d, float &out)
+{
+    if (std::fabs(d) > double(std::numeric_limits<float>::max()))
+        return false;
+    const float f = float(d);
+    if (d != 0 && f == 0)
+        return false;
+    out = f;
+    return true;
+}
+
+// The slow but certain conversion, for any field the fast grammar does not cover.
+inline bool convertLikeQt(const char *begin, const char *end, float &out)
+{
+    bool ok = false;
+    const float f = QString::fromLatin1(begin, end - begin).toFloat(&ok);
+    out = f;
+    return ok;
+}
+
+enum FieldResult {
+    Converted,
+    Refused,
+    NeedsReference, // a byte the fast path does not model: read the whole file the slow way
+};
+
+// Blanks that may stand around a number inside a line (white space but LF).
+inline bool isInlineSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Moves `p` to the end of the field (the next ',' or LF, or `end`), checking
+// that every byte on the way is one the fast path models.
+inline bool skipToFieldEnd(const char *&p, const char *end)
+{
+    for (; p < end && *p != ',' && *p != '\n'; ++p) {
+        if (byteTable.cls[static_cast<unsigned char>(*p)] == Other)
+            return false;
+    }
+    return true;
+}
+
+// Converts the field that starts at `p`, leaving `p` on its terminator (',',
+// LF or `end`), with exactly QString::toFloat's value and acceptance. Fields
+// outside the plain decimal grammar ("nan", "inf", letters, inner blanks,
+// overflow, underflow...) are handed to QString::toFloat itself.
+inline FieldResult convertField(const char *&p, const char *end, float &out)
+{
+    const char *const fieldBegin = p;
+    while (p < end && isInlineSpace(*p))
+        ++p;
+
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    const char *const numberBegin = p;
+
+    std::uint64_t significand = 0;
+    int significantDigits = 0; // digits in `significand`, leading zeros excluded
+    bool dropped = false;      // digits that did not fit into `significand`
+    bool anyDigit = false;
+    bool nonZero = false;
+    std::int64_t exponent10 = 0;
+    while (p < end && unsigned(*p - '0') < 10u) {
+        const unsigned digit = unsigned(*p - '0');
+        anyDigit = true;
+        nonZero |= digit != 0;
+        if (significantDigits < 19) {
+            significand = significand * 10 + digit;
+            significantDigits += significand != 0;
+        } else {
+            ++exponent10;
+            dropped = true;
+        }
+        ++p;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && unsigned(*p - '0') < 10u) {
+            const unsigned digit = unsigned(*p - '0');
+            anyDigit = true;
+            nonZero |= digit != 0;
+            if (significantDigits < 19) {
+                significand = significand * 10 + digit;
+                significantDigits += significand != 0;
+                --exponent10;
+            } else {
+                dropped = true;
+            }
+            ++p;
+        }
+    }
+    bool plain = anyDigit;
+    if (plain && p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool exponentNegative = false;
+        if (p < end && (*p == '+' || *p == '-')) {
+            exponentNegative = *p == '-';
+            ++p;
+        }
+        plain = p < end && unsigned(*p - '0') < 10u;
+        std::int64_t e = 0;
+        while (p < end && unsigned(*p - '0') < 10u) {
+            if (e < 1000000000000LL)
+                e = e * 10 + (*p - '0');
+            ++p;
+        }
+        exponent10 += exponentNegative ? -e : e;
+    }
+    const char *const numberEnd = p;
+    while (p < end && isInlineSpace(*p))
+        ++p;
+    if (!plain || (p < end && *p != ',' && *p != '\n')) {
+        p = fieldBegin;
+        if (!skipToFieldEnd(p, end))
+            return NeedsReference;
+        return convertLikeQt(fieldBegin, p, out) ? Converted : Refused;
+    }
+
+    if (!nonZero) {
+        out = negative ? -0.0f : 0.0f;
+        return Converted;
+    }
+
+    double d;
+    if (!dropped && significand <= (std::uint64_t(1) << 53) && exponent10 >= -22
+        && exponent10 <= 22) {
+        // Both operands exact, so one correctly rounded operation: the same
+        // double any correct decimal conversion gives.
+        d = double(significand);
+        d = exponent10 < 0 ? d / exactPowers[-exponent10] : d * exactPowers[exponent10];
+    } else {
+        double value = 0;
+        const std::from_chars_result r = std::from_chars(numberBegin, numberEnd, value);
+        if (r.ec != std::errc() || r.ptr != numberEnd || value == 0 || std::isinf(value))
+            return convertLikeQt(fieldBegin, p, out) ? Converted : Refused;
+        d = value;
+    }
+    if (negative)
+        d = -d;
+    return narrowToFloat(d, out) ? Converted : Refused;
+}
+
+// What one row line produced, kept until the row count is known.
+struct RowRecord
+{
+    int fields = 0;
+    int firstBadField = 0; // 1-based, 0 when every field converted
+};
+
+// One pass over the bytes. Returns false when the bytes need the reference path.
+bool readFast(const QByteArray &bytes, FrameText &out)
+{
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    std::vector<RowRecord> rows;
+    std::vector<float> &cells = out.cells;
+
+    // Lines end at LF. A CR before it, a lone CR and a final CR are all white
+    // space to the rules below, so QTextStream's handling of them needs no case.
+    while (p < end) {
+        while (p < end && isInlineSpace(*p))
+            ++p;
+        if (p == end)
+            break;
+        if (*p == '\n') { // a blank line
+            ++p;
+            continue;
+        }
+        RowRecord row;
+        for (;;) {
+            ++row.fields;
+            if (row.firstBadField == 0) {
+                float value = 0;
+                const FieldResult result = convertField(p, end, value);
+                if (result == NeedsReference)
+                    return false;
+                if (result == Converted)
+                    cells.push_back(value);
+                else
+                    row.firstBadField = row.fields;
+            } else if (!skipToFieldEnd(p, end)) {
+                return false;
+            }
+            if (p == end || *p == '\n')
+                break;
+            ++p; // the comma
+        }
+        if (p < end)
+            ++p; // the LF
+        if (rows.empty()) {
+            // The first row tells the likely size of the whole matrix.
+            const size_t expected = size_t(row.fields) * size_t(row.fields);
+            if (expected <= size_t(bytes.size()))
+                cells.reserve(expected);
+        }
+        rows.push_back(row);
+    }
+
+    // Now that the row count is known, report the first problem in the order
+    // the reference checks: lines in order, the field count before the values.
+    const int n = int(rows.size());
+    out.count = n;
+    for (int k = 0; k < n; ++k) {
+        const RowRecord &row = rows[size_t(k)];
+        if (row.fields != n || row.firstBadField != 0) {
+            out.status = row.fields != n ? FrameText::BadFieldCount : FrameText::BadValue;
+            out.line = k + 1;
+            out.field = row.fields != n ? 0 : row.firstBadField;
+            std::vector<float>().swap(cells);
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 void readFrameTextReference(QIODevice &device, FrameText &out)
 {
@@ -43,8 +311,23 @@ void readFrameTextReference(QIODevice &device, FrameText &out)
 
 void readFrameText(const QByteArray &bytes, FrameText &out)
 {
+    out = FrameText();
+    if (readFast(bytes, out))
+        return;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     readFrameTextReference(buffer, out);
+}
+
+float convertFloatField(const char *begin, const char *end, bool *ok)
+{
+    float value = 0;
+    const char *p = begin;
+    FieldResult result = convertField(p, end, value);
+    if (result == NeedsReference || p != end) // a byte or separator beyond the file grammar
+        result = convertLikeQt(begin, end, value) ? Converted : Refused;
+    if (ok)
+        *ok = result == Converted;
+    return result == Converted ? value : 0.0f;
 }

@@ -29,5 +29,9 @@ struct FrameText
 void readFrameTextReference(QIODevice &device, FrameText &out);
 
 // Reads a whole file's bytes into `out`, with exactly the result of
-// readFrameTextReference on the same bytes.
+// readFrameTextReference on the same bytes, in one pass over plain ASCII text.
 void readFrameText(const QByteArray &bytes, FrameText &out);
+
+// Converts the bytes [begin, end), read as Latin-1 text, with exactly the value
+// and success flag of QString::toFloat; 0 when the conversion fails.
+float convertFloatField(const char *begin, const char *end, bool *ok);
