@@ -1,0 +1,141 @@
+#include "fuzz/frame_check.h"
+
+#include "app/general_exception.h"
+#include "frame/frame.h"
+#include "frame/frame_reader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Bitwise: NaN payloads and the sign of zero count too.
+bool sameBits(const std::vector<float> &a, const std::vector<float> &b)
+{
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+QString describe(const FrameText &t)
+{
+    return QStringLiteral("status %1 line %2 field %3 count %4 cells %5")
+        .arg(int(t.status))
+        .arg(t.line)
+        .arg(t.field)
+        .arg(t.count)
+        .arg(t.cells.size());
+}
+
+QString expectedMessage(const FrameText &t)
+{
+    switch (t.status) {
+    case FrameText::BadFieldCount:
+        return QStringLiteral("Line [%1] has invalid concept count").arg(t.line);
+    case FrameText::BadValue:
+        return QStringLiteral("value at line [%1] index [%2] isn't a valid float")
+            .arg(t.line)
+            .arg(t.field);
+    case FrameText::Ok:
+        break;
+    }
+    return QString();
+}
+
+// A small populated frame that a failed load must leave exactly as it is.
+void fillWitness(Frame &frame)
+{
+    frame.init(2);
+    const float values[] = {0.0f, 1.5f, -2.0f, 0.0f};
+    std::memcpy(frame.data(), values, sizeof values);
+    frame.setName(QStringLiteral("witness"));
+}
+
+QString checkWitness(const Frame &frame)
+{
+    Frame expected;
+    fillWitness(expected);
+    if (frame.name() != expected.name() || !frame.isCompatible(expected)
+        || std::memcmp(frame.data(), expected.data(), 4 * sizeof(float)) != 0)
+        return QStringLiteral("a failed load changed the frame");
+    return QString();
+}
+
+QString checkLoaded(const Frame &frame, const FrameText &reference, const QString &path)
+{
+    const int n = frame.conceptCount();
+    if (n != reference.count)
+        return QStringLiteral("loaded %1 concepts, the reference read %2").arg(n).arg(reference.count);
+    std::vector<float> expected = reference.cells;
+    for (int i = 0; i < n; ++i)
+        expected[size_t(i) * size_t(n) + size_t(i)] = 0.0f;
+    const std::vector<float> cells =
+        n > 0 ? std::vector<float>(frame.data(), frame.data() + size_t(n) * size_t(n))
+              : std::vector<float>();
+    if (!sameBits(cells, expected))
+        return QStringLiteral("loaded cells differ from the reference's (diagonal zeroed)");
+    QString concept = QStringLiteral("A");
+    for (int i = 0; i < n; ++i) {
+        if (frame.conceptName(i) != concept)
+            return QStringLiteral("concept %1 is %2, not %3").arg(i).arg(frame.conceptName(i), concept);
+        nextConceptName(concept);
+    }
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (frame.name() != name)
+        return QStringLiteral("frame name %1, not %2").arg(frame.name(), name);
+    return QString();
+}
+
+} // namespace
+
+QString checkFrameBytes(const QByteArray &bytes, const QString &path)
+{
+    FrameText reference;
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        readFrameTextReference(buffer, reference);
+    }
+
+    FrameText fast;
+    readFrameText(bytes, fast);
+    if (fast.status != reference.status || fast.line != reference.line
+        || fast.field != reference.field || fast.count != reference.count
+        || (reference.status == FrameText::Ok && !sameBits(fast.cells, reference.cells)))
+        return QStringLiteral("readFrameText: %1; reference: %2")
+            .arg(describe(fast), describe(reference));
+    if (reference.status == FrameText::Ok
+        && reference.cells.size() != size_t(reference.count) * size_t(reference.count))
+        return QStringLiteral("reference read %1 cells for %2 concepts")
+            .arg(reference.cells.size())
+            .arg(reference.count);
+
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes) != bytes.size())
+            return QStringLiteral("cannot write %1").arg(path);
+    }
+
+    Frame frame;
+    fillWitness(frame);
+    try {
+        frame.load(path);
+    } catch (const GeneralException &e) {
+        static const QRegularExpression prefix(QStringLiteral("^frame - \\d+ : "));
+        const QString message = QString::fromUtf8(e.message());
+        const QRegularExpressionMatch match = prefix.match(message);
+        const QString text = match.hasMatch() ? message.mid(match.capturedLength()) : message;
+        if (reference.status == FrameText::Ok || text != expectedMessage(reference))
+            return QStringLiteral("load raised \"%1\"; expected \"%2\"")
+                .arg(message, expectedMessage(reference));
+        return checkWitness(frame);
+    }
+    if (reference.status != FrameText::Ok)
+        return QStringLiteral("load succeeded; expected \"%1\"").arg(expectedMessage(reference));
+    return checkLoaded(frame, reference, path);
+}

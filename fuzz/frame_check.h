@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Runs one file's bytes through both frame readers and through Frame::load
+// (which reads them from `path`, overwritten here) and checks every promise the
+// reader makes: the fast reader agrees with the reference bit for bit, load
+// ends in a frame or a GeneralException with the reference's message, a failed
+// load leaves the frame as it was, and a loaded frame has count^2 cells, a zero
+// diagonal and the generated concept names. Returns the first broken promise,
+// or the empty string when all hold.
+QString checkFrameBytes(const QByteArray &bytes, const QString &path);
