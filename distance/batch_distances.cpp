@@ -1,0 +1,389 @@
+#include "distance/batch_distances.h"
+
+#include "frame/frame.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+BatchDistanceOptions batchOptions;
+
+enum class Measure { Simple, Population, Sample, Other };
+
+Measure measureOf(DistanceFunction f)
+{
+    if (f == &simpleDistance)
+        return Measure::Simple;
+    if (f == &populationStdev)
+        return Measure::Population;
+    if (f == &sampleStdev)
+        return Measure::Sample;
+    return Measure::Other;
+}
+
+// Pairs run side by side: one vector holds 8 pairs, one tile 4 vectors, i.e.
+// 32 columns (frames). The cells are taken in chunks so that the tile's
+// transposed cells stay in the first-level cache while every row passes.
+constexpr int laneCount = 8;
+constexpr int blockCount = 4;
+constexpr int tileWidth = laneCount * blockCount;
+constexpr int chunkCells = 128;
+
+// The vector helpers are always inlined, so the vector calling convention
+// the compiler warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+typedef float Vec __attribute__((vector_size(32)));
+typedef std::int32_t VecBits __attribute__((vector_size(32)));
+
+#define CORVANE_ALWAYS_INLINE inline __attribute__((always_inline))
+
+CORVANE_ALWAYS_INLINE Vec loadVec(const float *p)
+{
+    Vec v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+CORVANE_ALWAYS_INLINE void storeVec(float *p, Vec v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+CORVANE_ALWAYS_INLINE Vec broadcast(float x)
+{
+    return Vec{x, x, x, x, x, x, x, x};
+}
+
+// |a - b| per lane: the single-precision difference, then its sign cleared,
+// exactly as std::fabs(a - b) does for one pair.
+CORVANE_ALWAYS_INLINE Vec absDifference(Vec a, Vec b)
+{
+    const std::int32_t m = 0x7fffffff;
+    const VecBits mask = {m, m, m, m, m, m, m, m};
+    return reinterpret_cast<Vec>(reinterpret_cast<VecBits>(a - b) & mask);
+}
+
+// One lane step of a measure's sequential sum: Σ d (sum pass) or
+// Σ (m - d)² (deviation pass), each operation rounded to float as written.
+template <bool Deviation>
+CORVANE_ALWAYS_INLINE Vec step(Vec sum, Vec a, Vec b, Vec mean)
+{
+    const Vec d = absDifference(a, b);
+    if (Deviation) {
+        const Vec deviation = mean - d;
+        return sum + deviation * deviation;
+    }
+    return sum + d;
+}
+
+// What a tile needs: the cells of every row (first argument of the measure)
+// and of every column (second argument), and where the per-pair sums live.
+struct Problem
+{
+    std::vector<const float *> rows;
+    std::vector<const float *> columns;
+    size_t cells = 0;     // cells per frame, visited in row-major order
+    bool triangle = false; // only pairs with row <= column are needed
+    size_t stride = 0;    // accumulator row length: columns padded to whole tiles
+    float *sums = nullptr;          // rows x stride
+    const float *means = nullptr;   // rows x stride, deviation pass only
+
+    int tileCount() const { return int((columns.size() + tileWidth - 1) / tileWidth); }
+    int rowsOfTile(int tile) const
+    {
+        const size_t limit = triangle ? std::min(rows.size(), size_t(tile + 1) * tileWidth)
+                                      : rows.size();
+        return int(limit);
+    }
+};
+
+struct Scratch
+{
+    alignas(32) float stripe[chunkCells * tileWidth];
+};
+
+// Runs every chunk of one tile, in cell order, so each lane's sum stays the
+// measure's own sequential sum.
+template <bool Deviation>
+CORVANE_ALWAYS_INLINE void runTileImpl(const Problem &problem, int tile, Scratch &scratch)
+{
+    const size_t column0 = size_t(tile) * tileWidth;
+    const int rowCount = problem.rowsOfTile(tile);
+    float *const stripe = scratch.stripe;
+    for (size_t k0 = 0; k0 < problem.cells; k0 += chunkCells) {
+        const int cells = int(std::min(size_t(chunkCells), problem.cells - k0));
+        // Transpose the tile's columns for this chunk: stripe[k][c].
+        for (int c = 0; c < tileWidth; ++c) {
+            const size_t column = column0 + size_t(c);
+            if (column < problem.columns.size()) {
+                const float *source = problem.columns[column] + k0;
+                for (int k = 0; k < cells; ++k)
+                    stripe[k * tileWidth + c] = source[k];
+            } else {
+                for (int k = 0; k < cells; ++k)
+                    stripe[k * tileWidth + c] = 0.0f;
+            }
+        }
+
+        int r = 0;
+        // Two rows at a time share every stripe load: 8 independent sums.
+        for (; r + 1 < rowCount; r += 2) {
+            const float *a0 = problem.rows[size_t(r)] + k0;
+            const float *a1 = problem.rows[size_t(r) + 1] + k0;
+            float *sum0 = problem.sums + size_t(r) * problem.stride + column0;
+            float *sum1 = sum0 + problem.stride;
+            Vec s0[blockCount], s1[blockCount], m0[blockCount], m1[blockCount];
+            for (int b = 0; b < blockCount; ++b) {
+                s0[b] = loadVec(sum0 + b * laneCount);
+                s1[b] = loadVec(sum1 + b * laneCount);
+                if (Deviation) {
+                    const float *mean0 = problem.means + size_t(r) * problem.stride + column0;
+                    m0[b] = loadVec(mean0 + b * laneCount);
+                    m1[b] = loadVec(mean0 + problem.stride + b * laneCount);
+                } else {
+                    m0[b] = m1[b] = Vec{};
+                }
+            }
+            for (int k = 0; k < cells; ++k) {
+                const Vec x0 = broadcast(a0[k]);
+                const Vec x1 = broadcast(a1[k]);
+                const float *column = stripe + k * tileWidth;
+                for (int b = 0; b < blockCount; ++b) {
+                    const Vec y = loadVec(column + b * laneCount);
+                    s0[b] = step<Deviation>(s0[b], x0, y, m0[b]);
+                    s1[b] = step<Deviation>(s1[b], x1, y, m1[b]);
+                }
+            }
+            for (int b = 0; b < blockCount; ++b) {
+                storeVec(sum0 + b * laneCount, s0[b]);
+                storeVec(sum1 + b * laneCount, s1[b]);
+            }
+        }
+        if (r < rowCount) {
+            const float *a0 = problem.rows[size_t(r)] + k0;
+            float *sum0 = problem.sums + size_t(r) * problem.stride + column0;
+            Vec s0[blockCount], m0[blockCount];
+            for (int b = 0; b < blockCount; ++b) {
+                s0[b] = loadVec(sum0 + b * laneCount);
+                m0[b] = Deviation ? loadVec(problem.means + size_t(r) * problem.stride
+                                            + column0 + size_t(b) * laneCount)
+                                  : Vec{};
+            }
+            for (int k = 0; k < cells; ++k) {
+                const Vec x0 = broadcast(a0[k]);
+                const float *column = stripe + k * tileWidth;
+                for (int b = 0; b < blockCount; ++b)
+                    s0[b] = step<Deviation>(s0[b], x0, loadVec(column + b * laneCount), m0[b]);
+            }
+            for (int b = 0; b < blockCount; ++b)
+                storeVec(sum0 + b * laneCount, s0[b]);
+        }
+    }
+}
+
+// The same kernel compiled twice: for AVX2 (8 lanes per instruction) and for
+// the baseline instruction set (the compiler splits each vector in halves).
+__attribute__((target("avx2"))) void runTileAvx2(const Problem &problem, int tile,
+                                                  Scratch &scratch, bool deviation)
+{
+    if (deviation)
+        runTileImpl<true>(problem, tile, scratch);
+    else
+        runTileImpl<false>(problem, tile, scratch);
+}
+
+void runTilePortable(const Problem &problem, int tile, Scratch &scratch, bool deviation)
+{
+    if (deviation)
+        runTileImpl<true>(problem, tile, scratch);
+    else
+        runTileImpl<false>(problem, tile, scratch);
+}
+
+bool useAvx2()
+{
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present && batchOptions.allowAvx2;
+}
+
+int threadCountFor(double work)
+{
+    if (batchOptions.threads > 0)
+        return batchOptions.threads;
+    // Starting a thread costs tens of microseconds: not worth it for small jobs.
+    if (work < double(1 << 22))
+        return 1;
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Runs every tile of the problem on `threads` threads; returns when all are done.
+void runPass(const Problem &problem, bool deviation, int threads)
+{
+    const int tileCount = problem.tileCount();
+    const bool avx2 = useAvx2();
+    std::atomic<int> next(0);
+    auto worker = [&]() {
+        std::unique_ptr<Scratch> scratch(new Scratch);
+        // The widest tiles of a triangle first, so the threads finish together.
+        for (int task = next.fetch_add(1); task < tileCount; task = next.fetch_add(1)) {
+            const int tile = problem.triangle ? tileCount - 1 - task : task;
+            if (avx2)
+                runTileAvx2(problem, tile, *scratch, deviation);
+            else
+                runTilePortable(problem, tile, *scratch, deviation);
+        }
+    };
+    threads = std::max(1, std::min(threads, tileCount));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(worker);
+    worker();
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// Fills problem.sums with the finished distances of every needed pair: the
+// sum pass, then for the deviation measures the means, the deviation pass and
+// the final quotient and root, with the measures' own scalar operations.
+void computeDistances(Measure measure, Problem &problem, std::vector<float> &sums)
+{
+    const double pairs = problem.triangle
+        ? double(problem.rows.size()) * double(problem.rows.size() + 1) / 2
+        : double(problem.rows.size()) * double(problem.columns.size());
+    const int threads = threadCountFor(pairs * double(problem.cells));
+
+    sums.assign(problem.rows.size() * problem.stride, 0.0f);
+    problem.sums = sums.data();
+    runPass(problem, false, threads);
+    if (measure == Measure::Simple)
+        return;
+
+    // Means in place of the sums, then the squared deviations.
+    const float count = float(size_t(problem.cells));
+    std::vector<float> means(sums.size());
+    for (size_t i = 0; i < sums.size(); ++i)
+        means[i] = sums[i] / count;
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    problem.means = means.data();
+    runPass(problem, true, threads);
+    problem.means = nullptr;
+
+    // N - 1 on the unsigned 32-bit count, as the sample measure takes it.
+    const float divisor = measure == Measure::Population
+        ? count
+        : float(std::uint32_t(problem.cells) - 1u);
+    for (float &q : sums)
+        q = std::sqrt(q / divisor);
+}
+
+} // namespace
+
+void distancesFromCentre(DistanceFunction f, const Frame &centre,
+                         const std::vector<Frame *> &frames, std::vector<float> &out)
+{
+    out.clear();
+    const Measure measure = measureOf(f);
+    if (measure == Measure::Other) {
+        for (const Frame *frame : frames)
+            out.push_back(f(centre, *frame));
+        return;
+    }
+
+    // Only the frames before the first incompatible one are measured; that one
+    // then raises the measure's own error.
+    size_t valid = 0;
+    while (valid < frames.size() && centre.isCompatible(*frames[valid]))
+        ++valid;
+
+    if (valid > 0) {
+        Problem problem;
+        problem.cells = size_t(centre.conceptCount()) * size_t(centre.conceptCount());
+        problem.rows.push_back(centre.data());
+        for (size_t j = 0; j < valid; ++j)
+            problem.columns.push_back(frames[j]->data());
+        problem.stride = size_t(problem.tileCount()) * tileWidth;
+        std::vector<float> results;
+        computeDistances(measure, problem, results);
+        out.assign(results.begin(), results.begin() + std::ptrdiff_t(valid));
+        // A NaN's payload depends on the order of operands inside the measure:
+        // take those few results from the measure itself.
+        for (size_t j = 0; j < valid; ++j) {
+            if (std::isnan(out[j]))
+                out[j] = f(centre, *frames[j]);
+        }
+    }
+    if (valid < frames.size())
+        centre.checkCompatible(*frames[valid]);
+}
+
+int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
+{
+    const size_t n = frames.size();
+    if (n == 0)
+        return -1;
+
+    // The search measures frames[0] against every frame first: the same first
+    // error. Compatibility is equality of concept lists, so afterwards every
+    // pair is compatible.
+    for (const Frame *frame : frames)
+        frames[0]->checkCompatible(*frame);
+
+    std::vector<double> means(n);
+    const Measure measure = measureOf(f);
+    if (measure == Measure::Other) {
+        for (size_t i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (size_t j = 0; j < n; ++j)
+                sum += double(f(*frames[i], *frames[j]));
+            means[i] = sum / double(n);
+        }
+    } else {
+        Problem problem;
+        const size_t concepts = size_t(frames[0]->conceptCount());
+        problem.cells = concepts * concepts;
+        problem.triangle = true;
+        for (const Frame *frame : frames) {
+            problem.rows.push_back(frame->data());
+            problem.columns.push_back(frame->data());
+        }
+        problem.stride = size_t(problem.tileCount()) * tileWidth;
+        std::vector<float> distances;
+        computeDistances(measure, problem, distances);
+        // |a - b| = |b - a| bit for bit, so d(i, j) = d(j, i) up to NaN
+        // payloads, and a NaN mean never wins whatever its payload.
+        const size_t stride = problem.stride;
+        for (size_t i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (size_t j = 0; j < i; ++j)
+                sum += double(distances[j * stride + i]);
+            for (size_t j = i; j < n; ++j)
+                sum += double(distances[i * stride + j]);
+            means[i] = sum / double(n);
+        }
+    }
+
+    // The search itself, exactly as it runs over the means.
+    float best = largest ? FLT_MIN : FLT_MAX;
+    int bestIndex = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double mean = means[i];
+        if (largest ? mean > best : mean < best) {
+            best = float(mean);
+            bestIndex = int(i);
+        }
+    }
+    return bestIndex;
+}
+
+void setBatchDistanceOptions(const BatchDistanceOptions &options)
+{
+    batchOptions = options;
+}

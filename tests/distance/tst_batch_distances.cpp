@@ -1,0 +1,378 @@
+#include "distance/batch_distances.h"
+
+#include "app/general_exception.h"
+#include "distance/distance_functions.h"
+#include "frame/frame.h"
+
+#include <QtTest>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+
+namespace {
+
+using FrameSet = std::vector<std::shared_ptr<Frame>>;
+
+std::uint32_t bitsOf(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+float floatFromBits(std::uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+std::vector<Frame *> pointers(const FrameSet &set)
+{
+    std::vector<Frame *> list;
+    for (const auto &frame : set)
+        list.push_back(frame.get());
+    return list;
+}
+
+// A frame of n concepts whose cells come from `value(index)` in row-major order.
+template <typename Value>
+std::shared_ptr<Frame> makeFrame(int n, const QString &name, Value value)
+{
+    auto frame = std::make_shared<Frame>();
+    frame->init(n);
+    frame->setName(name);
+    for (int k = 0; k < n * n; ++k)
+        frame->data()[k] = value(k);
+    return frame;
+}
+
+// The search of the distance view as written: every frame tried as centre,
+// n distances each, the mean in double, the best kept rounded to float.
+int literalSearch(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
+{
+    float best = largest ? FLT_MIN : FLT_MAX;
+    int bestIndex = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        std::vector<float> distances;
+        for (size_t j = 0; j < frames.size(); ++j)
+            distances.push_back(f(*frames[i], *frames[j]));
+        double sum = 0.0;
+        for (const float d : distances)
+            sum += d;
+        const double mean = sum / double(distances.size());
+        if (largest ? mean > best : mean < best) {
+            best = float(mean);
+            bestIndex = int(i);
+        }
+    }
+    return bestIndex;
+}
+
+const std::pair<const char *, DistanceFunction> measures[] = {
+    {"Simple Distance", simpleDistance},
+    {"Population Stdev", populationStdev},
+    {"Sample Stdev", sampleStdev},
+};
+
+// The kernels and thread counts every comparison runs under.
+std::vector<BatchDistanceOptions> optionSets()
+{
+    std::vector<BatchDistanceOptions> sets;
+    for (const bool avx2 : {false, true}) {
+        if (avx2 && !__builtin_cpu_supports("avx2"))
+            continue;
+        for (const int threads : {1, 2}) {
+            BatchDistanceOptions options;
+            options.allowAvx2 = avx2;
+            options.threads = threads;
+            sets.push_back(options);
+        }
+    }
+    return sets;
+}
+
+QString describe(const BatchDistanceOptions &options, const char *measure)
+{
+    return QStringLiteral("%1, %2, %3 thread(s)")
+        .arg(QLatin1String(measure))
+        .arg(options.allowAvx2 ? QStringLiteral("AVX2") : QStringLiteral("portable"))
+        .arg(options.threads);
+}
+
+// Empty when the batch results equal the literal ones bit for bit, for every
+// measure, kernel, thread count, the given centres and both searches.
+QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres)
+{
+    const std::vector<Frame *> frames = pointers(set);
+    for (const BatchDistanceOptions &options : optionSets()) {
+        setBatchDistanceOptions(options);
+        for (const auto &measure : measures) {
+            const DistanceFunction f = measure.second;
+            for (const int c : centres) {
+                std::vector<float> actual = {42.0f};
+                distancesFromCentre(f, *frames[size_t(c)], frames, actual);
+                if (actual.size() != frames.size())
+                    return describe(options, measure.first) + QStringLiteral(": wrong length");
+                for (size_t j = 0; j < frames.size(); ++j) {
+                    const float expected = f(*frames[size_t(c)], *frames[j]);
+                    if (bitsOf(actual[j]) != bitsOf(expected))
+                        return describe(options, measure.first)
+                            + QStringLiteral(": centre %1, frame %2: %3, expected %4")
+                                  .arg(c)
+                                  .arg(j)
+                                  .arg(bitsOf(actual[j]), 8, 16, QLatin1Char('0'))
+                                  .arg(bitsOf(expected), 8, 16, QLatin1Char('0'));
+                }
+            }
+            for (const bool largest : {false, true}) {
+                const int expected = literalSearch(f, frames, largest);
+                const int actual = findMeanDistanceCentre(f, frames, largest);
+                if (actual != expected)
+                    return describe(options, measure.first)
+                        + QStringLiteral(": %1 search picks %2, expected %3")
+                              .arg(largest ? QStringLiteral("max") : QStringLiteral("min"))
+                              .arg(actual)
+                              .arg(expected);
+            }
+        }
+    }
+    setBatchDistanceOptions(BatchDistanceOptions());
+    return QString();
+}
+
+// A value drawn from everything a cell can hold, specials included.
+float randomCell(std::mt19937 &random, int specials)
+{
+    const std::uint32_t kind = random() % 100;
+    if (int(kind) < specials) {
+        static const float fixed[] = {std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::quiet_NaN(),
+                                      floatFromBits(0xffc00000u),
+                                      floatFromBits(0x7fc12345u),
+                                      floatFromBits(0xff812345u), // signalling NaN
+                                      FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, -0.0f};
+        return fixed[random() % 10];
+    }
+    if (kind < 30)
+        return float(int(random() % 5)); // many equal cells and exact ties
+    if (kind < 40)
+        return floatFromBits(random() & 0x80ffffffu); // subnormals and small normals
+    if (kind < 50)
+        return std::ldexp(float(random() % 1000), int(random() % 60) - 20);
+    return (float(random() % 2000001) - 1e6f) / 1024.0f;
+}
+
+FrameSet randomSet(std::mt19937 &random, int count, int concepts, int specials)
+{
+    FrameSet set;
+    for (int i = 0; i < count; ++i) {
+        set.push_back(makeFrame(concepts, QStringLiteral("f%1").arg(i),
+                                [&](int) { return randomCell(random, specials); }));
+    }
+    return set;
+}
+
+float simpleTwice(const Frame &a, const Frame &b)
+{
+    return 2.0f * simpleDistance(b, a) + float(a.conceptCount());
+}
+
+int countingCalls = 0;
+float countingMeasure(const Frame &a, const Frame &b)
+{
+    ++countingCalls;
+    return a.data()[0] - b.data()[0]; // not symmetric: must be called as given
+}
+
+QString messageOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const GeneralException &error) {
+        return QString::fromUtf8(error.message());
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestBatchDistances : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matchesLiteral_data();
+    void matchesLiteral();
+    void searchKeepsBestRoundedToFloat();
+    void incompatibleFramesRaiseLikeTheLiteralLoop();
+    void unknownMeasureIsCalledLiterally();
+    void emptyList();
+    void randomDifferential();
+};
+
+void TestBatchDistances::matchesLiteral_data()
+{
+    QTest::addColumn<std::shared_ptr<FrameSet>>("set");
+    auto add = [](const char *name, FrameSet set) {
+        QTest::newRow(name) << std::make_shared<FrameSet>(std::move(set));
+    };
+    std::mt19937 random(5);
+
+    // Cell (0, 1) differs by 16777216 and cell (1, 0) by 1: the running float
+    // sum 16777216 + 1 rounds back to 16777216.
+    add("16777216 + 1", {makeFrame(2, "a", [](int) { return 0.0f; }),
+                         makeFrame(2, "b", [](int k) { return k == 1 ? 16777216.0f : k == 2 ? 1.0f : 0.0f; }),
+                         makeFrame(2, "c", [](int k) { return k == 2 ? 16777216.0f : k == 1 ? 1.0f : 0.0f; })});
+    add("no concepts", {makeFrame(0, "a", [](int) { return 0.0f; }),
+                        makeFrame(0, "b", [](int) { return 0.0f; })});
+    add("one concept", randomSet(random, 5, 1, 0));
+    add("one concept with specials", randomSet(random, 9, 1, 40));
+    add("two concepts", randomSet(random, 3, 2, 0));
+    add("single frame", randomSet(random, 1, 4, 0));
+    add("all frames equal", FrameSet(20, makeFrame(5, "same", [](int k) { return float(k % 7) * 0.1f; })));
+    add("ties: two pairs of copies", [&] {
+        FrameSet set = randomSet(random, 2, 3, 0);
+        set.push_back(set[0]);
+        set.push_back(set[1]);
+        return set;
+    }());
+    add("NaN, infinities, subnormals", randomSet(random, 11, 6, 15));
+    add("NaN payloads", {makeFrame(3, "a", [](int k) { return k == 4 ? floatFromBits(0x7fc00001u) : 1.0f; }),
+                         makeFrame(3, "b", [](int k) { return k == 4 ? floatFromBits(0xffc00002u) : k == 5 ? floatFromBits(0x7f800003u) : 2.0f; }),
+                         makeFrame(3, "c", [](int k) { return k == 0 ? std::numeric_limits<float>::infinity() : 0.0f; })});
+    add("infinite sums", {makeFrame(2, "a", [](int) { return FLT_MAX; }),
+                          makeFrame(2, "b", [](int) { return -FLT_MAX; }),
+                          makeFrame(2, "c", [](int) { return 0.0f; })});
+    for (const int count : {7, 9, 31, 33, 65}) {
+        const QByteArray name = QByteArray::number(count) + " frames";
+        add(name.constData(), randomSet(random, count, 3 + count % 5, 0));
+    }
+    add("more cells than one chunk", randomSet(random, 34, 13, 1));
+}
+
+void TestBatchDistances::matchesLiteral()
+{
+    QFETCH(std::shared_ptr<FrameSet>, set);
+    const int last = int(set->size()) - 1;
+    const QString difference = compareWithLiteral(*set, {0, last / 2, last});
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestBatchDistances::searchKeepsBestRoundedToFloat()
+{
+    // Means 5000014.000001073 (frames 0 and 1) and 5000014 (frame 3): the
+    // best is stored as float(5000014.000001073) = 5000014, which frame 3 does
+    // not beat, although its mean is smaller in double.
+    const float values[] = {1.0000030994415283f, 1.0000073909759521f, 10000058.0f, 10000000.0f};
+    FrameSet set;
+    for (const float v : values)
+        set.push_back(makeFrame(1, "x", [v](int) { return v; }));
+    const std::vector<Frame *> frames = pointers(set);
+    QCOMPARE(literalSearch(simpleDistance, frames, false), 0);
+    for (const BatchDistanceOptions &options : optionSets()) {
+        setBatchDistanceOptions(options);
+        QCOMPARE(findMeanDistanceCentre(simpleDistance, frames, false), 0);
+    }
+    setBatchDistanceOptions(BatchDistanceOptions());
+}
+
+void TestBatchDistances::incompatibleFramesRaiseLikeTheLiteralLoop()
+{
+    std::mt19937 random(11);
+    FrameSet set = randomSet(random, 40, 3, 0);
+    set[21] = makeFrame(4, "wide", [](int) { return 1.0f; });
+    set[30] = makeFrame(2, "narrow", [](int) { return 1.0f; });
+    const std::vector<Frame *> frames = pointers(set);
+
+    for (const auto &measure : measures) {
+        const DistanceFunction f = measure.second;
+        std::vector<float> expected;
+        const QString expectedMessage = messageOf([&] {
+            for (const Frame *frame : frames)
+                expected.push_back(f(*frames[5], *frame));
+        });
+        QVERIFY(expectedMessage.contains(QLatin1String("Frames [f5] and [wide] are not compatible")));
+        std::vector<float> actual;
+        QCOMPARE(messageOf([&] { distancesFromCentre(f, *frames[5], frames, actual); }),
+                 expectedMessage);
+        QCOMPARE(actual.size(), size_t(21));
+        for (size_t j = 0; j < actual.size(); ++j)
+            QCOMPARE(bitsOf(actual[j]), bitsOf(expected[j]));
+
+        const QString searchMessage = messageOf([&] { literalSearch(f, frames, true); });
+        QVERIFY(searchMessage.contains(QLatin1String("Frames [f0] and [wide]")));
+        QCOMPARE(messageOf([&] { findMeanDistanceCentre(f, frames, true); }), searchMessage);
+    }
+
+    // An incompatible first frame fails against the second one.
+    std::swap(set[0], set[21]);
+    const std::vector<Frame *> swapped = pointers(set);
+    QCOMPARE(messageOf([&] { findMeanDistanceCentre(simpleDistance, swapped, false); }),
+             messageOf([&] { literalSearch(simpleDistance, swapped, false); }));
+}
+
+void TestBatchDistances::unknownMeasureIsCalledLiterally()
+{
+    std::mt19937 random(3);
+    const FrameSet set = randomSet(random, 6, 2, 0);
+    const std::vector<Frame *> frames = pointers(set);
+
+    std::vector<float> actual;
+    distancesFromCentre(simpleTwice, *frames[2], frames, actual);
+    for (size_t j = 0; j < frames.size(); ++j)
+        QCOMPARE(bitsOf(actual[j]), bitsOf(simpleTwice(*frames[2], *frames[j])));
+
+    for (const bool largest : {false, true}) {
+        countingCalls = 0;
+        const int expected = literalSearch(countingMeasure, frames, largest);
+        const int expectedCalls = countingCalls;
+        countingCalls = 0;
+        QCOMPARE(findMeanDistanceCentre(countingMeasure, frames, largest), expected);
+        QCOMPARE(countingCalls, expectedCalls);
+    }
+}
+
+void TestBatchDistances::emptyList()
+{
+    const std::vector<Frame *> none;
+    QCOMPARE(findMeanDistanceCentre(simpleDistance, none, false), -1);
+    std::vector<float> out = {1.0f};
+    Frame centre;
+    distancesFromCentre(simpleDistance, centre, none, out);
+    QVERIFY(out.empty());
+}
+
+void TestBatchDistances::randomDifferential()
+{
+    bool ok = false;
+    std::uint32_t seed = qEnvironmentVariable("CORVANE_FUZZ_SEED").toUInt(&ok);
+    if (!ok)
+        seed = 20261216u;
+    qInfo("batch distance seed %u (set CORVANE_FUZZ_SEED to replay)", seed);
+    std::mt19937 random(seed);
+    for (int round = 0; round < 60; ++round) {
+        const int count = 1 + int(random() % 70);
+        const int concepts = int(random() % 13);
+        const int specials = random() % 4 == 0 ? int(random() % 10) : 0;
+        const FrameSet set = randomSet(random, count, concepts, specials);
+        const QString difference =
+            compareWithLiteral(set, {int(random() % std::uint32_t(count))});
+        if (!difference.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("round %1 (%2 frames of %3 concepts): %4")
+                                 .arg(round)
+                                 .arg(count)
+                                 .arg(concepts)
+                                 .arg(difference)));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestBatchDistances)
+#include "tst_batch_distances.moc"
