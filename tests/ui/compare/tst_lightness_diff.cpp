@@ -1,0 +1,369 @@
+#include "ui/compare/lightness_diff.h"
+
+#include "app/general_exception.h"
+#include "compare_fixtures.h"
+#include "frame/frame.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+using namespace fixtures;
+
+namespace {
+
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
+
+// Height of the caption strip the documented way: twice the height of the
+// caption's bounding rectangle in (0, 0, 1000, 1000), in the default font.
+int documentedTitleHeight(const QString &title)
+{
+    QPixmap pixmap(10, 10);
+    QPainter painter(&pixmap);
+    return 2 * painter.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignCenter, title).height();
+}
+
+// The caption strip as the documented drawing gives it: grey text centred on white.
+QImage documentedCaption(const QString &title, int width, int titleH)
+{
+    QPixmap pixmap(width, titleH);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(100, 100, 100));
+    painter.drawText(QRect(0, 0, width, titleH), Qt::AlignCenter, title);
+    painter.end();
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRgb swapRedGreen(QRgb color)
+{
+    return qRgb(qGreen(color), qRed(color), qBlue(color));
+}
+
+} // namespace
+
+class TestLightnessDiff : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scale_data();
+    void scale();
+    void greenForm_data();
+    void greenForm();
+    void color_data();
+    void color();
+    void fewerThanTwoFramesGiveNoView();
+    void incompatibleFramesRaise();
+    void cells_data();
+    void cells();
+    void captionAndGrid();
+    void swappingFramesSwapsColours();
+    void noDifferenceAboveFltMin();
+};
+
+void TestLightnessDiff::scale_data()
+{
+    QTest::addColumn<float>("maxAbs");
+    QTest::addColumn<bool>("finite");
+    QTest::newRow("ordinary magnitude") << 1.7f << true;
+    QTest::newRow("no difference above FLT_MIN") << FLT_MIN << false;
+    // 255 / 7e-37 exceeds FLT_MAX although the magnitude is above FLT_MIN.
+    QTest::newRow("tiny magnitude above FLT_MIN") << 7e-37f << false;
+}
+
+void TestLightnessDiff::scale()
+{
+    QFETCH(float, maxAbs);
+    QTEST(bool(std::isfinite(lightnessScale(maxAbs))), "finite");
+}
+
+void TestLightnessDiff::greenForm_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<bool>("green");
+    QTest::newRow("positive") << 0.5f << true;
+    QTest::newRow("zero") << 0.0f << true;
+    QTest::newRow("negative zero counts as not negative") << -0.0f << true;
+    QTest::newRow("smallest negative") << -std::numeric_limits<float>::denorm_min() << false;
+    QTest::newRow("not a number takes the red form") << notANumber << false;
+}
+
+void TestLightnessDiff::greenForm()
+{
+    QFETCH(float, value);
+    QTEST(takesGreenForm(value), "green");
+}
+
+void TestLightnessDiff::color_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QRgb>("expected");
+
+    // 255 / 1.7f rounds to 150 exactly: 1.7f x 150 is just above 255.
+    QTest::newRow("largest magnitude, pure green") << 1.7f << lightnessScale(1.7f) << qRgb(0, 255, 0);
+    QTest::newRow("largest magnitude, pure red") << -1.7f << lightnessScale(1.7f) << qRgb(255, 0, 0);
+    // 255 / 0.3f rounds down: the product is 254.99999, one step lighter.
+    QTest::newRow("largest magnitude, one step lighter") << 0.3f << lightnessScale(0.3f)
+                                                         << qRgb(1, 255, 1);
+    // 0.85 x 150 = 127.5..., truncated to 127: c = 128.
+    QTest::newRow("half of the largest, green") << 0.85f << lightnessScale(1.7f)
+                                                << qRgb(128, 255, 128);
+    QTest::newRow("half of the largest, red") << -0.85f << lightnessScale(1.7f)
+                                              << qRgb(255, 128, 128);
+    QTest::newRow("equal values are white") << 0.0f << lightnessScale(1.7f) << qRgb(255, 255, 255);
+    QTest::newRow("negative zero is white") << -0.0f << lightnessScale(1.7f)
+                                            << qRgb(255, 255, 255);
+    QTest::newRow("zero under an overflowed scale is white")
+        << 0.0f << lightnessScale(FLT_MIN) << qRgb(255, 255, 255);
+    QTest::newRow("negative zero under an overflowed scale is white")
+        << -0.0f << lightnessScale(FLT_MIN) << qRgb(255, 255, 255);
+    QTest::newRow("tiny positive under an overflowed scale is full green")
+        << 1e-39f << lightnessScale(FLT_MIN) << qRgb(0, 255, 0);
+    QTest::newRow("tiny negative under an overflowed scale is full red")
+        << -1e-39f << lightnessScale(FLT_MIN) << qRgb(255, 0, 0);
+    QTest::newRow("not a number is full red") << notANumber << lightnessScale(1.7f) << qRgb(255, 0, 0);
+    QTest::newRow("not a number under an overflowed scale is full red")
+        << notANumber << lightnessScale(FLT_MIN) << qRgb(255, 0, 0);
+    // An infinite difference makes the scale 0: infinity x 0 has no value.
+    QTest::newRow("infinite difference is full colour") << -infinity << lightnessScale(infinity)
+                                                        << qRgb(255, 0, 0);
+    QTest::newRow("finite cell beside an infinite one is white")
+        << 5.0f << lightnessScale(infinity) << qRgb(255, 255, 255);
+}
+
+void TestLightnessDiff::color()
+{
+    QFETCH(float, value);
+    QFETCH(float, scale);
+    QTEST(lightnessColor(value, scale), "expected");
+}
+
+void TestLightnessDiff::fewerThanTwoFramesGiveNoView()
+{
+    Frame frame = makeFrame("one", 1, { 1.0f });
+    LightnessDiff prototype(nullptr);
+    QVERIFY(prototype.createDiff({}) == nullptr);
+    QVERIFY(prototype.createDiff({ &frame }) == nullptr);
+}
+
+void TestLightnessDiff::incompatibleFramesRaise()
+{
+    Frame x = makeFrame("x", 2, { 1.0f, 2.0f, 3.0f, 4.0f });
+    Frame y = makeFrame("y", 3, std::vector<float>(9, 1.0f));
+    LightnessDiff prototype(nullptr);
+    const int widgets = QApplication::allWidgets().size();
+    try {
+        prototype.createDiff({ &x, &y });
+        QFAIL("no exception");
+    } catch (GeneralException &error) {
+        QVERIFY2(QByteArray(error.message()).endsWith("Frames [x] and [y] are not compatible"),
+                 error.message());
+    }
+    QCOMPARE(QApplication::allWidgets().size(), widgets);
+}
+
+void TestLightnessDiff::cells_data()
+{
+    QTest::addColumn<std::vector<float>>("first");
+    QTest::addColumn<std::vector<float>>("second");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("largestIntensity"); // 255 - c of the largest magnitude
+
+    // Differences 0.3 (largest, one step lighter), -0.15, 0 (equal), -0 (negative zero), ...
+    const std::vector<float> a { 1.3f, 0.0f, 2.0f, -0.0f, 0.5f, 0.25f, 4.0f, 4.0f, 1.0f };
+    const std::vector<float> b { 1.0f, 0.15f, 2.0f, 0.0f, 0.4f, 0.5f, 4.0f, 3.9f, 1.0f };
+    QTest::newRow("703 x 517, largest one step lighter") << a << b << 703 << 517 << 254;
+    QTest::newRow("401 x 302, largest one step lighter") << a << b << 401 << 302 << 254;
+    // Largest magnitude 1.7 (red), exactly 255 after truncation.
+    const std::vector<float> c { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
+    const std::vector<float> d { 1.7f, 1.0f, 1.0f, 3.5f, 4.0f, 5.0f, 5.0f, 7.85f, 7.0f };
+    QTest::newRow("703 x 517, largest pure") << c << d << 703 << 517 << 255;
+    QTest::newRow("640 x 520, largest pure") << c << d << 640 << 520 << 255;
+}
+
+void TestLightnessDiff::cells()
+{
+    QFETCH(std::vector<float>, first);
+    QFETCH(std::vector<float>, second);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, largestIntensity);
+
+    Frame a = makeFrame("first.csv", 3, first);
+    Frame b = makeFrame("second.csv", 3, second);
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    QVERIFY(view);
+    const QImage image = render(*view, width, height);
+
+    const int n = 3;
+    const int titleH = documentedTitleHeight("first.csv - second.csv");
+    const int cellW = width / (n + 1);
+    const int cellH = (height - titleH) / (n + 1);
+
+    std::vector<float> difference;
+    float maxAbs = FLT_MIN;
+    for (int i = 0; i < n * n; ++i) {
+        difference.push_back(first[size_t(i)] - second[size_t(i)]);
+        maxAbs = std::max(maxAbs, std::fabs(difference.back()));
+    }
+    // The fixture exercises the intended case: the documented intensity of the
+    // largest magnitude, from the float scale.
+    const float scale = 255.0f / maxAbs;
+    QCOMPARE(int(double(maxAbs) * double(scale)), largestIntensity);
+
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const float v = difference[size_t(i * n + j)];
+            const QRgb expected = lightnessColor(v, scale);
+            if (std::fabs(v) == maxAbs) {
+                const int c = 255 - largestIntensity;
+                QCOMPARE(expected, v >= 0 ? qRgb(c, 255, c) : qRgb(255, c, c));
+            }
+            if (v == 0.0f)
+                QCOMPARE(expected, white());
+
+            const int left = (j + 1) * cellW;
+            const int top = titleH + (i + 1) * cellH;
+            const int right = j == n - 1 ? width - 1 : left + cellW - 1;
+            const int bottom = i == n - 1 ? height - 1 : top + cellH - 1;
+            const QString where = QStringLiteral("cell %1,%2").arg(i).arg(j);
+            // Inside, and at the last pixel column and row of the cell: only the
+            // last column and row reach the edges.
+            QVERIFY2(rgbAt(image, (left + right) / 2, (top + bottom) / 2) == expected, qPrintable(where));
+            QVERIFY2(rgbAt(image, right, (top + bottom) / 2) == expected, qPrintable(where));
+            QVERIFY2(rgbAt(image, (left + right) / 2, bottom) == expected, qPrintable(where));
+            // Past them lies the next thin grid line.
+            if (j < n - 1)
+                QVERIFY2(rgbAt(image, right + 1, (top + bottom) / 2) == grey(), qPrintable(where));
+            if (i < n - 1)
+                QVERIFY2(rgbAt(image, (left + right) / 2, bottom + 1) == grey(), qPrintable(where));
+        }
+    }
+    QCOMPARE(rgbAt(image, width - 1, height - 1), lightnessColor(difference.back(), scale));
+}
+
+void TestLightnessDiff::captionAndGrid()
+{
+    Frame a = makeFrame("first.csv", 3, std::vector<float>(9, 1.0f));
+    Frame b = makeFrame("second.csv", 3, std::vector<float>(9, 0.5f));
+    Frame c = makeFrame("ignored.csv", 3, std::vector<float>(9, 9.0f));
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b, &c }));
+    const int width = 703;
+    const int height = 517;
+    const QImage image = render(*view, width, height);
+
+    const QString title = QStringLiteral("first.csv - second.csv");
+    const int titleH = documentedTitleHeight(title);
+    const int cellW = width / 4;
+    const int cellH = (height - titleH) / 4;
+
+    // The strip shows "first - second", centred; only the first two frames count.
+    // Its last rows are left out: the ends of the thick vertical line reach into them.
+    const QRect strip(0, 0, width, titleH - 3);
+    QCOMPARE(image.copy(strip), documentedCaption(title, width, titleH).copy(strip));
+    QVERIFY(hasInk(image, strip));
+
+    // No line between the caption and the label row.
+    QCOMPARE(rgbAt(image, 5, titleH), white());
+    QCOMPARE(rgbAt(image, width - 5, titleH), white());
+    // The thick first lines, five pixels wide, start below the caption.
+    const int labelRowY = titleH + 5;
+    for (int d = -2; d <= 2; ++d) {
+        QCOMPARE(rgbAt(image, cellW + d, labelRowY), grey());
+        QCOMPARE(rgbAt(image, 5, titleH + cellH + d), grey());
+    }
+    QCOMPARE(rgbAt(image, cellW + 3, labelRowY), white());
+    QCOMPARE(rgbAt(image, cellW - 3, labelRowY), white());
+    QCOMPARE(rgbAt(image, 5, titleH + cellH - 3), white());
+    // Thin lines between matrix cells; none after the last.
+    QCOMPARE(rgbAt(image, 2 * cellW, labelRowY), grey());
+    QCOMPARE(rgbAt(image, 2 * cellW + 1, labelRowY), white());
+    QCOMPARE(rgbAt(image, 4 * cellW, labelRowY), white());
+
+    // Labels in the label row and column, the corner cell empty.
+    for (int k = 1; k <= 3; ++k) {
+        QVERIFY(hasInk(image, QRect(k * cellW, titleH, cellW, cellH).adjusted(3, 3, -3, -3)));
+        QVERIFY(hasInk(image, QRect(0, titleH + k * cellH, cellW, cellH).adjusted(3, 3, -3, -3)));
+    }
+    QVERIFY(!hasInk(image, QRect(0, titleH, cellW, cellH).adjusted(0, 0, -3, -3)));
+}
+
+void TestLightnessDiff::swappingFramesSwapsColours()
+{
+    Frame a = makeFrame("alpha", 3, { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f });
+    Frame b = makeFrame("beta", 3, { 2.0f, 2.0f, 1.0f, 4.5f, 3.0f, 6.0f, 7.25f, 0.0f, 9.5f });
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> forward(prototype.createDiff({ &a, &b }));
+    std::unique_ptr<DiffWidget> backward(prototype.createDiff({ &b, &a }));
+    const int width = 703;
+    const int height = 517;
+    const QImage one = render(*forward, width, height);
+    const QImage other = render(*backward, width, height);
+
+    // Both captions are as high, so the cells lie in the same places.
+    const int titleH = documentedTitleHeight("alpha - beta");
+    QCOMPARE(documentedTitleHeight("beta - alpha"), titleH);
+    const int cellW = width / 4;
+    const int cellH = (height - titleH) / 4;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const int x = (j + 1) * cellW + cellW / 2;
+            const int y = titleH + (i + 1) * cellH + cellH / 2;
+            QCOMPARE(rgbAt(other, x, y), swapRedGreen(rgbAt(one, x, y)));
+        }
+    }
+    // Both forms occur, so the swap was seen: 1 - 2 is a light red, 8 - 0 the
+    // largest magnitude (255 / 8 is exact), pure green.
+    const QRgb lightRed = rgbAt(one, cellW + cellW / 2, titleH + cellH + cellH / 2);
+    QVERIFY(qRed(lightRed) == 255 && qGreen(lightRed) < 255 && qGreen(lightRed) == qBlue(lightRed));
+    QCOMPARE(rgbAt(one, 2 * cellW + cellW / 2, titleH + 3 * cellH + cellH / 2), qRgb(0, 255, 0));
+
+    const QRect strip(0, 0, width, titleH - 3);
+    QCOMPARE(other.copy(strip), documentedCaption("beta - alpha", width, titleH).copy(strip));
+}
+
+void TestLightnessDiff::noDifferenceAboveFltMin()
+{
+    // The scale overflows: equal cells are white, the one differing by a
+    // subnormal amount takes the full colour of its form.
+    const std::vector<float> cells { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f };
+    Frame a = makeFrame("a", 3, cells);
+    Frame same = makeFrame("same", 3, cells);
+    std::vector<float> tiny(9, 0.0f);
+    tiny[4] = -1e-39f;
+    Frame zero = makeFrame("zero", 3, std::vector<float>(9, 0.0f));
+    Frame below = makeFrame("below", 3, tiny);
+
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> identical(prototype.createDiff({ &a, &same }));
+    std::unique_ptr<DiffWidget> subnormal(prototype.createDiff({ &zero, &below }));
+    const int width = 703;
+    const int height = 517;
+    const QImage allEqual = render(*identical, width, height);
+    const QImage one = render(*subnormal, width, height);
+    const int titleH = documentedTitleHeight("a - same");
+    QCOMPARE(documentedTitleHeight("zero - below"), titleH);
+    const int cellW = width / 4;
+    const int cellH = (height - titleH) / 4;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const int x = (j + 1) * cellW + cellW / 2;
+            const int y = titleH + (i + 1) * cellH + cellH / 2;
+            QCOMPARE(rgbAt(allEqual, x, y), white());
+            // 0 - (-1e-39) is positive: full green.
+            QCOMPARE(rgbAt(one, x, y), i == 1 && j == 1 ? qRgb(0, 255, 0) : white());
+        }
+    }
+}
+
+QTEST_MAIN(TestLightnessDiff)
+#include "tst_lightness_diff.moc"
