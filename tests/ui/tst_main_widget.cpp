@@ -1,0 +1,345 @@
+#include "distance/distance_functions.h"
+#include "frame/frame.h"
+#include "ui/distance_widget.h"
+#include "ui/main_widget.h"
+#include "ui/user_prompts.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(CORVANE_TEST_DATA "/") + name;
+}
+
+// Answers the file dialog with prepared paths and records every warning box.
+class FakePrompts : public UserPrompts
+{
+public:
+    struct Warning
+    {
+        QString title;
+        QString text;
+        QString detailedText;
+    };
+
+    QStringList answer;
+    int dialogs = 0;
+    QString caption;
+    QString directory;
+    QString filter = QStringLiteral("not asked");
+    std::vector<Warning> warnings;
+
+    QStringList openFileNames(QWidget *, const QString &dialogCaption, const QString &dir,
+                              const QString &nameFilter) override
+    {
+        ++dialogs;
+        caption = dialogCaption;
+        directory = dir;
+        filter = nameFilter;
+        return answer;
+    }
+
+    void warning(QWidget *, const QString &title, const QString &text,
+                 const QString &detailedText) override
+    {
+        warnings.push_back({ title, text, detailedText });
+    }
+};
+
+QStringList listTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+QStringList frameNames(const std::vector<Frame *> &frames)
+{
+    QStringList names;
+    for (const Frame *frame : frames)
+        names << frame->name();
+    return names;
+}
+
+// Double-clicks a list row the way a user does: a click, then the double-click.
+void doubleClickRow(QListWidget *list, int row)
+{
+    const QPoint point = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
+}
+
+} // namespace
+
+class TestMainWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowParts();
+    void measureListInRegistryOrder();
+    void dialogAskedForFrameData();
+    void cancelEmptiesEverything();
+    void failingFileGetsOneWarning_data();
+    void failingFileGetsOneWarning();
+    void incompatibleFrameRejected_data();
+    void incompatibleFrameRejected();
+    void duplicateNamesListedOnce();
+    void frameListSortedByName();
+    void doubleClickOnMeasureRecomputes();
+    void doubleClickOnFrameNameDoesNothing();
+    void minAndMaxButtonsRecentre();
+
+private:
+    void load(const QStringList &paths);
+
+    std::unique_ptr<MainWidget> window;
+    FakePrompts prompts;
+    QListWidget *distanceList = nullptr;
+    QListWidget *framesList = nullptr;
+    DistanceWidget *view = nullptr;
+};
+
+void TestMainWidget::initTestCase()
+{
+    registerDistanceFunctions();
+}
+
+void TestMainWidget::init()
+{
+    prompts = FakePrompts();
+    window = std::make_unique<MainWidget>();
+    window->setUserPrompts(&prompts);
+    window->resize(900, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    distanceList = window->findChild<QListWidget *>(QStringLiteral("distanceList"));
+    framesList = window->findChild<QListWidget *>(QStringLiteral("framesList"));
+    view = window->distanceView();
+    QVERIFY(distanceList && framesList && view);
+}
+
+void TestMainWidget::cleanup()
+{
+    window.reset();
+}
+
+void TestMainWidget::load(const QStringList &paths)
+{
+    prompts.answer = paths;
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("loadFramesButton"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void TestMainWidget::windowParts()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Corvane"));
+    QStringList buttons;
+    for (const QPushButton *button : window->findChildren<QPushButton *>())
+        buttons << button->text();
+    buttons.sort();
+    QCOMPARE(buttons,
+             QStringList({ "Compare", "Load Frames", "Load Max Distance", "Load Min Distance" }));
+    QStringList labels;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        labels << label->text();
+    labels.sort();
+    QCOMPARE(labels, QStringList({ "Distance Functions", "Frames" }));
+    QVERIFY(view->isVisible());
+    QVERIFY(framesList->count() == 0);
+}
+
+void TestMainWidget::measureListInRegistryOrder()
+{
+    QCOMPARE(listTexts(distanceList),
+             QStringList({ "Population Stdev", "Sample Stdev", "Simple Distance" }));
+    QCOMPARE(distanceList->currentItem(), nullptr);
+    QVERIFY(distanceList->selectedItems().isEmpty());
+}
+
+void TestMainWidget::dialogAskedForFrameData()
+{
+    load({ fixture("a.csv") });
+    QCOMPARE(prompts.dialogs, 1);
+    QCOMPARE(prompts.caption, QStringLiteral("Load Frame Data"));
+    QCOMPARE(prompts.directory, QStringLiteral("./"));
+    QVERIFY(prompts.filter.isEmpty());
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv" }));
+}
+
+void TestMainWidget::cancelEmptiesEverything()
+{
+    load({ fixture("a.csv"), fixture("b.csv") });
+    QCOMPARE(framesList->count(), 2);
+    load({});
+    QCOMPARE(prompts.dialogs, 2);
+    QCOMPARE(framesList->count(), 0);
+    QVERIFY(view->shownFrames().empty());
+    QCOMPARE(view->currentCenterFrame(), nullptr);
+    QVERIFY(prompts.warnings.empty());
+}
+
+void TestMainWidget::failingFileGetsOneWarning_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("bad value") << fixture("bad.csv")
+                               << QStringLiteral("value at line [1] index [2] isn't a valid float");
+    QTest::newRow("missing file")
+            << fixture("missing.csv")
+            << QStringLiteral("Failed to open file [%1]").arg(fixture("missing.csv"));
+}
+
+void TestMainWidget::failingFileGetsOneWarning()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+
+    load({ fixture("a.csv"), failing, fixture("c.csv") });
+    QCOMPARE(prompts.warnings.size(), size_t(1));
+    const FakePrompts::Warning &warning = prompts.warnings.front();
+    QCOMPARE(warning.title, QStringLiteral("Warning!!!"));
+    QCOMPARE(warning.text, QStringLiteral("Failed to load file: ") + failing);
+    // The reason is the reader's own message, module and line first.
+    QVERIFY2(warning.detailedText.startsWith(QStringLiteral("frame - ")),
+             qPrintable(warning.detailedText));
+    QVERIFY2(warning.detailedText.endsWith(QStringLiteral(" : ") + reason),
+             qPrintable(warning.detailedText));
+
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv", "c.csv" }));
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("a.csv"));
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "c.csv" }));
+}
+
+void TestMainWidget::incompatibleFrameRejected_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("warnedAbout");
+    QTest::addColumn<QStringList>("reasons");
+
+    QTest::newRow("3 concepts after 2")
+            << QStringList({ "a.csv", "three.csv", "c.csv" }) << QStringList({ "a.csv", "c.csv" })
+            << QStringList({ "three.csv" })
+            << QStringList({ "Frames [a.csv] and [three.csv] are not compatible" });
+    // The first frame that loads sets the size, even after a failing file.
+    QTest::newRow("first loaded frame decides")
+            << QStringList({ "bad.csv", "three.csv", "a.csv", "c.csv" })
+            << QStringList({ "three.csv" }) << QStringList({ "bad.csv", "a.csv", "c.csv" })
+            << QStringList({ "", "Frames [three.csv] and [a.csv] are not compatible",
+                             "Frames [three.csv] and [c.csv] are not compatible" });
+}
+
+void TestMainWidget::incompatibleFrameRejected()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, warnedAbout);
+    QFETCH(QStringList, reasons);
+
+    QStringList paths;
+    for (const QString &file : files)
+        paths << fixture(file);
+    load(paths);
+
+    QCOMPARE(prompts.warnings.size(), size_t(warnedAbout.size()));
+    for (int i = 0; i < warnedAbout.size(); ++i) {
+        const FakePrompts::Warning &warning = prompts.warnings[size_t(i)];
+        QCOMPARE(warning.title, QStringLiteral("Warning!!!"));
+        QCOMPARE(warning.text, QStringLiteral("Failed to load file: ") + fixture(warnedAbout[i]));
+        if (!reasons[i].isEmpty())
+            QCOMPARE(warning.detailedText, reasons[i]);
+    }
+    QCOMPARE(frameNames(view->shownFrames()), shown);
+    QCOMPARE(listTexts(framesList), shown);
+    // Every frame the view received can be measured against the centre.
+    for (const Frame *frame : view->shownFrames())
+        QCOMPARE(frame->conceptCount(), view->currentCenterFrame()->conceptCount());
+}
+
+void TestMainWidget::duplicateNamesListedOnce()
+{
+    load({ fixture("a.csv"), fixture("other/a.csv"), fixture("b.csv") });
+    QVERIFY(prompts.warnings.empty());
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv", "a.csv", "b.csv" }));
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "b.csv" }));
+    // Both frames with the same name are in the view: their values differ.
+    QCOMPARE(view->shownFrames()[0]->cell(0, 1), 1.0f);
+    QCOMPARE(view->shownFrames()[1]->cell(0, 1), 7.0f);
+}
+
+void TestMainWidget::frameListSortedByName()
+{
+    load({ fixture("c.csv"), fixture("a.csv"), fixture("b.csv") });
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "c.csv", "a.csv", "b.csv" }));
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("c.csv"));
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "b.csv", "c.csv" }));
+
+    // A new load starts again from nothing.
+    load({ fixture("b.csv") });
+    QCOMPARE(listTexts(framesList), QStringList({ "b.csv" }));
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "b.csv" }));
+}
+
+void TestMainWidget::doubleClickOnMeasureRecomputes()
+{
+    load({ fixture("a.csv"), fixture("b.csv"), fixture("c.csv") });
+    const std::vector<Frame *> frames = view->shownFrames();
+    QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
+
+    doubleClickRow(distanceList, 0);
+    QCOMPARE(view->distanceFunction(), QStringLiteral("Population Stdev"));
+    std::vector<float> expected;
+    for (const Frame *frame : frames)
+        expected.push_back(populationStdev(*frames[0], *frame));
+    QCOMPARE(view->currentDistances(), expected);
+
+    doubleClickRow(distanceList, 2);
+    QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
+    expected.clear();
+    for (const Frame *frame : frames)
+        expected.push_back(simpleDistance(*frames[0], *frame));
+    QCOMPARE(view->currentDistances(), expected);
+
+    // A single click only selects the row.
+    QTest::mouseClick(distanceList->viewport(), Qt::LeftButton, {},
+                      distanceList->visualItemRect(distanceList->item(1)).center());
+    QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
+}
+
+void TestMainWidget::doubleClickOnFrameNameDoesNothing()
+{
+    load({ fixture("a.csv"), fixture("c.csv") });
+    const std::vector<float> before = view->currentDistances();
+    Frame *centre = view->currentCenterFrame();
+    doubleClickRow(framesList, 1);
+    QCOMPARE(view->currentCenterFrame(), centre);
+    QCOMPARE(view->currentDistances(), before);
+    QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
+}
+
+void TestMainWidget::minAndMaxButtonsRecentre()
+{
+    // Cells (0, 1) are 1, 3 and 5, cells (1, 0) 2, 0 and 1, so the Simple
+    // Distances are a-b 4, a-c 5, b-c 3 and the means a 9/3, b 7/3, c 8/3.
+    load({ fixture("a.csv"), fixture("b.csv"), fixture("c.csv") });
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMinButton")),
+                      Qt::LeftButton);
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("b.csv"));
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMaxButton")),
+                      Qt::LeftButton);
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("a.csv"));
+}
+
+QTEST_MAIN(TestMainWidget)
+#include "tst_main_widget.moc"
