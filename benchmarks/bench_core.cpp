@@ -1,0 +1,193 @@
+// Core benchmarks on the generated workloads: loading every file, distances
+// from one centre (literal loop and batch) and the min/max mean-distance
+// search (batch, and the literal n x (n + 1) loop, on a prefix of the series
+// where the full loop would take minutes; the counter "scale" gives the factor
+// to the full series, n(n + 1) / (m(m + 1))).
+#include "workloads.h"
+
+#include "distance/batch_distances.h"
+#include "distance/distance_functions.h"
+#include "frame/frame.h"
+#include "frame/frame_reader.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+struct Measure
+{
+    const char *name;
+    DistanceFunction function;
+};
+
+const Measure measures[] = {
+    {"simple", simpleDistance},
+    {"population", populationStdev},
+    {"sample", sampleStdev},
+};
+
+struct LoadedWorkload
+{
+    QStringList paths;
+    std::vector<std::unique_ptr<Frame>> frames;
+    std::vector<Frame *> pointers;
+};
+
+// Each workload is generated and loaded once, on first use.
+LoadedWorkload &loaded(const Workload &workload)
+{
+    static std::map<QString, LoadedWorkload> cache;
+    LoadedWorkload &entry = cache[QLatin1String(workload.name)];
+    if (entry.paths.isEmpty()) {
+        entry.paths = ensureWorkloadFiles(benchmarkDataRoot(), workload);
+        entry.frames = loadFrames(entry.paths);
+        entry.pointers = framePointers(entry.frames);
+    }
+    return entry;
+}
+
+void setCellCounters(benchmark::State &state, const Workload &workload, double pairs)
+{
+    const double cells = double(workload.concepts) * workload.concepts;
+    state.counters["pair_cells_per_s"] =
+        benchmark::Counter(pairs * cells * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void benchLoad(benchmark::State &state, const Workload &workload)
+{
+    const QStringList &paths = loaded(workload).paths;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Frame>> frames = loadFrames(paths);
+        benchmark::DoNotOptimize(frames.back()->data());
+    }
+}
+
+// The reader every file went through before: QTextStream, split, toFloat.
+void benchLoadQStringReader(benchmark::State &state, const Workload &workload)
+{
+    const QStringList &paths = loaded(workload).paths;
+    for (auto _ : state) {
+        for (const QString &path : paths) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            FrameText text;
+            readFrameTextReference(file, text);
+            benchmark::DoNotOptimize(text.cells.data());
+        }
+    }
+}
+
+void benchDistancesLiteral(benchmark::State &state, const Workload &workload, const Measure &measure)
+{
+    const std::vector<Frame *> &frames = loaded(workload).pointers;
+    std::vector<float> distances;
+    for (auto _ : state) {
+        distances.clear();
+        for (const Frame *frame : frames)
+            distances.push_back(measure.function(*frames[0], *frame));
+        benchmark::DoNotOptimize(distances.data());
+    }
+    setCellCounters(state, workload, double(frames.size()));
+}
+
+void benchDistancesBatch(benchmark::State &state, const Workload &workload, const Measure &measure)
+{
+    const std::vector<Frame *> &frames = loaded(workload).pointers;
+    std::vector<float> distances;
+    for (auto _ : state) {
+        distancesFromCentre(measure.function, *frames[0], frames, distances);
+        benchmark::DoNotOptimize(distances.data());
+    }
+    setCellCounters(state, workload, double(frames.size()));
+}
+
+void benchCentreBatch(benchmark::State &state, const Workload &workload, const Measure &measure,
+                      bool largest)
+{
+    const std::vector<Frame *> &frames = loaded(workload).pointers;
+    int centre = -1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(centre = findMeanDistanceCentre(measure.function, frames, largest));
+    state.counters["centre"] = centre;
+    const double n = double(frames.size());
+    setCellCounters(state, workload, n * (n + 1) / 2);
+}
+
+void benchCentreLiteral(benchmark::State &state, const Workload &workload, const Measure &measure,
+                        bool largest, size_t prefix)
+{
+    const std::vector<Frame *> &all = loaded(workload).pointers;
+    const std::vector<Frame *> frames(all.begin(), all.begin() + std::ptrdiff_t(prefix));
+    int centre = -1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(centre = literalMeanDistanceCentre(measure.function, frames, largest));
+    if (prefix == all.size())
+        state.counters["centre"] = centre;
+    const double n = double(all.size());
+    const double m = double(prefix);
+    state.counters["scale"] = n * (n + 1) / (m * (m + 1));
+    state.counters["frames_measured"] = m;
+}
+
+void registerAll()
+{
+    const bool fullLiteral = qEnvironmentVariableIsSet("CORVANE_BENCH_FULL_LITERAL");
+    for (const Workload &workload : workloads()) {
+        const std::string w = workload.name;
+        benchmark::RegisterBenchmark(("load/" + w).c_str(), benchLoad, workload)
+            ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("load_qstring/" + w).c_str(), benchLoadQStringReader, workload)
+            ->Unit(benchmark::kMillisecond)->Iterations(1);
+        for (const Measure &measure : measures) {
+            const std::string m = measure.name;
+            benchmark::RegisterBenchmark(("distances_literal/" + w + "/" + m).c_str(),
+                                         benchDistancesLiteral, workload, measure)
+                ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+            benchmark::RegisterBenchmark(("distances_batch/" + w + "/" + m).c_str(),
+                                         benchDistancesBatch, workload, measure)
+                ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+        }
+        for (const Measure &measure : measures) {
+            const std::string m = measure.name;
+            for (const bool largest : {false, true}) {
+                const std::string which = largest ? "max" : "min";
+                benchmark::RegisterBenchmark(("centre_batch/" + w + "/" + m + "/" + which).c_str(),
+                                             benchCentreBatch, workload, measure, largest)
+                    ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+            }
+        }
+        // The literal loop: the whole series for W1 (and on request for all),
+        // else a prefix of about 10^8 cell steps.
+        const double cells = double(workload.concepts) * workload.concepts;
+        size_t prefix = size_t(workload.frames);
+        if (!fullLiteral && workload.frames > 60) {
+            while (prefix > 2 && double(prefix) * double(prefix + 1) * cells > 1.5e8)
+                --prefix;
+        }
+        for (const Measure &measure : measures) {
+            const std::string m = measure.name;
+            benchmark::RegisterBenchmark(("centre_literal/" + w + "/" + m + "/min").c_str(),
+                                         benchCentreLiteral, workload, measure, false, prefix)
+                ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    registerDistanceFunctions();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,167 @@
+#include "workloads.h"
+
+#include "frame/frame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <cfloat>
+#include <cstdint>
+
+namespace {
+
+// Bumped whenever the generated content changes, so stale files are replaced.
+const char *const generatorVersion = "corvane-workloads-1";
+
+// SplitMix64: a fixed, portable sequence (the standard distributions are not
+// the same across libraries).
+class SplitMix
+{
+public:
+    explicit SplitMix(std::uint64_t seed)
+        : state(seed)
+    {
+    }
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [0, 1).
+    double uniform() { return double(next() >> 11) * 0x1.0p-53; }
+
+private:
+    std::uint64_t state;
+};
+
+QString fileName(const Workload &workload, int index)
+{
+    return QStringLiteral("%1_%2.csv")
+        .arg(QString::fromLatin1(workload.name).toLower())
+        .arg(index, 4, 10, QLatin1Char('0'));
+}
+
+// A drifting series: a symmetric base matrix of weights in [0, 1), a slow
+// drift per cell and fresh noise per frame, with a few frames that jump, as
+// in real series of maps or connectivity matrices. Written by Frame::save.
+void generate(const QString &directory, const Workload &workload)
+{
+    QDir().mkpath(directory);
+    SplitMix random(0xc0ffee00u + std::uint64_t(workload.frames) * 977u
+                    + std::uint64_t(workload.concepts));
+    const int n = workload.concepts;
+    std::vector<double> base(size_t(n) * size_t(n)), drift(base.size());
+    for (int r = 0; r < n; ++r) {
+        for (int c = r; c < n; ++c) {
+            const double weight = random.uniform();
+            const double slope = (random.uniform() - 0.5) * 0.004;
+            base[size_t(r) * size_t(n) + size_t(c)] = base[size_t(c) * size_t(n) + size_t(r)] = weight;
+            drift[size_t(r) * size_t(n) + size_t(c)] = drift[size_t(c) * size_t(n) + size_t(r)] = slope;
+        }
+    }
+    Frame frame;
+    for (int f = 0; f < workload.frames; ++f) {
+        frame.init(n);
+        frame.setName(fileName(workload, f));
+        const double jump = random.uniform() < 0.03 ? 0.5 : 0.0;
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) {
+                const size_t k = size_t(r) * size_t(n) + size_t(c);
+                const double value = r == c ? 0.0
+                                            : base[k] + drift[k] * f + jump
+                        + (random.uniform() - 0.5) * 0.05;
+                frame.data()[k] = float(value);
+            }
+        }
+        frame.save(directory);
+    }
+    QFile stamp(directory + QStringLiteral("/complete"));
+    if (stamp.open(QIODevice::WriteOnly))
+        stamp.write(generatorVersion);
+}
+
+} // namespace
+
+const std::vector<Workload> &workloads()
+{
+    static const std::vector<Workload> all = {
+        {"W1", 52, 30},
+        {"W2", 500, 264},
+        {"W3", 2000, 50},
+    };
+    return all;
+}
+
+const Workload *findWorkload(const QString &name)
+{
+    for (const Workload &workload : workloads()) {
+        if (name == QLatin1String(workload.name))
+            return &workload;
+    }
+    return nullptr;
+}
+
+QString benchmarkDataRoot()
+{
+    const QString configured = qEnvironmentVariable("CORVANE_BENCH_DATA");
+    return configured.isEmpty() ? QDir::tempPath() + QStringLiteral("/corvane-bench-data")
+                                : configured;
+}
+
+QStringList ensureWorkloadFiles(const QString &root, const Workload &workload)
+{
+    const QString directory = root + QLatin1Char('/') + QLatin1String(workload.name);
+    QFile stamp(directory + QStringLiteral("/complete"));
+    const bool complete = stamp.open(QIODevice::ReadOnly) && stamp.readAll() == generatorVersion;
+    stamp.close();
+    if (!complete)
+        generate(directory, workload);
+    QStringList paths;
+    for (int f = 0; f < workload.frames; ++f)
+        paths << directory + QLatin1Char('/') + fileName(workload, f);
+    return paths;
+}
+
+std::vector<std::unique_ptr<Frame>> loadFrames(const QStringList &paths)
+{
+    std::vector<std::unique_ptr<Frame>> frames;
+    frames.reserve(size_t(paths.size()));
+    for (const QString &path : paths) {
+        frames.emplace_back(new Frame);
+        frames.back()->load(path);
+    }
+    return frames;
+}
+
+std::vector<Frame *> framePointers(const std::vector<std::unique_ptr<Frame>> &frames)
+{
+    std::vector<Frame *> pointers;
+    for (const auto &frame : frames)
+        pointers.push_back(frame.get());
+    return pointers;
+}
+
+int literalMeanDistanceCentre(float (*f)(const Frame &, const Frame &),
+                              const std::vector<Frame *> &frames, bool largest)
+{
+    float best = largest ? FLT_MIN : FLT_MAX;
+    size_t bestIndex = 0;
+    std::vector<float> distances;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        distances.clear();
+        for (size_t j = 0; j < frames.size(); ++j)
+            distances.push_back(f(*frames[i], *frames[j]));
+        double sum = 0.0;
+        for (const float d : distances)
+            sum += double(d);
+        const double mean = sum / double(distances.size());
+        if (largest ? mean > double(best) : mean < double(best)) {
+            best = float(mean);
+            bestIndex = i;
+        }
+    }
+    return int(bestIndex);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class Frame;
+
+// One benchmark workload: a series of frames of one size, written as files.
+struct Workload
+{
+    const char *name;
+    int frames;
+    int concepts;
+};
+
+// W1 52 x 30, W2 500 x 264, W3 2000 x 50.
+const std::vector<Workload> &workloads();
+const Workload *findWorkload(const QString &name);
+
+// The directory holding the generated files: $CORVANE_BENCH_DATA, else a
+// directory under the system's temporary directory.
+QString benchmarkDataRoot();
+
+// The files of `workload` under `root`, generated first (deterministically,
+// from a fixed seed) unless a complete earlier generation is there.
+QStringList ensureWorkloadFiles(const QString &root, const Workload &workload);
+
+// Every file read with Frame::load, in order.
+std::vector<std::unique_ptr<Frame>> loadFrames(const QStringList &paths);
+std::vector<Frame *> framePointers(const std::vector<std::unique_ptr<Frame>> &frames);
+
+// The distance view's minimum/maximum search as written: every frame tried as
+// centre, n distances each, the mean in double, the best kept as a float.
+int literalMeanDistanceCentre(float (*f)(const Frame &, const Frame &),
+                              const std::vector<Frame *> &frames, bool largest);
