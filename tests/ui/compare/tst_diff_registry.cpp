@@ -1,0 +1,139 @@
+#include "ui/compare/diff_registry.h"
+
+#include "app/general_exception.h"
+#include "compare_fixtures.h"
+#include "ui/compare/bar_diff.h"
+#include "ui/compare/lightness_diff.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+
+void deleteViews(std::map<QString, DiffWidget *> &views)
+{
+    for (const auto &entry : views)
+        delete entry.second;
+    views.clear();
+}
+
+QStringList namesOf(const std::map<QString, DiffWidget *> &views)
+{
+    QStringList names;
+    for (const auto &entry : views)
+        names << entry.first;
+    return names;
+}
+
+} // namespace
+
+class TestDiffRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void viewsForFrameCount_data();
+    void viewsForFrameCount();
+    void prototypesMadeOnce();
+    void incompatibleSecondFrame();
+    void shortSecondFrame();
+};
+
+void TestDiffRegistry::cleanup()
+{
+    releaseDiffPrototypes();
+}
+
+void TestDiffRegistry::viewsForFrameCount_data()
+{
+    QTest::addColumn<int>("frameCount");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("no frames, no views") << 0 << QStringList();
+    QTest::newRow("one frame: bars only") << 1 << QStringList { "Bar" };
+    QTest::newRow("two frames: both, in key order") << 2 << QStringList { "Bar", "Lightness" };
+    QTest::newRow("three frames: both") << 3 << QStringList { "Bar", "Lightness" };
+}
+
+void TestDiffRegistry::viewsForFrameCount()
+{
+    QFETCH(int, frameCount);
+    Frame frame = makeFrame("f", 2, { 0.0f, 1.0f, 2.0f, 0.0f });
+    std::vector<Frame *> frames(size_t(frameCount), &frame);
+
+    std::map<QString, DiffWidget *> views;
+    createDiffWidgets(frames, views);
+    QTEST(namesOf(views), "names");
+    if (views.count("Bar"))
+        QVERIFY(dynamic_cast<BarDiff *>(views["Bar"]));
+    if (views.count("Lightness"))
+        QVERIFY(dynamic_cast<LightnessDiff *>(views["Lightness"]));
+    for (const auto &entry : views) {
+        QVERIFY(!entry.second->parent());
+        QVERIFY(!entry.second->isVisible());
+    }
+    deleteViews(views);
+}
+
+void TestDiffRegistry::prototypesMadeOnce()
+{
+    Frame frame = makeFrame("f", 2, { 0.0f, 1.0f, 2.0f, 0.0f });
+    const int base = QApplication::allWidgets().size();
+
+    std::map<QString, DiffWidget *> views;
+    createDiffWidgets({ &frame, &frame }, views);
+    deleteViews(views);
+    // Two prototypes remain: "Bar" and "Lightness".
+    QCOMPARE(QApplication::allWidgets().size(), base + 2);
+
+    createDiffWidgets({ &frame, &frame }, views);
+    QCOMPARE(views.size(), size_t(2));
+    QCOMPARE(QApplication::allWidgets().size(), base + 4);
+    deleteViews(views);
+    QCOMPARE(QApplication::allWidgets().size(), base + 2);
+
+    // Released at exit, and made again if asked once more.
+    releaseDiffPrototypes();
+    QCOMPARE(QApplication::allWidgets().size(), base);
+    createDiffWidgets({ &frame }, views);
+    QCOMPARE(namesOf(views), QStringList { "Bar" });
+    deleteViews(views);
+    QCOMPARE(QApplication::allWidgets().size(), base + 2);
+}
+
+void TestDiffRegistry::incompatibleSecondFrame()
+{
+    Frame x = makeFrame("x", 2, { 0.0f, 1.0f, 2.0f, 0.0f });
+    Frame y = makeFrame("y", 3, std::vector<float>(9, 1.0f));
+    std::map<QString, DiffWidget *> views;
+    try {
+        createDiffWidgets({ &x, &y }, views);
+        QFAIL("no exception");
+    } catch (GeneralException &error) {
+        QVERIFY2(QByteArray(error.message()).endsWith("Frames [x] and [y] are not compatible"),
+                 error.message());
+    }
+    // The bar view, made first, stays with the caller.
+    QCOMPARE(namesOf(views), QStringList { "Bar" });
+    deleteViews(views);
+}
+
+void TestDiffRegistry::shortSecondFrame()
+{
+    Frame x = makeFrame("x", 3, std::vector<float>(9, 1.0f));
+    Frame y = makeFrame("y", 2, { 0.0f, 1.0f, 2.0f, 0.0f });
+    std::map<QString, DiffWidget *> views;
+    try {
+        createDiffWidgets({ &x, &y }, views);
+        QFAIL("no exception");
+    } catch (GeneralException &error) {
+        QVERIFY2(QByteArray(error.message()).contains("is out of bounds"), error.message());
+    }
+    // The bar view failed first; the lightness view was not asked.
+    QVERIFY(views.empty());
+}
+
+QTEST_MAIN(TestDiffRegistry)
+#include "tst_diff_registry.moc"
