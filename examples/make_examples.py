@@ -34,8 +34,8 @@ def make_series(rng):
                     row.append(0.0)
                     continue
                 value = base[r][c] + progress * drift[r][c] + rng.gauss(0.0, 0.03)
-                if week == ODD_WEEK and rng.random() < 0.4:
-                    # The odd week: many links jump to a strong opposite sign.
+                if week == ODD_WEEK and rng.random() < 0.2:
+                    # The odd week: a fifth of the links jump to a strong opposite sign.
                     value = -0.9 if value > 0 else 0.9
                 row.append(clamp(value))
             frame.append(row)
