@@ -139,17 +139,17 @@ void registerAll()
     for (const Workload &workload : workloads()) {
         const std::string w = workload.name;
         benchmark::RegisterBenchmark(("load/" + w).c_str(), benchLoad, workload)
-            ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(("load_qstring/" + w).c_str(), benchLoadQStringReader, workload)
-            ->Unit(benchmark::kMillisecond)->Iterations(1);
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
         for (const Measure &measure : measures) {
             const std::string m = measure.name;
             benchmark::RegisterBenchmark(("distances_literal/" + w + "/" + m).c_str(),
                                          benchDistancesLiteral, workload, measure)
-                ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
             benchmark::RegisterBenchmark(("distances_batch/" + w + "/" + m).c_str(),
                                          benchDistancesBatch, workload, measure)
-                ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
         }
         for (const Measure &measure : measures) {
             const std::string m = measure.name;
@@ -157,7 +157,7 @@ void registerAll()
                 const std::string which = largest ? "max" : "min";
                 benchmark::RegisterBenchmark(("centre_batch/" + w + "/" + m + "/" + which).c_str(),
                                              benchCentreBatch, workload, measure, largest)
-                    ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+                    ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
             }
         }
         // The literal loop: the whole series for W1 (and on request for all),
@@ -172,7 +172,7 @@ void registerAll()
             const std::string m = measure.name;
             benchmark::RegisterBenchmark(("centre_literal/" + w + "/" + m + "/min").c_str(),
                                          benchCentreLiteral, workload, measure, false, prefix)
-                ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
                 ->ReportAggregatesOnly(true);
         }
     }

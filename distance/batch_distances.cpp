@@ -52,19 +52,23 @@ CORVANE_ALWAYS_INLINE Vec loadVec(const float *p)
     return v;
 }
 
-CORVANE_ALWAYS_INLINE void storeVec(float *p, Vec v)
+CORVANE_ALWAYS_INLINE void storeVec(float *p, const Vec &v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 
 CORVANE_ALWAYS_INLINE Vec broadcast(float x)
 {
-    return Vec{x, x, x, x, x, x, x, x};
+    // Lane 0, then a shuffle: one broadcast instruction at every optimisation level.
+    Vec v = {};
+    v[0] = x;
+    const VecBits lane0 = {};
+    return __builtin_shuffle(v, lane0);
 }
 
 // |a - b| per lane: the single-precision difference, then its sign cleared,
 // exactly as std::fabs(a - b) does for one pair.
-CORVANE_ALWAYS_INLINE Vec absDifference(Vec a, Vec b)
+CORVANE_ALWAYS_INLINE Vec absDifference(const Vec &a, const Vec &b)
 {
     const std::int32_t m = 0x7fffffff;
     const VecBits mask = {m, m, m, m, m, m, m, m};
@@ -74,7 +78,7 @@ CORVANE_ALWAYS_INLINE Vec absDifference(Vec a, Vec b)
 // One lane step of a measure's sequential sum: Σ d (sum pass) or
 // Σ (m - d)² (deviation pass), each operation rounded to float as written.
 template <bool Deviation>
-CORVANE_ALWAYS_INLINE Vec step(Vec sum, Vec a, Vec b, Vec mean)
+CORVANE_ALWAYS_INLINE Vec step(const Vec &sum, const Vec &a, const Vec &b, const Vec &mean)
 {
     const Vec d = absDifference(a, b);
     if (Deviation) {
@@ -82,6 +86,38 @@ CORVANE_ALWAYS_INLINE Vec step(Vec sum, Vec a, Vec b, Vec mean)
         return sum + deviation * deviation;
     }
     return sum + d;
+}
+
+// Four vectors side by side: one row's sums over a whole tile. Written out
+// rather than as an array so they stay in registers without loop unrolling.
+struct Quad
+{
+    Vec v0, v1, v2, v3;
+};
+
+CORVANE_ALWAYS_INLINE void loadQuad(Quad &q, const float *p)
+{
+    q.v0 = loadVec(p);
+    q.v1 = loadVec(p + laneCount);
+    q.v2 = loadVec(p + 2 * laneCount);
+    q.v3 = loadVec(p + 3 * laneCount);
+}
+
+CORVANE_ALWAYS_INLINE void storeQuad(float *p, const Quad &q)
+{
+    storeVec(p, q.v0);
+    storeVec(p + laneCount, q.v1);
+    storeVec(p + 2 * laneCount, q.v2);
+    storeVec(p + 3 * laneCount, q.v3);
+}
+
+template <bool Deviation>
+CORVANE_ALWAYS_INLINE void stepQuad(Quad &sum, const Vec &x, const Quad &y, const Quad &mean)
+{
+    sum.v0 = step<Deviation>(sum.v0, x, y.v0, mean.v0);
+    sum.v1 = step<Deviation>(sum.v1, x, y.v1, mean.v1);
+    sum.v2 = step<Deviation>(sum.v2, x, y.v2, mean.v2);
+    sum.v3 = step<Deviation>(sum.v3, x, y.v3, mean.v3);
 }
 
 // What a tile needs: the cells of every row (first argument of the measure)
@@ -138,53 +174,36 @@ CORVANE_ALWAYS_INLINE void runTileImpl(const Problem &problem, int tile, Scratch
         for (; r + 1 < rowCount; r += 2) {
             const float *a0 = problem.rows[size_t(r)] + k0;
             const float *a1 = problem.rows[size_t(r) + 1] + k0;
-            float *sum0 = problem.sums + size_t(r) * problem.stride + column0;
-            float *sum1 = sum0 + problem.stride;
-            Vec s0[blockCount], s1[blockCount], m0[blockCount], m1[blockCount];
-            for (int b = 0; b < blockCount; ++b) {
-                s0[b] = loadVec(sum0 + b * laneCount);
-                s1[b] = loadVec(sum1 + b * laneCount);
-                if (Deviation) {
-                    const float *mean0 = problem.means + size_t(r) * problem.stride + column0;
-                    m0[b] = loadVec(mean0 + b * laneCount);
-                    m1[b] = loadVec(mean0 + problem.stride + b * laneCount);
-                } else {
-                    m0[b] = m1[b] = Vec{};
-                }
+            const size_t at = size_t(r) * problem.stride + column0;
+            Quad s0, s1, m0 = {}, m1 = {};
+            loadQuad(s0, problem.sums + at);
+            loadQuad(s1, problem.sums + at + problem.stride);
+            if (Deviation) {
+                loadQuad(m0, problem.means + at);
+                loadQuad(m1, problem.means + at + problem.stride);
             }
             for (int k = 0; k < cells; ++k) {
-                const Vec x0 = broadcast(a0[k]);
-                const Vec x1 = broadcast(a1[k]);
-                const float *column = stripe + k * tileWidth;
-                for (int b = 0; b < blockCount; ++b) {
-                    const Vec y = loadVec(column + b * laneCount);
-                    s0[b] = step<Deviation>(s0[b], x0, y, m0[b]);
-                    s1[b] = step<Deviation>(s1[b], x1, y, m1[b]);
-                }
+                Quad y;
+                loadQuad(y, stripe + k * tileWidth);
+                stepQuad<Deviation>(s0, broadcast(a0[k]), y, m0);
+                stepQuad<Deviation>(s1, broadcast(a1[k]), y, m1);
             }
-            for (int b = 0; b < blockCount; ++b) {
-                storeVec(sum0 + b * laneCount, s0[b]);
-                storeVec(sum1 + b * laneCount, s1[b]);
-            }
+            storeQuad(problem.sums + at, s0);
+            storeQuad(problem.sums + at + problem.stride, s1);
         }
         if (r < rowCount) {
             const float *a0 = problem.rows[size_t(r)] + k0;
-            float *sum0 = problem.sums + size_t(r) * problem.stride + column0;
-            Vec s0[blockCount], m0[blockCount];
-            for (int b = 0; b < blockCount; ++b) {
-                s0[b] = loadVec(sum0 + b * laneCount);
-                m0[b] = Deviation ? loadVec(problem.means + size_t(r) * problem.stride
-                                            + column0 + size_t(b) * laneCount)
-                                  : Vec{};
-            }
+            const size_t at = size_t(r) * problem.stride + column0;
+            Quad s0, m0 = {};
+            loadQuad(s0, problem.sums + at);
+            if (Deviation)
+                loadQuad(m0, problem.means + at);
             for (int k = 0; k < cells; ++k) {
-                const Vec x0 = broadcast(a0[k]);
-                const float *column = stripe + k * tileWidth;
-                for (int b = 0; b < blockCount; ++b)
-                    s0[b] = step<Deviation>(s0[b], x0, loadVec(column + b * laneCount), m0[b]);
+                Quad y;
+                loadQuad(y, stripe + k * tileWidth);
+                stepQuad<Deviation>(s0, broadcast(a0[k]), y, m0);
             }
-            for (int b = 0; b < blockCount; ++b)
-                storeVec(sum0 + b * laneCount, s0[b]);
+            storeQuad(problem.sums + at, s0);
         }
     }
 }
