@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -248,23 +250,31 @@ void runPass(const Problem &problem, bool deviation, int threads)
 {
     const int tileCount = problem.tileCount();
     const bool avx2 = useAvx2();
+    threads = std::max(1, std::min(threads, tileCount));
+    // Scratch space is taken here, so a failed allocation raises in the caller.
+    std::vector<std::unique_ptr<Scratch>> scratches;
+    for (int t = 0; t < threads; ++t)
+        scratches.emplace_back(new Scratch);
     std::atomic<int> next(0);
-    auto worker = [&]() {
-        std::unique_ptr<Scratch> scratch(new Scratch);
+    auto worker = [&](Scratch &scratch) {
         // The widest tiles of a triangle first, so the threads finish together.
         for (int task = next.fetch_add(1); task < tileCount; task = next.fetch_add(1)) {
             const int tile = problem.triangle ? tileCount - 1 - task : task;
             if (avx2)
-                runTileAvx2(problem, tile, *scratch, deviation);
+                runTileAvx2(problem, tile, scratch, deviation);
             else
-                runTilePortable(problem, tile, *scratch, deviation);
+                runTilePortable(problem, tile, scratch, deviation);
         }
     };
-    threads = std::max(1, std::min(threads, tileCount));
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(worker);
-    worker();
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(worker, std::ref(*scratches[size_t(t)]));
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: the others share the work
+        }
+    }
+    worker(*scratches[0]);
     for (std::thread &helper : helpers)
         helper.join();
 }
