@@ -110,6 +110,7 @@ private slots:
     void setFramesMakesFirstTheCentre();
     void emptySetFramesChangesNothing();
     void clearFramesForgetsEverything();
+    void paintBetweenClearAndSetShowsNewFrames();
     void reloadWithFewerFrames();
     void measureChangeTakesEffectAtNextComputation();
     void setCenterFrame();
@@ -247,6 +248,27 @@ void TestDistanceWidget::clearFramesForgetsEverything()
     QVERIFY(selection.empty());
 }
 
+void TestDistanceWidget::paintBetweenClearAndSetShowsNewFrames()
+{
+    Series first({ 0.0f, 1.0f });
+    Series second({ 0.0f, 1.0f, 2.0f });
+    DistanceWidget widget;
+    widget.resize(400, 300);
+    widget.setFrames(first.frames);
+    widget.grab();
+    widget.clearFrames();
+    // A warning box of the main window lets a paint run here.
+    widget.grab();
+    QVERIFY(!widget.needsRedraw());
+    QCOMPARE(pickCentre(widget.pickingImage(), 1u), QPoint(-1000, -1000));
+
+    widget.setFrames(second.frames);
+    QVERIFY(widget.needsRedraw());
+    widget.grab();
+    QCOMPARE(pickAt(widget, QPoint(200, 150)), 1u);
+    QVERIFY(pickCentre(widget.pickingImage(), 3u) != QPoint(-1000, -1000));
+}
+
 void TestDistanceWidget::reloadWithFewerFrames()
 {
     Series first({ 0.0f, 1.0f, 2.0f, 3.0f });
@@ -351,6 +373,18 @@ void TestDistanceWidget::minMaxMean_data()
     QTest::newRow("identical frames") << std::vector<float>{ 3, 3, 3 } << 0 << 0;
     // Every mean is NaN (each includes the distance to f2): none ever wins.
     QTest::newRow("NaN frame") << std::vector<float>{ 0, notANumber, 5 } << 0 << 0;
+    // Means 1/3, 1/3, 2/3. The best is kept rounded to float, and 1/3 rounds
+    // up, so the second (double) 1/3 is smaller than the stored best.
+    QTest::newRow("equal means of 1/3") << std::vector<float>{ 0, 0, 1 } << 1 << 2;
+    // The first and last means, (3 * 2^24 + 4) / 3 and (3 * 2^24 + 8) / 3, are
+    // equal in float but apart in double, where the mean is taken.
+    QTest::newRow("means 4/3 apart near 2^24")
+            << std::vector<float>{ 0, 16777216, 33554436 } << 1 << 2;
+    // The distance 1 + 2^24 is 2^24 in float. Means 2^25 / 3 - 1/3,
+    // 2^24 - 1/3 and 2^24: the second is stored as 2^24, which the third
+    // does not exceed.
+    QTest::newRow("mean equal to the rounded best")
+            << std::vector<float>{ 1, 16777216, -16777216 } << 0 << 1;
     // Means 16/5, 22/5, 18/5, 33/5, 15/5.
     QTest::newRow("last frame closest, fourth farthest")
             << std::vector<float>{ 0, -2, 4, 9, 1 } << 4 << 3;
