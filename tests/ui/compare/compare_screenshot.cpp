@@ -18,7 +18,8 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: compare_screenshot <first.csv> <second.csv> <output directory>\n");
+        std::fprintf(stderr,
+                     "usage: compare_screenshot <first.csv> <second.csv> <output directory>\n");
         return 2;
     }
 

@@ -208,8 +208,9 @@ void TestBarDiff::barsPerFrame()
                 // Standing on the cell's bottom pixel row, over the bar's whole width
                 // (the first columns of the first bar lie under the vertical line).
                 const int firstVisible = k > 0 ? x : x + (j == 0 ? 3 : 1);
-                QVERIFY2(rgbAt(image, firstVisible, bottom) == colors[size_t(k)], qPrintable(where));
-                QVERIFY2(rgbAt(image, x + barW - 1, bottom) == colors[size_t(k)], qPrintable(where));
+                const QRgb color = colors[size_t(k)];
+                QVERIFY2(rgbAt(image, firstVisible, bottom) == color, qPrintable(where));
+                QVERIFY2(rgbAt(image, x + barW - 1, bottom) == color, qPrintable(where));
                 // Its top row, and nothing above it, unless a grid line lies there.
                 const int top = bottom - barH + 1;
                 if (top > cellTop + 2)

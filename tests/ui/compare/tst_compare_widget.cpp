@@ -165,7 +165,8 @@ void TestCompareWidget::incompatibleFramesRaise_data()
     QTest::addColumn<int>("secondCount");
     QTest::addColumn<QByteArray>("message");
     // The lightness view finds the frames incompatible.
-    QTest::newRow("second frame larger") << 4 << QByteArray("Frames [a] and [b] are not compatible");
+    QTest::newRow("second frame larger")
+        << 4 << QByteArray("Frames [a] and [b] are not compatible");
     // The bar view reads a cell the second frame lacks.
     QTest::newRow("second frame smaller") << 2 << QByteArray("is out of bounds");
 }

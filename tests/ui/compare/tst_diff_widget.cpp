@@ -126,7 +126,8 @@ void TestDiffWidget::resizeRedrawsOnce()
     const QImage image = view.grab().toImage();
     QCOMPARE(view.draws, 2);
     QCOMPARE(image.size(), second);
-    QCOMPARE(rgbAt(image, second.width() - 1, second.height() - 1), CountingDiff::colorOfDrawing(2));
+    QCOMPARE(rgbAt(image, second.width() - 1, second.height() - 1),
+             CountingDiff::colorOfDrawing(2));
 }
 
 void TestDiffWidget::switchingTabsDoesNotRedraw()

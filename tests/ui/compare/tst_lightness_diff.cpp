@@ -106,8 +106,10 @@ void TestLightnessDiff::color_data()
     QTest::addColumn<QRgb>("expected");
 
     // 255 / 1.7f rounds to 150 exactly: 1.7f x 150 is just above 255.
-    QTest::newRow("largest magnitude, pure green") << 1.7f << lightnessScale(1.7f) << qRgb(0, 255, 0);
-    QTest::newRow("largest magnitude, pure red") << -1.7f << lightnessScale(1.7f) << qRgb(255, 0, 0);
+    QTest::newRow("largest magnitude, pure green")
+        << 1.7f << lightnessScale(1.7f) << qRgb(0, 255, 0);
+    QTest::newRow("largest magnitude, pure red")
+        << -1.7f << lightnessScale(1.7f) << qRgb(255, 0, 0);
     // 255 / 0.3f rounds down: the product is 254.99999, one step lighter.
     QTest::newRow("largest magnitude, one step lighter") << 0.3f << lightnessScale(0.3f)
                                                          << qRgb(1, 255, 1);
@@ -127,7 +129,8 @@ void TestLightnessDiff::color_data()
         << 1e-39f << lightnessScale(FLT_MIN) << qRgb(0, 255, 0);
     QTest::newRow("tiny negative under an overflowed scale is full red")
         << -1e-39f << lightnessScale(FLT_MIN) << qRgb(255, 0, 0);
-    QTest::newRow("not a number is full red") << notANumber << lightnessScale(1.7f) << qRgb(255, 0, 0);
+    QTest::newRow("not a number is full red")
+        << notANumber << lightnessScale(1.7f) << qRgb(255, 0, 0);
     QTest::newRow("not a number under an overflowed scale is full red")
         << notANumber << lightnessScale(FLT_MIN) << qRgb(255, 0, 0);
     // An infinite difference makes the scale 0: infinity x 0 has no value.
@@ -237,14 +240,16 @@ void TestLightnessDiff::cells()
             const QString where = QStringLiteral("cell %1,%2").arg(i).arg(j);
             // Inside, and at the last pixel column and row of the cell: only the
             // last column and row reach the edges.
-            QVERIFY2(rgbAt(image, (left + right) / 2, (top + bottom) / 2) == expected, qPrintable(where));
-            QVERIFY2(rgbAt(image, right, (top + bottom) / 2) == expected, qPrintable(where));
-            QVERIFY2(rgbAt(image, (left + right) / 2, bottom) == expected, qPrintable(where));
+            const int middleX = (left + right) / 2;
+            const int middleY = (top + bottom) / 2;
+            QVERIFY2(rgbAt(image, middleX, middleY) == expected, qPrintable(where));
+            QVERIFY2(rgbAt(image, right, middleY) == expected, qPrintable(where));
+            QVERIFY2(rgbAt(image, middleX, bottom) == expected, qPrintable(where));
             // Past them lies the next thin grid line.
             if (j < n - 1)
-                QVERIFY2(rgbAt(image, right + 1, (top + bottom) / 2) == grey(), qPrintable(where));
+                QVERIFY2(rgbAt(image, right + 1, middleY) == grey(), qPrintable(where));
             if (i < n - 1)
-                QVERIFY2(rgbAt(image, (left + right) / 2, bottom + 1) == grey(), qPrintable(where));
+                QVERIFY2(rgbAt(image, middleX, bottom + 1) == grey(), qPrintable(where));
         }
     }
     QCOMPARE(rgbAt(image, width - 1, height - 1), lightnessColor(difference.back(), scale));
