@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -48,6 +51,37 @@ constexpr ByteTable byteTable;
 constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Powers of ten for whole chunks of digits.
+constexpr std::uint64_t powersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                         100000000};
+
+// The run of decimal digits at the start of the 8 bytes at `p` (all readable),
+// at most 8: returns its length and puts its value into `value`. Eight bytes
+// at once instead of one branch per digit.
+inline int takeDigits(const char *p, std::uint64_t &value)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    // Digits become 0..9; every other byte gets its top bit set in `nonDigit`.
+    const std::uint64_t x = bytes ^ 0x3030303030303030ull;
+    const std::uint64_t t = (x & 0x7f7f7f7f7f7f7f7full) + 0x7676767676767676ull;
+    const std::uint64_t nonDigit = (t | x) & 0x8080808080808080ull;
+    const int n = nonDigit ? __builtin_ctzll(nonDigit) / 8 : 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    // The n digits to the top bytes (zero digits below), then combined in pairs,
+    // fours and eights, first byte most significant.
+    std::uint64_t d = x << (8 * (8 - n));
+    d = d * 10 + (d >> 8);
+    d = ((d & 0x000000ff000000ffull) * (100 + (1000000ull << 32))
+         + ((d >> 16) & 0x000000ff000000ffull) * (1 + (10000ull << 32)))
+        >> 32;
+    value = d;
+    return n;
+}
 
 // What QString::toFloat does with the double it parsed: refuse values beyond
 // the float range and values that a float cannot tell from zero.
@@ -112,18 +146,27 @@ inline FieldResult convertField(const char *&p, const char *end, float &out)
     const char *const numberBegin = p;
 
     std::uint64_t significand = 0;
-    int significantDigits = 0; // digits in `significand`, leading zeros excluded
-    bool dropped = false;      // digits that did not fit into `significand`
+    int taken = 0;        // digits in `significand`, leading zeros included: at most 19
+    bool dropped = false; // digits that did not fit into `significand`
     bool anyDigit = false;
     bool nonZero = false;
     std::int64_t exponent10 = 0;
+    if (end - p >= 8) {
+        std::uint64_t chunk = 0;
+        const int n = takeDigits(p, chunk);
+        significand = chunk;
+        taken = n;
+        anyDigit = n > 0;
+        nonZero = chunk != 0;
+        p += n;
+    }
     while (p < end && unsigned(*p - '0') < 10u) {
         const unsigned digit = unsigned(*p - '0');
         anyDigit = true;
         nonZero |= digit != 0;
-        if (significantDigits < 19) {
+        if (taken < 19) {
             significand = significand * 10 + digit;
-            significantDigits += significand != 0;
+            ++taken;
         } else {
             ++exponent10;
             dropped = true;
@@ -132,13 +175,23 @@ inline FieldResult convertField(const char *&p, const char *end, float &out)
     }
     if (p < end && *p == '.') {
         ++p;
+        if (end - p >= 8 && taken <= 11) {
+            std::uint64_t chunk = 0;
+            const int n = takeDigits(p, chunk);
+            significand = significand * powersOfTen[n] + chunk;
+            taken += n;
+            exponent10 -= n;
+            anyDigit |= n > 0;
+            nonZero |= chunk != 0;
+            p += n;
+        }
         while (p < end && unsigned(*p - '0') < 10u) {
             const unsigned digit = unsigned(*p - '0');
             anyDigit = true;
             nonZero |= digit != 0;
-            if (significantDigits < 19) {
+            if (taken < 19) {
                 significand = significand * 10 + digit;
-                significantDigits += significand != 0;
+                ++taken;
                 --exponent10;
             } else {
                 dropped = true;
@@ -205,12 +258,12 @@ struct RowRecord
 };
 
 // One pass over the bytes. Returns false when the bytes need the reference path.
-bool readFast(const QByteArray &bytes, FrameText &out)
+// Reads the whole lines in [p, end) into `rows` and `cells`. Returns false when
+// the bytes need the reference path.
+bool readLines(const char *p, const char *const end, std::vector<RowRecord> &rows,
+               std::vector<float> &cells)
 {
-    const char *p = bytes.constData();
-    const char *const end = p + bytes.size();
-    std::vector<RowRecord> rows;
-    std::vector<float> &cells = out.cells;
+    const size_t byteCount = size_t(end - p);
 
     // Lines end at LF. A CR before it, a lone CR and a final CR are all white
     // space to the rules below, so QTextStream's handling of them needs no case.
@@ -247,11 +300,69 @@ bool readFast(const QByteArray &bytes, FrameText &out)
         if (rows.empty()) {
             // The first row tells the likely size of the whole matrix.
             const size_t expected = size_t(row.fields) * size_t(row.fields);
-            if (expected <= size_t(bytes.size()))
+            if (expected <= byteCount)
                 cells.reserve(expected);
         }
         rows.push_back(row);
     }
+    return true;
+}
+
+// Files at least this large are read in two halves on two threads.
+constexpr qsizetype splitThreshold = 256 * 1024;
+
+// One pass over the bytes. Returns false when the bytes need the reference path.
+bool readFast(const QByteArray &bytes, FrameText &out)
+{
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    std::vector<RowRecord> rows;
+    std::vector<float> &cells = out.cells;
+
+    // A large file: the second half, from the first line start after the
+    // middle, on a second thread; the halves are joined in file order.
+    const char *middle = end;
+    if (bytes.size() >= splitThreshold && std::thread::hardware_concurrency() > 1) {
+        const char *half = begin + bytes.size() / 2;
+        const void *lf = std::memchr(half, '\n', size_t(end - half));
+        middle = lf ? static_cast<const char *>(lf) + 1 : end;
+    }
+    if (middle < end) {
+        std::vector<RowRecord> laterRows;
+        std::vector<float> laterCells;
+        bool laterFast = true;
+        std::exception_ptr laterError;
+        std::thread later;
+        try {
+            later = std::thread([&] {
+                try {
+                    laterFast = readLines(middle, end, laterRows, laterCells);
+                } catch (...) {
+                    laterError = std::current_exception(); // raised again on this thread
+                }
+            });
+        } catch (const std::system_error &) {
+            middle = end; // no thread to be had: one pass on this one
+        }
+        if (later.joinable()) {
+            bool fast = false;
+            try {
+                fast = readLines(begin, middle, rows, cells);
+            } catch (...) {
+                later.join();
+                throw;
+            }
+            later.join();
+            if (laterError)
+                std::rethrow_exception(laterError);
+            if (!fast || !laterFast)
+                return false;
+            rows.insert(rows.end(), laterRows.begin(), laterRows.end());
+            cells.insert(cells.end(), laterCells.begin(), laterCells.end());
+        }
+    }
+    if (middle == end && !readLines(begin, end, rows, cells))
+        return false;
 
     // Now that the row count is known, report the first problem in the order
     // the reference checks: lines in order, the field count before the values.

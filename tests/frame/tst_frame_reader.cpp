@@ -374,6 +374,41 @@ void TestFrameReader::filesMatchReference_data()
     }
     QTest::newRow("120 x 120") << big;
     Q_UNUSED(n);
+
+    // Files large enough to be read in two halves, with the trouble in the
+    // second half.
+    QByteArray large;
+    const int largeSize = 200;
+    for (int r = 0; r < largeSize; ++r) {
+        for (int c = 0; c < largeSize; ++c) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.7g", (double(random()) - 2e9) / 3e5);
+            large += buffer;
+            if (c + 1 < largeSize)
+                large += ',';
+        }
+        large += r % 3 == 0 ? "\r\n" : "\n";
+        if (r % 50 == 7)
+            large += " \n";
+    }
+    QVERIFY(large.size() > 256 * 1024); // above the size read in two halves
+    const qsizetype late = large.size() * 3 / 4;
+    const qsizetype lateField = large.indexOf(',', late) + 1;
+    QTest::newRow("large") << large;
+    QTest::newRow("large, bad value late")
+        << QByteArray(large).replace(lateField, 1, "x");
+    QTest::newRow("large, two bad values") << QByteArray(large)
+                                                  .replace(lateField, 1, "x")
+                                                  .replace(large.indexOf(',', 1000) + 1, 1, "y");
+    QTest::newRow("large, extra field late")
+        << QByteArray(large).insert(lateField, "1,");
+    QTest::newRow("large, missing line late")
+        << QByteArray(large).remove(late, large.indexOf('\n', late) + 1 - late);
+    QTest::newRow("large, nan late") << QByteArray(large).insert(lateField, "nan,");
+    QTest::newRow("large, Latin-1 byte late")
+        << QByteArray(large).insert(lateField, "\xa0");
+    QTest::newRow("large, split falls on a blank line")
+        << QByteArray(large).insert(large.size() / 2, "\n\n\n");
 }
 
 void TestFrameReader::filesMatchReference()
