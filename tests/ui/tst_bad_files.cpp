@@ -216,7 +216,7 @@ QString TestBadFiles::prepare(const QString &source)
     } else if (source == QLatin1String("*unreadable.csv")) {
         writeFile(path, "0,1\n1,0\n");
         QFile::setPermissions(path, QFileDevice::Permissions());
-    } else if (source == QLatin1String("*vanishes.csv")) {
+    } else if (source.startsWith(QLatin1String("*vanishes"))) {
         writeFile(path, "0,1\n1,0\n");
         // The file goes after the user chose it and before it is read.
         prompts.beforeAnswer = [path] { QFile::remove(path); };
@@ -281,6 +281,13 @@ void TestBadFiles::hostileFileBetweenGoodOnes_data()
                                 << none;
     QTest::newRow("vanishes after the choice")
             << "*vanishes.csv" << int(ReaderFails) << cannotOpen << 0 << none;
+    // The path reaches the message intact: non-ASCII characters, and format
+    // directives that must stay plain text.
+    QTest::newRow("vanishes, non-ASCII name")
+            << QStringLiteral("*vanishes-\u00e9t\u00e9-\u65e5.csv") << int(ReaderFails)
+            << cannotOpen << 0 << none;
+    QTest::newRow("vanishes, name with format directives")
+            << "*vanishes-100%s%n%d%%.csv" << int(ReaderFails) << cannotOpen << 0 << none;
 }
 
 void TestBadFiles::hostileFileBetweenGoodOnes()
