@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
+#include "ui/compare/diff_registry.h"
 
 #include <QWidget>
 
@@ -69,6 +70,13 @@ int runProgram(int &argc, char **argv, const MainWindowFactory &makeMainWindow, 
     }
     // The main window goes before the application object.
     window.reset();
+    if (application) {
+        // Comparison windows still open after an error close and delete
+        // themselves; the comparison view prototypes go with them.
+        QApplication::closeAllWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        releaseDiffPrototypes();
+    }
     application.reset();
     if (failedRun) {
         out << failure << std::endl;

@@ -1,8 +1,10 @@
 #include "ui/distance_widget.h"
 
 #include "app/general_exception.h"
+#include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "ui/busy_cursor.h"
 #include "ui/chart_geometry.h"
 
 #include <QImage>
@@ -198,42 +200,42 @@ void DistanceWidget::computeDistances()
 {
     distances.clear();
     const DistanceFunction measure = findDistanceFunction(distanceFunctionName);
+    // Bit for bit the measure applied to (centre, frame) for every frame, in
+    // list order; on an incompatible frame it raises with the distances
+    // before it in place.
+    try {
+        distancesFromCentre(measure, *centerFrame, frames, distances);
+    } catch (GeneralException &) {
+        updateMaxDistance();
+        throw;
+    }
+    updateMaxDistance();
+}
+
+void DistanceWidget::updateMaxDistance()
+{
     maxDistance = FLT_MIN;
-    const size_t n = frames.size();
-    for (size_t i = 0; i < n; ++i) {
-        const float d = measure(*centerFrame, *frames[i]);
-        distances.push_back(d);
+    for (const float d : distances) {
         // Strictly greater: a NaN never becomes the largest distance.
         if (d > maxDistance)
             maxDistance = d;
     }
 }
 
-double DistanceWidget::meanDistanceFrom(size_t index)
-{
-    centerFrame = frames[index];
-    computeDistances();
-    double sum = 0.0;
-    for (const float d : distances)
-        sum += double(d);
-    return sum / double(distances.size());
-}
-
 void DistanceWidget::centerOnExtremeMean(bool largest)
 {
     if (frames.empty())
         return;
-    float best = largest ? FLT_MIN : FLT_MAX;
-    size_t bestIndex = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const double mean = meanDistanceFrom(i);
-        // Strict comparisons: ties keep the earliest frame, a NaN never wins.
-        if (largest ? mean > double(best) : mean < double(best)) {
-            best = float(mean);
-            bestIndex = i;
-        }
-    }
-    centerFrame = frames[bestIndex];
+    const BusyCursor busy;
+    // Every frame is tried as centre: the mean of its distances to all frames
+    // (its own zero included) in double, compared strictly with the best so
+    // far kept as a float, so ties keep the earliest frame and NaN never wins.
+    // Each pair is measured once, and the search raises for the first frame
+    // incompatible with the first, as trying the first frame would.
+    centerFrame = frames[0];
+    const int best = findMeanDistanceCentre(findDistanceFunction(distanceFunctionName), frames,
+                                            largest);
+    centerFrame = frames[size_t(best)];
     computeDistances();
     dirty = true;
     update();

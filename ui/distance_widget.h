@@ -72,8 +72,7 @@ protected:
 
 private:
     void computeDistances();
-    // Mean distance from frames[index] to every frame, in double precision.
-    double meanDistanceFrom(size_t index);
+    void updateMaxDistance();
     void centerOnExtremeMean(bool largest);
     void ensureBuffers();
     void redrawBuffers(QPainter &painter);

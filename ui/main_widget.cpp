@@ -3,6 +3,8 @@
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "ui/busy_cursor.h"
+#include "ui/compare/compare_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/user_prompts.h"
 
@@ -128,7 +130,12 @@ void MainWidget::loadFrames()
                                                      QStringLiteral("./"), QString());
     // Every load starts again from no frames, also when the dialog was cancelled.
     discardFrames();
-    for (const QString &path : paths) {
+    const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, int(paths.size()));
+    for (qsizetype done = 0; done < paths.size(); ++done) {
+        // A cancelled load keeps what was read, as if only those files had been chosen.
+        if (!progress->advance(int(done)))
+            break;
+        const QString &path = paths[done];
         Frame *frame = readFrame(path);
         if (!frame)
             continue;
@@ -143,7 +150,11 @@ void MainWidget::loadFrames()
         frames.push_back(frame);
         framesByName[frame->name()] = frame;
     }
-    distanceWidget->setFrames(frames);
+    progress->advance(int(paths.size()));
+    {
+        const BusyCursor busy;
+        distanceWidget->setFrames(frames);
+    }
     for (const auto &entry : framesByName)
         framesList->addItem(entry.first);
 }
@@ -156,6 +167,13 @@ void MainWidget::switchDistanceFunction(QListWidgetItem *item)
 
 void MainWidget::launchCompare()
 {
+    std::unique_ptr<CompareWidget> compare(new CompareWidget(nullptr));
+    std::vector<Frame *> marked;
+    distanceWidget->selectedFrames(marked);
+    compare->setFrames(marked);
+    compare->setGeometry(100, 100, 700, 700);
+    // The window deletes itself when closed; nothing else keeps it.
+    compare.release()->show();
 }
 
 void MainWidget::discardFrames()
@@ -173,6 +191,7 @@ Frame *MainWidget::readFrame(const QString &path)
     std::unique_ptr<Frame> frame(new Frame());
     QString reason;
     try {
+        const BusyCursor busy;
         frame->load(path);
         return frame.release();
     } catch (GeneralException &error) {

@@ -1,5 +1,9 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "ui/chart_geometry.h"
+#include "ui/compare/compare_widget.h"
+#include "ui/compare/diff_registry.h"
+#include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
@@ -46,8 +50,74 @@ public:
                  const QString &detailedText) override
     {
         warnings.push_back({ title, text, detailedText });
+        cursorBusyAtWarning = cursorBusyAtWarning || QApplication::overrideCursor() != nullptr;
     }
+
+    // Progress of the last load: the counts reported, and a cancel once
+    // `cancelAt` files have been read (never when negative).
+    std::vector<int> progressSteps;
+    int progressTotal = -1;
+    int cancelAt = -1;
+    bool cursorBusyAtWarning = false;
+
+    std::unique_ptr<LoadProgress> startLoadProgress(QWidget *, int fileCount) override
+    {
+        progressSteps.clear();
+        progressTotal = fileCount;
+        return std::make_unique<Progress>(*this);
+    }
+
+private:
+    struct Progress : LoadProgress
+    {
+        explicit Progress(FakePrompts &owner)
+            : owner(owner)
+        {
+        }
+        bool advance(int done) override
+        {
+            owner.progressSteps.push_back(done);
+            return owner.cancelAt < 0 || done < owner.cancelAt;
+        }
+        FakePrompts &owner;
+    };
 };
+
+// A point of the distance view where frame `index` is picked: the first pixel
+// of the picking image carrying its pick colour.
+QPoint pointOfFrame(const DistanceWidget *view, int index)
+{
+    const QImage &image = view->pickingImage();
+    const unsigned int wanted = pickColorForIndex(index);
+    QRect found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (pickColorOfPixel(image.pixel(x, y)) == wanted)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found.isNull() ? QPoint(-1, -1) : found.center();
+}
+
+QList<CompareWidget *> compareWindows()
+{
+    QList<CompareWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *compare = dynamic_cast<CompareWidget *>(widget))
+            windows << compare;
+    }
+    return windows;
+}
+
+QStringList tabTexts(const CompareWidget *compare)
+{
+    QStringList texts;
+    if (const QTabWidget *tabs = compare->findChild<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+    }
+    return texts;
+}
 
 QStringList listTexts(const QListWidget *list)
 {
@@ -97,8 +167,15 @@ private slots:
     void doubleClickOnMeasureRecomputes();
     void doubleClickOnFrameNameDoesNothing();
     void minAndMaxButtonsRecentre();
+    void loadReportsProgress();
+    void cancelledLoadKeepsFilesReadSoFar();
+    void cursorIsRestoredAfterWork();
+    void compareOpensWindowOfMarkedFrames();
+    void compareWithNothingMarkedOpensEmptyWindow();
+    void compareWindowKeepsItsOwnCopies();
 
 private:
+    void clickCompare();
     void load(const QStringList &paths);
 
     std::unique_ptr<MainWidget> window;
@@ -130,6 +207,15 @@ void TestMainWidget::init()
 void TestMainWidget::cleanup()
 {
     window.reset();
+    for (CompareWidget *compare : compareWindows())
+        delete compare;
+}
+
+void TestMainWidget::clickCompare()
+{
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("compareButton"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void TestMainWidget::load(const QStringList &paths)
@@ -339,6 +425,116 @@ void TestMainWidget::minAndMaxButtonsRecentre()
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMaxButton")),
                       Qt::LeftButton);
     QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("a.csv"));
+}
+
+void TestMainWidget::loadReportsProgress()
+{
+    load({ fixture("a.csv"), fixture("bad.csv"), fixture("c.csv") });
+    QCOMPARE(prompts.progressTotal, 3);
+    QCOMPARE(prompts.progressSteps, (std::vector<int> { 0, 1, 2, 3 }));
+    QCOMPARE(prompts.warnings.size(), size_t(1));
+}
+
+void TestMainWidget::cancelledLoadKeepsFilesReadSoFar()
+{
+    prompts.cancelAt = 2;
+    load({ fixture("c.csv"), fixture("a.csv"), fixture("b.csv") });
+    // As if only the first two files had been chosen.
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "c.csv", "a.csv" }));
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "c.csv" }));
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("c.csv"));
+    QVERIFY(prompts.warnings.empty());
+
+    // Cancelled before the first file: nothing is loaded.
+    prompts.cancelAt = 0;
+    load({ fixture("a.csv"), fixture("b.csv") });
+    QVERIFY(view->shownFrames().empty());
+    QCOMPARE(framesList->count(), 0);
+}
+
+void TestMainWidget::cursorIsRestoredAfterWork()
+{
+    load({ fixture("a.csv"), fixture("bad.csv"), fixture("c.csv") });
+    // The warning box is not shown under the busy cursor, and none remains.
+    QVERIFY(!prompts.cursorBusyAtWarning);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMaxButton")),
+                      Qt::LeftButton);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestMainWidget::compareOpensWindowOfMarkedFrames()
+{
+    load({ fixture("a.csv"), fixture("b.csv"), fixture("c.csv") });
+    QTRY_VERIFY(!view->needsRedraw());
+    // Mark c, then b, with the left button, as a user does.
+    for (const int index : { 2, 1 }) {
+        const QPoint point = pointOfFrame(view, index);
+        QVERIFY(point.x() >= 0);
+        QTest::mouseClick(view, Qt::LeftButton, {}, point);
+    }
+    QCOMPARE(view->selectedFlags(), (std::vector<int> { 0, 1, 1 }));
+
+    clickCompare();
+    clickCompare();
+    const QList<CompareWidget *> windows = compareWindows();
+    QCOMPARE(windows.size(), 2);
+    for (CompareWidget *compare : windows) {
+        QVERIFY(compare->isVisible());
+        QVERIFY(compare->isWindow());
+        QCOMPARE(compare->windowTitle(), QStringLiteral("Frame Compare"));
+        QCOMPARE(compare->geometry(), QRect(100, 100, 700, 700));
+        QCOMPARE(tabTexts(compare), QStringList({ "Bar", "Lightness" }));
+    }
+    // The frames go in list order: the lightness tab compares b with c, as
+    // a lightness view made straight from those two files draws it.
+    auto *tabs = windows.first()->findChild<QTabWidget *>();
+    tabs->setCurrentIndex(1);
+    QWidget *shown = tabs->widget(1);
+    Frame b;
+    b.load(fixture("b.csv"));
+    Frame c;
+    c.load(fixture("c.csv"));
+    std::map<QString, DiffWidget *> views;
+    createDiffWidgets({ &b, &c }, views);
+    std::unique_ptr<DiffWidget> reference(views.at(QStringLiteral("Lightness")));
+    delete views.at(QStringLiteral("Bar"));
+    reference->resize(shown->size());
+    QCOMPARE(shown->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             reference->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(view->selectedFlags(), (std::vector<int> { 0, 1, 1 }));
+
+    // Closing a comparison window deletes it.
+    QPointer<CompareWidget> first = windows.first();
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(compareWindows().size(), 1);
+}
+
+void TestMainWidget::compareWithNothingMarkedOpensEmptyWindow()
+{
+    load({ fixture("a.csv"), fixture("b.csv") });
+    clickCompare();
+    const QList<CompareWidget *> windows = compareWindows();
+    QCOMPARE(windows.size(), 1);
+    QVERIFY(windows.first()->isVisible());
+    QVERIFY(tabTexts(windows.first()).isEmpty());
+}
+
+void TestMainWidget::compareWindowKeepsItsOwnCopies()
+{
+    load({ fixture("a.csv") });
+    QTRY_VERIFY(!view->needsRedraw());
+    QTest::mouseClick(view, Qt::LeftButton, {}, pointOfFrame(view, 0));
+    clickCompare();
+    QCOMPARE(compareWindows().size(), 1);
+    CompareWidget *compare = compareWindows().first();
+    QCOMPARE(tabTexts(compare), QStringList({ "Bar" }));
+    const QImage before = compare->grab().toImage();
+
+    // Reloading deletes the main window's frames; the comparison is unchanged.
+    load({ fixture("b.csv"), fixture("c.csv") });
+    QCOMPARE(compare->grab().toImage(), before);
 }
 
 QTEST_MAIN(TestMainWidget)
