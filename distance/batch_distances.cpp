@@ -61,11 +61,8 @@ CORVANE_ALWAYS_INLINE void storeVec(float *p, const Vec &v)
 
 CORVANE_ALWAYS_INLINE Vec broadcast(float x)
 {
-    // Lane 0, then a shuffle: one broadcast instruction at every optimisation level.
-    Vec v = {};
-    v[0] = x;
-    const VecBits lane0 = {};
-    return __builtin_shuffle(v, lane0);
+    const Vec v = { x, x, x, x, x, x, x, x };
+    return v;
 }
 
 // |a - b| per lane: the single-precision difference, then its sign cleared,

@@ -342,7 +342,7 @@ void TestFrameReader::filesMatchReference_data()
     QTest::newRow("single comma") << QByteArray(",");
     QTest::newRow("single number") << QByteArray("42");
     QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xef\xbb\xbf" "0,1\n1,0\n");
-    QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xff\xfe" "0\0,\0001\0\n\0" "1\0,\0" "0\0", 20);
+    QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xff\xfe" "0\0,\0001\0\n\0" "1\0,\0" "0\0", 16);
     QTest::newRow("no-break space") << QByteArray("0,\xc2\xa0" "1\n1,0\n");
     QTest::newRow("Latin-1 byte") << QByteArray("0,\xa0" "1\n1,0\n");
     QTest::newRow("NUL byte") << QByteArray("0,1\0\n1,0\n", 9);
