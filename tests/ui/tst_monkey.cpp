@@ -2,6 +2,7 @@
 #include "frame/frame.h"
 #include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
+#include "ui/compare/diff_registry.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
@@ -91,6 +92,7 @@ class TestMonkey : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void cleanupTestCase();
 
     void storm_data();
     void storm();
@@ -147,6 +149,12 @@ void TestMonkey::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(openCompareWindows().empty());
     window.reset();
+}
+
+void TestMonkey::cleanupTestCase()
+{
+    // The view prototypes live until the end, as they do in the program.
+    releaseDiffPrototypes();
 }
 
 quint32 TestMonkey::random(quint32 bound)
