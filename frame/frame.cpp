@@ -203,6 +203,9 @@ void Frame::load(const QString &path)
     float *newCells = nullptr;
     std::vector<QString> newConcepts;
     try {
+        // One read of the whole file. A memory map measured several times
+        // slower here, and a file truncated by another program while mapped
+        // would end the process.
         const QByteArray bytes = file.readAll();
         readFrameText(bytes, text);
         if (text.status == FrameText::Ok) {
