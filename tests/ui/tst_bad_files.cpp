@@ -129,6 +129,7 @@ private slots:
     void hostileFileBetweenGoodOnes_data();
     void hostileFileBetweenGoodOnes();
     void emptyFileAsTheFirstFrame();
+    void nothingLoadedAfterOnlyBadFiles();
 
 private:
     // The path to choose for a row: a committed file or one made now.
@@ -404,6 +405,39 @@ void TestBadFiles::emptyFileAsTheFirstFrame()
         QCOMPARE(view->currentCenterFrame(), view->shownFrames().front());
         QVERIFY(!window->grab().isNull());
     }
+}
+
+void TestBadFiles::nothingLoadedAfterOnlyBadFiles()
+{
+    const QString overflow = badFile(QStringLiteral("float_overflow.csv"));
+    const QString binary = badFile(QStringLiteral("binary.png"));
+    load({ overflow, binary });
+    QCOMPARE(prompts.warnings.size(), size_t(2));
+    QCOMPARE(prompts.warnings[0].text, QStringLiteral("Failed to load file: ") + overflow);
+    QCOMPARE(prompts.warnings[1].text, QStringLiteral("Failed to load file: ") + binary);
+    QVERIFY(view->shownFrames().empty());
+    QCOMPARE(view->currentCenterFrame(), nullptr);
+    QCOMPARE(framesList->count(), 0);
+
+    // The empty window still takes every command.
+    auto *measures = window->findChild<QListWidget *>(QStringLiteral("distanceList"));
+    QVERIFY(measures);
+    const QPoint point = measures->visualItemRect(measures->item(0)).center();
+    QTest::mouseClick(measures->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(measures->viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(view->distanceFunction(), measures->item(0)->text());
+    QVERIFY(view->currentDistances().empty());
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMinButton")),
+                      Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMaxButton")),
+                      Qt::LeftButton);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->rect().center());
+    QCOMPARE(view->currentCenterFrame(), nullptr);
+    QVERIFY(!window->grab().isNull());
+    QVERIFY(!view->needsRedraw());
+
+    load({ goodFile(QStringLiteral("a.csv")) });
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv" }));
 }
 
 QTEST_MAIN(TestBadFiles)
