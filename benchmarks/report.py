@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Prints the benchmark table from Google Benchmark's JSON and the peer's JSON.
+"""Prints the benchmark tables and the goals from Google Benchmark's JSON
+(core, and optionally widgets) and the numpy peer's JSON.
 
-    report.py CORE_JSON PEER_JSON
+    report.py CORE_JSON PEER_JSON [WIDGETS_JSON]
 Times are medians of wall time. The literal min/max loop is measured on a
 prefix of W2 and W3 and scaled by n(n+1)/(m(m+1)) (marked "~").
 """
@@ -38,10 +39,62 @@ def ratio(a, b):
     return '-' if a is None or b is None or b == 0 else '%.1fx' % (a / b)
 
 
+def verdict(passed):
+    return '-' if passed is None else ('PASS' if passed else 'FAIL')
+
+
+def print_widgets(widgets):
+    def t(name):
+        return widgets[name][0] if name in widgets else None
+
+    print('Widgets (offscreen platform, medians of wall time per repaint)')
+    print('| Workload | chart dirty repaint 800x500 | hover repaint | Bar drawDiff 700x700 (3 frames) | Lightness drawDiff 700x700 |')
+    print('|---|---|---|---|---|')
+    for w in ('W1', 'W2', 'W3'):
+        print('| %s | %s | %s | %s | %s |' % (
+            w, fmt(t('chart_dirty/' + w)), fmt(t('chart_hover/' + w)),
+            fmt(t('diff_bar/' + w)), fmt(t('diff_lightness/' + w))))
+    print()
+
+
+def print_goals(core, peer, widgets):
+    def t(table, name):
+        return table[name][0] if name in table else None
+
+    print('Goals')
+    print('| Goal | Measured | Result |')
+    print('|---|---|---|')
+    ours = t(core, 'load/W2')
+    theirs = peer.get('W2', {}).get('load_s')
+    factor = theirs / ours if ours and theirs else None
+    print('| W2 loading at least 3x faster than numpy | %s | %s |' % (
+        '-' if factor is None else '%.1fx (%s vs %s)' % (factor, fmt(ours), fmt(theirs)),
+        verdict(None if factor is None else factor >= 3)))
+    name = 'centre_literal/W2/simple/min'
+    literal = core[name][0] * core[name][1].get('scale', 1.0) if name in core else None
+    for which in ('min', 'max'):
+        ours = t(core, 'centre_batch/W2/simple/%s' % which)
+        theirs = peer.get('W2', {}).get(which + '_s')
+        vs_literal = literal / ours if literal and ours else None
+        vs_peer = theirs / ours if theirs and ours else None
+        passed = None if vs_literal is None or vs_peer is None else vs_literal >= 20 and vs_peer > 1
+        print('| W2 %s centring at least 20x the literal loop and faster than numpy | %s | %s |' % (
+            which, '-' if passed is None else '%.1fx the literal loop, %.1fx numpy' % (vs_literal, vs_peer),
+            verdict(passed)))
+    first = t(widgets, 'chart_hover/W1')
+    last = t(widgets, 'chart_hover/W3')
+    spread = max(first, last) / min(first, last) if first and last else None
+    print('| hover repaint W1 vs W3 within 1.5x | %s | %s |' % (
+        '-' if spread is None else 'W3 / W1 = %.2f (%s vs %s)' % (last / first, fmt(first), fmt(last)),
+        verdict(None if spread is None else spread <= 1.5)))
+    print()
+
+
 def main():
     core = load_core(sys.argv[1])
     with open(sys.argv[2]) as f:
         peer = json.load(f)
+    widgets = load_core(sys.argv[3]) if len(sys.argv) > 3 else {}
 
     def t(name):
         return core[name][0] if name in core else None
@@ -90,6 +143,10 @@ def main():
                 centres.append('%s %s: Corvane %d, numpy %d' % (
                     w, which, int(core[name][1].get('centre', -1)), peer[w][which + '_centre']))
     print('Centres found (Simple Distance): ' + '; '.join(centres))
+    print()
+    if widgets:
+        print_widgets(widgets)
+    print_goals(core, peer, widgets)
 
 
 if __name__ == '__main__':

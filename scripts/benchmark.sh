@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (build-bench, Release), generates the workloads, runs
-# the core benchmarks and the numpy peer on the same files and prints the table.
+# the core and widget benchmarks and the numpy peer on the same files, and
+# prints the tables and the goals.
 #   scripts/benchmark.sh                  # everything
 #   CORVANE_BENCH_FULL_LITERAL=1 ...      # the literal min loop on whole series (slow)
 #   CORVANE_BENCH_BUILD_DIR=dir ...       # another build directory
@@ -10,7 +11,8 @@ build=${CORVANE_BENCH_BUILD_DIR:-build-bench}
 jobs=${CORVANE_BENCH_JOBS:-2}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target corvane_generate_workloads corvane_bench_core
+cmake --build "$build" -j"$jobs" --target corvane_generate_workloads corvane_bench_core \
+    corvane_bench_widgets
 
 export CORVANE_BENCH_DATA=${CORVANE_BENCH_DATA:-$PWD/$build/bench-data}
 echo "Generating the workloads in $CORVANE_BENCH_DATA (kept between runs)"
@@ -20,8 +22,13 @@ echo "Running the core benchmarks"
 "$build"/benchmarks/corvane_bench_core --benchmark_out="$build/bench-core.json" \
     --benchmark_out_format=json ${CORVANE_BENCH_ARGS:-}
 
+echo "Running the widget benchmarks (offscreen)"
+"$build"/benchmarks/corvane_bench_widgets --benchmark_out="$build/bench-widgets.json" \
+    --benchmark_out_format=json ${CORVANE_BENCH_ARGS:-}
+
 echo "Running the numpy peer"
 /usr/bin/python3 benchmarks/numpy_peer.py "$CORVANE_BENCH_DATA" >"$build/bench-peer.json"
 
 echo
-/usr/bin/python3 benchmarks/report.py "$build/bench-core.json" "$build/bench-peer.json"
+/usr/bin/python3 benchmarks/report.py "$build/bench-core.json" "$build/bench-peer.json" \
+    "$build/bench-widgets.json"
