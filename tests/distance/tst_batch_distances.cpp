@@ -3,6 +3,7 @@
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 
 #include <QtTest>
 
@@ -192,15 +193,6 @@ float countingMeasure(const Frame &a, const Frame &b)
     return a.data()[0] - b.data()[0]; // not symmetric: must be called as given
 }
 
-QString messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const GeneralException &error) {
-        return QString::fromUtf8(error.message());
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -295,28 +287,28 @@ void TestBatchDistances::incompatibleFramesRaiseLikeTheLiteralLoop()
     for (const auto &measure : measures) {
         const DistanceFunction f = measure.second;
         std::vector<float> expected;
-        const QString expectedMessage = messageOf([&] {
+        const QString expectedMessage = raisedMessage([&] {
             for (const Frame *frame : frames)
                 expected.push_back(f(*frames[5], *frame));
         });
         QVERIFY(expectedMessage.contains(QLatin1String("Frames [f5] and [wide] are not compatible")));
         std::vector<float> actual;
-        QCOMPARE(messageOf([&] { distancesFromCentre(f, *frames[5], frames, actual); }),
+        QCOMPARE(raisedMessage([&] { distancesFromCentre(f, *frames[5], frames, actual); }),
                  expectedMessage);
         QCOMPARE(actual.size(), size_t(21));
         for (size_t j = 0; j < actual.size(); ++j)
             QCOMPARE(bitsOf(actual[j]), bitsOf(expected[j]));
 
-        const QString searchMessage = messageOf([&] { literalSearch(f, frames, true); });
+        const QString searchMessage = raisedMessage([&] { literalSearch(f, frames, true); });
         QVERIFY(searchMessage.contains(QLatin1String("Frames [f0] and [wide]")));
-        QCOMPARE(messageOf([&] { findMeanDistanceCentre(f, frames, true); }), searchMessage);
+        QCOMPARE(raisedMessage([&] { findMeanDistanceCentre(f, frames, true); }), searchMessage);
     }
 
     // An incompatible first frame fails against the second one.
     std::swap(set[0], set[21]);
     const std::vector<Frame *> swapped = pointers(set);
-    QCOMPARE(messageOf([&] { findMeanDistanceCentre(simpleDistance, swapped, false); }),
-             messageOf([&] { literalSearch(simpleDistance, swapped, false); }));
+    QCOMPARE(raisedMessage([&] { findMeanDistanceCentre(simpleDistance, swapped, false); }),
+             raisedMessage([&] { literalSearch(simpleDistance, swapped, false); }));
 }
 
 void TestBatchDistances::unknownMeasureIsCalledLiterally()

@@ -1,5 +1,5 @@
-#include "app/general_exception.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 
 #include <QtTest>
 
@@ -17,31 +17,6 @@ Frame numberedFrame(int n, const QString &name = QStringLiteral("numbered"))
         for (int c = 0; c < n; ++c)
             frame.data()[r * n + c] = float(r * 10 + c);
     return frame;
-}
-
-template <typename F>
-QString messageOf(F call)
-{
-    try {
-        call();
-    } catch (const GeneralException &e) {
-        return QString::fromUtf8(e.message());
-    }
-    return QStringLiteral("<nothing raised>");
-}
-
-// The text after "frame - <line> : ", so that tests do not depend on source lines.
-QString textOf(const QString &message)
-{
-    const QString prefix = QStringLiteral("frame - ");
-    if (!message.startsWith(prefix))
-        return QStringLiteral("<bad prefix> ") + message;
-    const qsizetype colon = message.indexOf(QStringLiteral(" : "));
-    bool lineIsNumber = false;
-    message.mid(prefix.size(), colon - prefix.size()).toInt(&lineIsNumber);
-    if (colon < 0 || !lineIsNumber)
-        return QStringLiteral("<bad line> ") + message;
-    return message.mid(colon + 3);
 }
 
 std::vector<QString> namesOf(const Frame &frame)
@@ -89,7 +64,7 @@ void TestFrame::defaultFrameIsEmptyWithNullName()
     QCOMPARE(frame.conceptCount(), 0);
     QVERIFY(frame.name().isNull());
     QVERIFY(frame.data() == nullptr);
-    QCOMPARE(textOf(messageOf([&] { frame.cell(0, 0); })),
+    QCOMPARE(messageText(raisedMessage([&] { frame.cell(0, 0); })),
              QStringLiteral("index [0] is out of bounds"));
 }
 
@@ -126,8 +101,8 @@ void TestFrame::cellBoundsAreChecked()
     QFETCH(QString, expected);
     Frame frame = numberedFrame(3);
     const Frame &constFrame = frame;
-    QCOMPARE(textOf(messageOf([&] { frame.cell(row, column); })), expected);
-    QCOMPARE(textOf(messageOf([&] { constFrame.cell(row, column); })), expected);
+    QCOMPARE(messageText(raisedMessage([&] { frame.cell(row, column); })), expected);
+    QCOMPARE(messageText(raisedMessage([&] { constFrame.cell(row, column); })), expected);
 }
 
 void TestFrame::conceptNameBoundsAreChecked_data()
@@ -142,7 +117,7 @@ void TestFrame::conceptNameBoundsAreChecked()
 {
     QFETCH(int, index);
     const Frame frame = numberedFrame(3);
-    QCOMPARE(textOf(messageOf([&] { frame.conceptName(index); })),
+    QCOMPARE(messageText(raisedMessage([&] { frame.conceptName(index); })),
              QStringLiteral("index [%1] is out of bounds").arg(index));
 }
 
@@ -193,8 +168,8 @@ void TestFrame::cellByConceptNamesReportsMissingName()
     QFETCH(QString, expected);
     Frame frame = numberedFrame(3);
     const Frame &constFrame = frame;
-    QCOMPARE(textOf(messageOf([&] { frame.cell(row, column); })), expected);
-    QCOMPARE(textOf(messageOf([&] { constFrame.cell(row, column); })), expected);
+    QCOMPARE(messageText(raisedMessage([&] { frame.cell(row, column); })), expected);
+    QCOMPARE(messageText(raisedMessage([&] { constFrame.cell(row, column); })), expected);
 }
 
 void TestFrame::copiesAreDeep()
@@ -269,12 +244,11 @@ void TestFrame::checkCompatibleNamesBothFrames()
 {
     const Frame x = numberedFrame(2, QStringLiteral("x%d.txt"));
     const Frame y = numberedFrame(3, QStringLiteral("y"));
-    QCOMPARE(textOf(messageOf([&] { x.checkCompatible(y); })),
+    QCOMPARE(messageText(raisedMessage([&] { x.checkCompatible(y); })),
              QStringLiteral("Frames [x%d.txt] and [y] are not compatible"));
-    QCOMPARE(textOf(messageOf([&] { y.checkCompatible(x); })),
+    QCOMPARE(messageText(raisedMessage([&] { y.checkCompatible(x); })),
              QStringLiteral("Frames [y] and [x%d.txt] are not compatible"));
-    QCOMPARE(messageOf([&] { x.checkCompatible(numberedFrame(2)); }),
-             QStringLiteral("<nothing raised>"));
+    QVERIFY(raisedMessage([&] { x.checkCompatible(numberedFrame(2)); }).isNull());
 }
 
 void TestFrame::differenceSubtractsCellByCell()
@@ -310,7 +284,7 @@ void TestFrame::differenceOfIncompatibleFramesLeavesOutputUntouched()
     const Frame y = numberedFrame(3, QStringLiteral("y"));
     Frame out = numberedFrame(1, QStringLiteral("kept"));
     out.cell(0, 0) = 42.0f;
-    QCOMPARE(textOf(messageOf([&] { Frame::difference(x, y, out); })),
+    QCOMPARE(messageText(raisedMessage([&] { Frame::difference(x, y, out); })),
              QStringLiteral("Frames [x] and [y] are not compatible"));
     QCOMPARE(out.name(), QStringLiteral("kept"));
     QCOMPARE(out.conceptCount(), 1);

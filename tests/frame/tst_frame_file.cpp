@@ -1,5 +1,5 @@
-#include "app/general_exception.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 
 #include <QtTest>
 
@@ -8,34 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVANE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVANE_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
-
-template <typename F>
-QString messageOf(F call)
-{
-    try {
-        call();
-    } catch (const GeneralException &e) {
-        return QString::fromUtf8(e.message());
-    }
-    return QString();
-}
-
-// The text after "frame - <line> : ".
-QString textOf(const QString &message)
-{
-    static const QRegularExpression prefix(QStringLiteral("^frame - \\d+ : "));
-    const QRegularExpressionMatch match = prefix.match(message);
-    return match.hasMatch() ? message.mid(match.capturedLength()) : QStringLiteral("<") + message + QStringLiteral(">");
-}
 
 std::vector<float> cellsOf(const Frame &frame)
 {
@@ -183,13 +157,13 @@ void TestFrameFile::rejectsInvalidFiles()
     QFETCH(QString, expected);
     const QString path = write(content);
     Frame frame;
-    QCOMPARE(textOf(messageOf([&] { frame.load(path); })), expected);
+    QCOMPARE(messageText(raisedMessage([&] { frame.load(path); })), expected);
 }
 
 void TestFrameFile::rejectsTrailingCommaFixture()
 {
     Frame frame;
-    QCOMPARE(textOf(messageOf([&] { frame.load(QStringLiteral(CORVANE_TEST_DATA "/trailing_comma.csv")); })),
+    QCOMPARE(messageText(raisedMessage([&] { frame.load(QStringLiteral(CORVANE_TEST_DATA "/trailing_comma.csv")); })),
              QStringLiteral("Line [1] has invalid concept count"));
 }
 
@@ -225,14 +199,14 @@ void TestFrameFile::missingFileIsReported()
 {
     const QString path = dir->filePath(QStringLiteral("missing %d.csv"));
     Frame frame;
-    QCOMPARE(textOf(messageOf([&] { frame.load(path); })),
+    QCOMPARE(messageText(raisedMessage([&] { frame.load(path); })),
              QStringLiteral("Failed to open file [%1]").arg(path));
 }
 
 void TestFrameFile::directoryIsReported()
 {
     Frame frame;
-    QCOMPARE(textOf(messageOf([&] { frame.load(dir->path()); })),
+    QCOMPARE(messageText(raisedMessage([&] { frame.load(dir->path()); })),
              QStringLiteral("Failed to open file [%1]").arg(dir->path()));
     QCOMPARE(frame.conceptCount(), 0);
 }
@@ -246,7 +220,7 @@ void TestFrameFile::failedLoadKeepsPreviousContent()
                             write("0,1\nq,0\n", QStringLiteral("value.csv")),
                             dir->filePath(QStringLiteral("absent.csv")) };
     for (const QString &path : bad) {
-        QVERIFY(!messageOf([&] { frame.load(path); }).isEmpty());
+        QVERIFY(!raisedMessage([&] { frame.load(path); }).isEmpty());
         QCOMPARE(frame.name(), QStringLiteral("good.csv"));
         QCOMPARE(frame.conceptCount(), 2);
         QCOMPARE(frame.conceptName(1), QStringLiteral("B"));
@@ -299,10 +273,10 @@ void TestFrameFile::fileTooLargeForMemoryIsReported()
     rlimit capped = previous;
     capped.rlim_cur = rlim_t(usedKb + 12 * 1024) * 1024;
     QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
-    const QString message = messageOf([&] { frame.load(path); });
+    const QString message = raisedMessage([&] { frame.load(path); });
     QCOMPARE(setrlimit(RLIMIT_AS, &previous), 0);
 
-    QCOMPARE(textOf(message), QStringLiteral("File [%1] is too large to load").arg(path));
+    QCOMPARE(messageText(message), QStringLiteral("File [%1] is too large to load").arg(path));
     QCOMPARE(frame.name(), QStringLiteral("small.csv"));
     QCOMPARE(frame.conceptCount(), 2);
 #endif
@@ -370,7 +344,7 @@ void TestFrameFile::saveIntoMissingDirectoryIsReported()
     frame.init(1);
     frame.setName(QStringLiteral("f"));
     const QString directory = dir->filePath(QStringLiteral("out"));
-    QCOMPARE(textOf(messageOf([&] { frame.save(directory); })),
+    QCOMPARE(messageText(raisedMessage([&] { frame.save(directory); })),
              QStringLiteral("Unable to open file [%1/f] for writing").arg(directory));
 }
 

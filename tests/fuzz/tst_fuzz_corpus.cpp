@@ -2,18 +2,12 @@
 
 #include "app/general_exception.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 
 #include <QtTest>
 
 #include <sys/resource.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVANE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVANE_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
