@@ -70,17 +70,22 @@ QStringList tabTexts(const QWidget *window)
     return texts;
 }
 
-// The comparison windows currently open.
-std::vector<CompareWidget *> openCompareWindows()
+// The comparison windows that exist; only the open ones unless `all`.
+std::vector<CompareWidget *> compareWindows(bool all)
 {
     std::vector<CompareWidget *> windows;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *compare = dynamic_cast<CompareWidget *>(widget)) {
-            if (compare->isVisible())
+            if (all || compare->isVisible())
                 windows.push_back(compare);
         }
     }
     return windows;
+}
+
+std::vector<CompareWidget *> openCompareWindows()
+{
+    return compareWindows(false);
 }
 
 } // namespace
@@ -147,7 +152,7 @@ void TestMonkey::cleanup()
     for (CompareWidget *compare : openCompareWindows())
         compare->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(openCompareWindows().empty());
+    QVERIFY(compareWindows(true).empty());
     window.reset();
 }
 
@@ -436,6 +441,9 @@ void TestMonkey::checkInvariants()
     QCOMPARE(listed, QStringList(names.begin(), names.end()));
 
     QVERIFY(window->isVisible());
+    // A closed comparison window is gone, not merely hidden.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(compareWindows(true).size(), openCompareWindows().size());
 }
 
 void TestMonkey::storm_data()
