@@ -1,5 +1,6 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
@@ -327,10 +328,7 @@ void TestBadFiles::hostileFileBetweenGoodOnes()
         QCOMPARE(warning.text, QStringLiteral("Failed to load file: ") + path);
         if (outcome == ReaderFails) {
             // The reader's message: its module and source line, then the reason.
-            const QRegularExpression expected(QStringLiteral("^frame - \\d+ : ")
-                                              + QRegularExpression::escape(reason) + QLatin1Char('$'));
-            QVERIFY2(expected.match(warning.detailedText).hasMatch(),
-                     qPrintable(warning.detailedText + QStringLiteral(" <> ") + reason));
+            QCOMPARE(messageText(warning.detailedText), reason);
         } else {
             QCOMPARE(warning.detailedText, reason);
         }
