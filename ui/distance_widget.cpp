@@ -199,22 +199,15 @@ void DistanceWidget::loadMaxDistance()
 void DistanceWidget::computeDistances()
 {
     distances.clear();
-    const DistanceFunction measure = findDistanceFunction(distanceFunctionName);
+    maxDistance = FLT_MIN;
+    // No frames, no centre frame: nothing to measure.
+    if (frames.empty())
+        return;
     // Bit for bit the measure applied to (centre, frame) for every frame, in
     // list order; on an incompatible frame it raises with the distances
     // before it in place.
-    try {
-        distancesFromCentre(measure, *centerFrame, frames, distances);
-    } catch (GeneralException &) {
-        updateMaxDistance();
-        throw;
-    }
-    updateMaxDistance();
-}
-
-void DistanceWidget::updateMaxDistance()
-{
-    maxDistance = FLT_MIN;
+    distancesFromCentre(findDistanceFunction(distanceFunctionName), *centerFrame, frames,
+                        distances);
     for (const float d : distances) {
         // Strictly greater: a NaN never becomes the largest distance.
         if (d > maxDistance)

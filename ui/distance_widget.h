@@ -72,7 +72,6 @@ protected:
 
 private:
     void computeDistances();
-    void updateMaxDistance();
     void centerOnExtremeMean(bool largest);
     void ensureBuffers();
     void redrawBuffers(QPainter &painter);

@@ -107,6 +107,7 @@ private slots:
 
     void missingDefaultMeasureFails();
     void startsEmpty();
+    void emptyViewRecomputesAndRecentresToNothing();
     void setFramesMakesFirstTheCentre();
     void emptySetFramesChangesNothing();
     void clearFramesForgetsEverything();
@@ -172,6 +173,26 @@ void TestDistanceWidget::startsEmpty()
     QVERIFY(widget.hasMouseTracking());
     QCOMPARE(widget.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(widget.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+void TestDistanceWidget::emptyViewRecomputesAndRecentresToNothing()
+{
+    // A measure switch or a min/max request before any frame is loaded, or
+    // after a load of only failing files: nothing to measure, nothing changes.
+    CountingDistanceWidget widget;
+    widget.resize(300, 200);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QTRY_VERIFY(!widget.needsRedraw());
+    widget.setDistanceFunction(QStringLiteral("Sample Stdev"));
+    widget.refreshDistances();
+    widget.loadMinDistance();
+    widget.loadMaxDistance();
+    QCOMPARE(widget.currentCenterFrame(), nullptr);
+    QVERIFY(widget.currentDistances().empty());
+    QCOMPARE(widget.largestDistance(), FLT_MIN);
+    QTRY_VERIFY(!widget.needsRedraw());
+    QCOMPARE(colorAt(widget.grab().toImage(), QPoint(150, 100)), QColor(0, 0, 0));
 }
 
 void TestDistanceWidget::setFramesMakesFirstTheCentre()

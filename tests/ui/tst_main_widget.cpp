@@ -151,6 +151,7 @@ class TestMainWidget : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -188,6 +189,12 @@ private:
 void TestMainWidget::initTestCase()
 {
     registerDistanceFunctions();
+}
+
+void TestMainWidget::cleanupTestCase()
+{
+    // The comparison views' prototypes go before the application object.
+    releaseDiffPrototypes();
 }
 
 void TestMainWidget::init()
