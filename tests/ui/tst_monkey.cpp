@@ -133,6 +133,8 @@ private:
     QListWidget *framesList = nullptr;
     int comparesOpened = 0;
     int badFileChosen = 0;
+    // Where the last mouse event happened, in screen coordinates.
+    QPoint lastGlobal;
     // How often an exact effect on a node was checked: hover, mark, recentre.
     int nodeChecks[3] = {};
 };
@@ -206,17 +208,20 @@ void TestMonkey::moveTo(QWidget *target, QPoint point)
 {
     QWidget *top = target->window();
     QTest::mouseMove(top->windowHandle(), target->mapTo(top, point));
+    lastGlobal = target->mapToGlobal(point);
 }
 
 void TestMonkey::click(QWidget *target, QPoint point, Qt::MouseButton button)
 {
     QWidget *top = target->window();
+    lastGlobal = target->mapToGlobal(point);
     QTest::mouseClick(top->windowHandle(), button, {}, target->mapTo(top, point));
 }
 
 void TestMonkey::doubleClick(QWidget *target, QPoint point, Qt::MouseButton button)
 {
     QWidget *top = target->window();
+    lastGlobal = target->mapToGlobal(point);
     QTest::mouseDClick(top->windowHandle(), button, {}, target->mapTo(top, point));
 }
 
@@ -235,9 +240,9 @@ void TestMonkey::drag(QWidget *target, QPoint from, QPoint to, Qt::MouseButton b
                                         std::clamp(there.y(), 0, inside.bottom())));
     }
     const QPoint end = target->mapTo(top, to);
-    QTest::mouseRelease(handle, button, {},
-                        QPoint(std::clamp(end.x(), 0, inside.right()),
-                               std::clamp(end.y(), 0, inside.bottom())));
+    const QPoint last(std::clamp(end.x(), 0, inside.right()), std::clamp(end.y(), 0, inside.bottom()));
+    QTest::mouseRelease(handle, button, {}, last);
+    lastGlobal = top->mapToGlobal(last);
 }
 
 void TestMonkey::randomMouseAction(QWidget *target, const QRect &area)
@@ -282,8 +287,10 @@ void TestMonkey::actOnChart()
 
     const quint32 kind = random(100);
     if (kind < 40) {
+        // Qt drops a move to where the mouse already is, as a real mouse sends none.
+        const bool moves = view->mapToGlobal(point) != lastGlobal;
         moveTo(view, point);
-        if (fresh) {
+        if (fresh && moves) {
             const std::vector<int> &hovered = view->hoveredFlags();
             const int count = int(std::count(hovered.begin(), hovered.end(), 1));
             QCOMPARE(count, onNode ? 1 : 0);
