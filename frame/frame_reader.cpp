@@ -4,15 +4,22 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <system_error>
-#include <thread>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -257,50 +264,201 @@ struct RowRecord
     int firstBadField = 0; // 1-based, 0 when every field converted
 };
 
-// One pass over the bytes. Returns false when the bytes need the reference path.
-// Reads the whole lines in [p, end) into `rows` and `cells`. Returns false when
-// the bytes need the reference path.
-bool readLines(const char *p, const char *const end, std::vector<RowRecord> &rows,
-               std::vector<float> &cells)
+// The positions of the field separators (',' and LF) in [begin, end), found
+// 64 bytes at a time as bit masks. Each field's end is then known without
+// parsing the field first, so the conversions of neighbouring fields do not
+// wait for each other.
+class SeparatorScanner
 {
-    const size_t byteCount = size_t(end - p);
+public:
+    // `limit` is the end of the readable buffer (at or after `end`).
+    SeparatorScanner(const char *begin, const char *end, const char *limit)
+        : base(begin)
+        , end(end)
+        , limit(limit)
+        , bits(scan(begin))
+    {
+    }
 
+    // The next separator, or `end` when there is none.
+    const char *next()
+    {
+        while (bits == 0) {
+            base += 64;
+            if (base >= end)
+                return end;
+            bits = scan(base);
+        }
+        const int i = __builtin_ctzll(bits);
+        bits &= bits - 1;
+        return base + i;
+    }
+
+private:
+    // Separators among the 64 bytes at `at`, none at or after `end`.
+    std::uint64_t scan(const char *at) const
+    {
+        std::uint64_t mask;
+        if (limit - at >= 64) {
+            mask = separators(at);
+        } else {
+            // Near the buffer's end: a copy, so no read goes past it.
+            char copy[64] = {};
+            std::memcpy(copy, at, size_t(limit - at));
+            mask = separators(copy);
+        }
+        if (end - at < 64)
+            mask &= (std::uint64_t(1) << (end - at)) - 1;
+        return mask;
+    }
+
+    static std::uint64_t separators(const char *at)
+    {
+#if defined(__SSE2__)
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i lf = _mm_set1_epi8('\n');
+        std::uint64_t mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, lf));
+            mask |= std::uint64_t(unsigned(_mm_movemask_epi8(hit))) << (16 * k);
+        }
+        return mask;
+#else
+        std::uint64_t mask = 0;
+        for (int k = 0; k < 64; ++k)
+            mask |= std::uint64_t(at[k] == ',' || at[k] == '\n') << k;
+        return mask;
+#endif
+    }
+
+    const char *base;
+    const char *const end;
+    const char *const limit;
+    std::uint64_t bits;
+};
+
+// The value of the k digits (0 to 8) at `p`, of which 8 bytes are readable.
+inline std::uint64_t knownDigits(const char *p, int k)
+{
+    if (k == 0)
+        return 0;
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    std::uint64_t d = (bytes ^ 0x3030303030303030ull) << (8 * (8 - k));
+    d = d * 10 + (d >> 8);
+    return ((d & 0x000000ff000000ffull) * (100 + (1000000ull << 32))
+            + ((d >> 16) & 0x000000ff000000ffull) * (1 + (10000ull << 32)))
+        >> 32;
+}
+
+// The most common field, [sign] digits [. digits] with at most 8 digits on
+// either side of the point and nothing else, converted from a 16-byte look at
+// it: the value convertField gives (same significand and exponent, the same
+// one division). Returns false for any other field. At least 24 bytes from
+// `begin` must be readable.
+inline bool convertSimpleField(const char *begin, const char *end, float &out)
+{
+#if defined(__SSE2__)
+    bool negative = false;
+    if (*begin == '-' || *begin == '+') {
+        negative = *begin == '-';
+        ++begin;
+    }
+    const std::ptrdiff_t length = end - begin;
+    if (length <= 0 || length > 16)
+        return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(begin));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const unsigned digits = unsigned(_mm_movemask_epi8(digit));
+    const unsigned points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+    const unsigned inside = (1u << length) - 1;
+    const unsigned point = points & inside;
+    if (((digits | points) & inside) != inside || (point & (point - 1)) != 0)
+        return false;
+    const int pointAt = point ? __builtin_ctz(point) : int(length);
+    const int fractionDigits = point ? int(length) - pointAt - 1 : 0;
+    if (pointAt > 8 || fractionDigits > 8 || pointAt + fractionDigits == 0)
+        return false;
+    const std::uint64_t significand =
+            knownDigits(begin, pointAt) * powersOfTen[fractionDigits]
+            + knownDigits(begin + pointAt + 1, fractionDigits);
+    if (significand > (std::uint64_t(1) << 53))
+        return false;
+    if (significand == 0) {
+        out = negative ? -0.0f : 0.0f;
+        return true;
+    }
+    double d = double(significand) / exactPowers[fractionDigits];
+    if (negative)
+        d = -d;
+    return narrowToFloat(d, out);
+#else
+    Q_UNUSED(begin);
+    Q_UNUSED(end);
+    Q_UNUSED(out);
+    return false;
+#endif
+}
+
+// True when [begin, end) holds nothing but blanks.
+inline bool onlyBlanks(const char *begin, const char *end)
+{
+    for (; begin < end; ++begin) {
+        if (!isInlineSpace(*begin))
+            return false;
+    }
+    return true;
+}
+
+// Reads the whole lines in [p, end) into `rows` and `cells`; bytes up to
+// `limit` may be read. Returns false when the bytes need the reference path.
+// When `rows` is still empty, the first row's field count n reserves n * n
+// cells, if `reserveLimit` (the byte count of the whole file) could hold that
+// many numbers.
+bool readLines(const char *p, const char *const end, const char *const limit,
+               std::vector<RowRecord> &rows, std::vector<float> &cells, size_t reserveLimit)
+{
     // Lines end at LF. A CR before it, a lone CR and a final CR are all white
     // space to the rules below, so QTextStream's handling of them needs no case.
+    SeparatorScanner separators(p, end, limit);
     while (p < end) {
-        while (p < end && isInlineSpace(*p))
-            ++p;
-        if (p == end)
-            break;
-        if (*p == '\n') { // a blank line
-            ++p;
-            continue;
-        }
+        const char *const lineBegin = p;
         RowRecord row;
+        const char *fieldEnd;
         for (;;) {
+            fieldEnd = separators.next();
             ++row.fields;
             if (row.firstBadField == 0) {
                 float value = 0;
-                const FieldResult result = convertField(p, end, value);
-                if (result == NeedsReference)
-                    return false;
-                if (result == Converted)
+                if (limit - p >= 24 && convertSimpleField(p, fieldEnd, value)) {
                     cells.push_back(value);
-                else
-                    row.firstBadField = row.fields;
-            } else if (!skipToFieldEnd(p, end)) {
-                return false;
+                } else {
+                    const char *q = p;
+                    const FieldResult result = convertField(q, fieldEnd, value);
+                    if (result == NeedsReference)
+                        return false;
+                    if (result == Converted)
+                        cells.push_back(value);
+                    else
+                        row.firstBadField = row.fields;
+                }
+            } else {
+                const char *q = p;
+                if (!skipToFieldEnd(q, fieldEnd))
+                    return false;
             }
-            if (p == end || *p == '\n')
+            p = fieldEnd == end ? end : fieldEnd + 1;
+            if (fieldEnd == end || *fieldEnd == '\n')
                 break;
-            ++p; // the comma
         }
-        if (p < end)
-            ++p; // the LF
+        if (row.fields == 1 && onlyBlanks(lineBegin, fieldEnd))
+            continue; // a blank line
         if (rows.empty()) {
             // The first row tells the likely size of the whole matrix.
             const size_t expected = size_t(row.fields) * size_t(row.fields);
-            if (expected <= byteCount)
+            if (expected <= reserveLimit)
                 cells.reserve(expected);
         }
         rows.push_back(row);
@@ -308,61 +466,162 @@ bool readLines(const char *p, const char *const end, std::vector<RowRecord> &row
     return true;
 }
 
-// Files at least this large are read in two halves on two threads.
-constexpr qsizetype splitThreshold = 256 * 1024;
+// Files at least this large are shared with a helper thread, in pieces of
+// about this many bytes.
+constexpr qsizetype shareThreshold = 128 * 1024;
+constexpr qsizetype defaultPieceBytes = 32 * 1024;
 
-// One pass over the bytes. Returns false when the bytes need the reference path.
-bool readFast(const QByteArray &bytes, FrameText &out)
+// A line-aligned piece of the file and what reading it produced.
+struct Piece
+{
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    std::vector<RowRecord> rows;
+    std::vector<float> cells;
+    bool fast = true;
+};
+
+// The pieces of one file, shared by the calling thread, which takes them from
+// the front and reads them straight into the result, and a pool thread, which
+// takes them from the back into their own buffers. The caller never waits for
+// the helper to start (on busy cores it may start late or never); it only
+// waits for the pieces the helper has taken. The helper holds this through a
+// shared pointer and touches the file's bytes only inside a piece it took.
+struct SharedRead
+{
+    std::vector<Piece> pieces;
+    const char *limit = nullptr; // the end of the file's bytes
+    std::mutex mutex;
+    std::condition_variable helperIdle;
+    int front = 0; // pieces [0, front) belong to the caller
+    int back = 0;  // pieces [back, size) belong to the helper
+    int helperBusy = 0;
+    std::exception_ptr helperError;
+
+    // The next piece from the front, or -1 when none is left.
+    int takeFront()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return front < back ? front++ : -1;
+    }
+    // Ends the sharing: the helper takes nothing more. Returns once no piece
+    // it took is still being read.
+    void finish()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        back = front;
+        helperIdle.wait(lock, [this] { return helperBusy == 0; });
+    }
+    // The helper's loop: pieces from the back until the two ends meet.
+    void help()
+    {
+        for (;;) {
+            int k;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (front >= back || helperError)
+                    return;
+                k = --back;
+                ++helperBusy;
+            }
+            Piece &piece = pieces[size_t(k)];
+            std::exception_ptr error;
+            try {
+                // Every number takes at least one byte and a separator.
+                piece.cells.reserve(size_t(piece.end - piece.begin) / 2 + 1);
+                piece.fast = readLines(piece.begin, piece.end, limit, piece.rows,
+                                       piece.cells, size_t(piece.end - piece.begin));
+            } catch (...) {
+                error = std::current_exception(); // raised again on the caller's thread
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (error && !helperError)
+                helperError = error;
+            if (--helperBusy == 0)
+                helperIdle.notify_all();
+        }
+    }
+};
+
+// Cuts [begin, end) into pieces of about `pieceBytes`, each starting at a line start.
+void cutIntoPieces(const char *begin, const char *end, qsizetype pieceBytes,
+                   std::vector<Piece> &pieces)
+{
+    const char *p = begin;
+    while (p < end) {
+        const char *cut = end;
+        if (end - p > pieceBytes) {
+            const void *lf = std::memchr(p + pieceBytes - 1, '\n', size_t(end - (p + pieceBytes - 1)));
+            cut = lf ? static_cast<const char *>(lf) + 1 : end;
+        }
+        Piece piece;
+        piece.begin = p;
+        piece.end = cut;
+        pieces.push_back(std::move(piece));
+        p = cut;
+    }
+}
+
+// Reads the pieces of the file, sharing them with a pool thread. Returns false
+// when the bytes need the reference path.
+bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
+                std::vector<RowRecord> &rows, std::vector<float> &cells)
+{
+    const std::shared_ptr<SharedRead> shared = std::make_shared<SharedRead>();
+    {
+        // Published under the lock the helper takes first.
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        cutIntoPieces(begin, end, pieceBytes, shared->pieces);
+        shared->limit = end;
+        shared->back = int(shared->pieces.size());
+    }
+    QThreadPool *const pool = QThreadPool::globalInstance();
+    if (shared->pieces.size() > 1 && pool)
+        pool->start([shared] { shared->help(); });
+
+    bool fast = true;
+    try {
+        for (int k = shared->takeFront(); k >= 0 && fast; k = shared->takeFront()) {
+            const Piece &piece = shared->pieces[size_t(k)];
+            fast = readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin));
+        }
+    } catch (...) {
+        shared->finish();
+        throw;
+    }
+    shared->finish();
+    if (shared->helperError)
+        std::rethrow_exception(shared->helperError);
+    if (!fast)
+        return false;
+    // The helper's pieces follow the caller's, in file order.
+    for (size_t k = size_t(shared->front); k < shared->pieces.size(); ++k) {
+        const Piece &piece = shared->pieces[k];
+        if (!piece.fast)
+            return false;
+        rows.insert(rows.end(), piece.rows.begin(), piece.rows.end());
+        cells.insert(cells.end(), piece.cells.begin(), piece.cells.end());
+    }
+    return true;
+}
+
+// One pass over the bytes, shared with a second thread when the file is large
+// (or `pieceBytes` is given). Returns false when the bytes need the reference path.
+bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes)
 {
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
     std::vector<RowRecord> rows;
     std::vector<float> &cells = out.cells;
 
-    // A large file: the second half, from the first line start after the
-    // middle, on a second thread; the halves are joined in file order.
-    const char *middle = end;
-    if (bytes.size() >= splitThreshold && std::thread::hardware_concurrency() > 1) {
-        const char *half = begin + bytes.size() / 2;
-        const void *lf = std::memchr(half, '\n', size_t(end - half));
-        middle = lf ? static_cast<const char *>(lf) + 1 : end;
-    }
-    if (middle < end) {
-        std::vector<RowRecord> laterRows;
-        std::vector<float> laterCells;
-        bool laterFast = true;
-        std::exception_ptr laterError;
-        std::thread later;
-        try {
-            later = std::thread([&] {
-                try {
-                    laterFast = readLines(middle, end, laterRows, laterCells);
-                } catch (...) {
-                    laterError = std::current_exception(); // raised again on this thread
-                }
-            });
-        } catch (const std::system_error &) {
-            middle = end; // no thread to be had: one pass on this one
-        }
-        if (later.joinable()) {
-            bool fast = false;
-            try {
-                fast = readLines(begin, middle, rows, cells);
-            } catch (...) {
-                later.join();
-                throw;
-            }
-            later.join();
-            if (laterError)
-                std::rethrow_exception(laterError);
-            if (!fast || !laterFast)
-                return false;
-            rows.insert(rows.end(), laterRows.begin(), laterRows.end());
-            cells.insert(cells.end(), laterCells.begin(), laterCells.end());
-        }
-    }
-    if (middle == end && !readLines(begin, end, rows, cells))
+    if (pieceBytes > 0
+        || (bytes.size() >= shareThreshold && QThread::idealThreadCount() > 1)) {
+        if (!readShared(begin, end, pieceBytes > 0 ? pieceBytes : defaultPieceBytes, rows,
+                        cells))
+            return false;
+    } else if (!readLines(begin, end, end, rows, cells, size_t(bytes.size()))) {
         return false;
+    }
 
     // Now that the row count is known, report the first problem in the order
     // the reference checks: lines in order, the field count before the values.
@@ -422,8 +681,13 @@ void readFrameTextReference(QIODevice &device, FrameText &out)
 
 void readFrameText(const QByteArray &bytes, FrameText &out)
 {
+    readFrameTextInPieces(bytes, out, 0);
+}
+
+void readFrameTextInPieces(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes)
+{
     out = FrameText();
-    if (readFast(bytes, out))
+    if (readFast(bytes, out, pieceBytes))
         return;
     QBuffer buffer;
     buffer.setData(bytes);

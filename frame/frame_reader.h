@@ -32,6 +32,11 @@ void readFrameTextReference(QIODevice &device, FrameText &out);
 // readFrameTextReference on the same bytes, in one pass over plain ASCII text.
 void readFrameText(const QByteArray &bytes, FrameText &out);
 
+// readFrameText with the file cut into line-aligned pieces of about
+// `pieceBytes` (0: the reader's own choice) and shared with a second thread
+// whatever its size; tests use it to read small files in many pieces.
+void readFrameTextInPieces(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes);
+
 // Converts the bytes [begin, end), read as Latin-1 text, with exactly the value
 // and success flag of QString::toFloat; 0 when the conversion fails.
 float convertFloatField(const char *begin, const char *end, bool *ok);

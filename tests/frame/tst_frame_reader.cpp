@@ -27,14 +27,19 @@ FrameText readReference(const QByteArray &bytes)
     return text;
 }
 
-// Empty when both readers agree on everything, else what differs first.
-QString compareReaders(const QByteArray &bytes)
+// Empty when both readers agree on everything, else what differs first. A
+// positive `pieceBytes` reads the file in pieces of about that size, shared
+// between two threads.
+QString compareReaders(const QByteArray &bytes, qsizetype pieceBytes = 0)
 {
     const FrameText expected = readReference(bytes);
     FrameText actual;
     actual.cells.assign(3, 7.0f); // stale content must not survive
     actual.line = 99;
-    readFrameText(bytes, actual);
+    if (pieceBytes > 0)
+        readFrameTextInPieces(bytes, actual, pieceBytes);
+    else
+        readFrameText(bytes, actual);
     if (actual.status != expected.status)
         return QStringLiteral("status %1, expected %2").arg(actual.status).arg(expected.status);
     if (actual.line != expected.line)
@@ -414,8 +419,14 @@ void TestFrameReader::filesMatchReference_data()
 void TestFrameReader::filesMatchReference()
 {
     QFETCH(QByteArray, bytes);
-    const QString difference = compareReaders(bytes);
+    QString difference = compareReaders(bytes);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // In pieces of one line each and of a few lines, shared between threads.
+    for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(100), qsizetype(4096)}) {
+        difference = compareReaders(bytes, pieceBytes);
+        QVERIFY2(difference.isEmpty(),
+                 qPrintable(QStringLiteral("pieces of %1: ").arg(pieceBytes) + difference));
+    }
 }
 
 void TestFrameReader::knownFileResults()
@@ -461,12 +472,19 @@ void TestFrameReader::fuzzedFilesMatchReference()
     qInfo("file fuzz seed %u (set CORVANE_FUZZ_SEED to replay)", seed - 1);
     FieldGenerator generator(seed);
     for (int i = 0; i < 20000; ++i) {
-        const QByteArray bytes = generator.file();
-        const QString difference = compareReaders(bytes);
+        QByteArray bytes = generator.file();
+        // Every fourth file ends in blank lines, so that every field lies far
+        // from the end of the bytes, where the reader may look ahead of it;
+        // every fourth is read in pieces of a random size on two threads.
+        if (i % 4 == 1)
+            bytes += QByteArray(generator.below(40), '\n');
+        const qsizetype pieceBytes = i % 4 == 2 ? 1 + generator.below(40) : 0;
+        const QString difference = compareReaders(bytes, pieceBytes);
         if (!difference.isEmpty())
-            QFAIL(qPrintable(QStringLiteral("case %1 [%2]: %3")
+            QFAIL(qPrintable(QStringLiteral("case %1 [%2] pieces %3: %4")
                                  .arg(i)
                                  .arg(QString::fromLatin1(printable(bytes)))
+                                 .arg(pieceBytes)
                                  .arg(difference)));
     }
 }
