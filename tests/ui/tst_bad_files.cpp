@@ -267,9 +267,9 @@ void TestBadFiles::hostileFileBetweenGoodOnes_data()
     QTest::newRow("1e39") << "float_overflow.csv" << int(ReaderFails) << badValue.arg(1).arg(2)
                           << 0 << none;
     // No rows at all: a frame of no concepts, which fits no two-concept frame.
-    QTest::newRow("empty file") << "empty.csv" << int(Rejected)
-                                << QStringLiteral("Frames [a.csv] and [empty.csv] are not compatible")
-                                << 0 << none;
+    QTest::newRow("empty file")
+            << "empty.csv" << int(Rejected)
+            << QStringLiteral("Frames [a.csv] and [empty.csv] are not compatible") << 0 << none;
     QTest::newRow("million commas") << "*million_commas.csv" << int(ReaderFails)
                                     << badCount.arg(1) << 0 << none;
     QTest::newRow("million blank lines") << "*million_blank_lines.csv" << int(Loads) << QString()

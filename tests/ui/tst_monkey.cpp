@@ -240,7 +240,8 @@ void TestMonkey::drag(QWidget *target, QPoint from, QPoint to, Qt::MouseButton b
                                         std::clamp(there.y(), 0, inside.bottom())));
     }
     const QPoint end = target->mapTo(top, to);
-    const QPoint last(std::clamp(end.x(), 0, inside.right()), std::clamp(end.y(), 0, inside.bottom()));
+    const QPoint last(std::clamp(end.x(), 0, inside.right()),
+                      std::clamp(end.y(), 0, inside.bottom()));
     QTest::mouseRelease(handle, button, {}, last);
     lastGlobal = top->mapToGlobal(last);
 }
