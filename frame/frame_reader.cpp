@@ -381,8 +381,10 @@ inline bool convertSimpleField(const char *begin, const char *end, float &out)
     const int fractionDigits = point ? int(length) - pointAt - 1 : 0;
     if (pointAt > 8 || fractionDigits > 8 || pointAt + fractionDigits == 0)
         return false;
-    const std::uint64_t significand =
-            knownDigits(begin, pointAt) * powersOfTen[fractionDigits]
+    // One digit before the point is the usual case (weights, correlations).
+    const std::uint64_t whole =
+            pointAt == 1 ? std::uint64_t(begin[0] - '0') : knownDigits(begin, pointAt);
+    const std::uint64_t significand = whole * powersOfTen[fractionDigits]
             + knownDigits(begin + pointAt + 1, fractionDigits);
     if (significand > (std::uint64_t(1) << 53))
         return false;
@@ -390,10 +392,11 @@ inline bool convertSimpleField(const char *begin, const char *end, float &out)
         out = negative ? -0.0f : 0.0f;
         return true;
     }
-    double d = double(significand) / exactPowers[fractionDigits];
-    if (negative)
-        d = -d;
-    return narrowToFloat(d, out);
+    // Between 1e-8 and 1e8: no float overflow or underflow to refuse, and no
+    // branch waits for the division, so those of several fields overlap.
+    const double d = double(significand) / exactPowers[fractionDigits];
+    out = float(negative ? -d : d);
+    return true;
 #else
     Q_UNUSED(begin);
     Q_UNUSED(end);
