@@ -4,6 +4,7 @@
 #include "frame/frame_reader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -194,7 +195,9 @@ void Frame::init(int n)
 void Frame::load(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only regular files: a device would be read without end and a pipe with
+    // no writer would block the window for good.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         throwGeneralException(moduleName, __LINE__, "Failed to open file [%s]",
                               path.toUtf8().constData());
     }

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <vector>
@@ -44,6 +45,8 @@ private slots:
     void nameIsLastSlashPart();
     void missingFileIsReported();
     void directoryIsReported();
+    void devicesAndPipesAreNotRead_data();
+    void devicesAndPipesAreNotRead();
     void failedLoadKeepsPreviousContent();
     void emptyFileGivesEmptyFrame();
     void fileTooLargeForMemoryIsReported();
@@ -208,6 +211,29 @@ void TestFrameFile::directoryIsReported()
     Frame frame;
     QCOMPARE(messageText(raisedMessage([&] { frame.load(dir->path()); })),
              QStringLiteral("Failed to open file [%1]").arg(dir->path()));
+    QCOMPARE(frame.conceptCount(), 0);
+}
+
+void TestFrameFile::devicesAndPipesAreNotRead_data()
+{
+    QTest::addColumn<QString>("path"); // empty: a named pipe made by the test
+    QTest::newRow("endless device") << "/dev/zero";
+    QTest::newRow("named pipe without writer") << "";
+}
+
+void TestFrameFile::devicesAndPipesAreNotRead()
+{
+    QFETCH(QString, path);
+    if (path.isEmpty()) {
+        path = dir->filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    if (!QFileInfo::exists(path))
+        QSKIP("No such device on this machine");
+    // Neither reads without end nor blocks: both are refused before reading.
+    Frame frame;
+    QCOMPARE(messageText(raisedMessage([&] { frame.load(path); })),
+             QStringLiteral("Failed to open file [%1]").arg(path));
     QCOMPARE(frame.conceptCount(), 0);
 }
 
