@@ -4,6 +4,7 @@
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
+#include "ui_test_support.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -27,37 +28,6 @@ QString badFile(const QString &name)
 {
     return QDir::cleanPath(QStringLiteral(CORVANE_TEST_DATA "/../../data/bad/") + name);
 }
-
-// Answers the file dialog with prepared paths and records every warning box.
-// `beforeAnswer` runs while the dialog is open, after the user's choice.
-class FakePrompts : public UserPrompts
-{
-public:
-    struct Warning
-    {
-        QString title;
-        QString text;
-        QString detailedText;
-    };
-
-    QStringList answer;
-    std::function<void()> beforeAnswer;
-    std::vector<Warning> warnings;
-
-    QStringList openFileNames(QWidget *, const QString &, const QString &,
-                              const QString &) override
-    {
-        if (beforeAnswer)
-            beforeAnswer();
-        return answer;
-    }
-
-    void warning(QWidget *, const QString &title, const QString &text,
-                 const QString &detailedText) override
-    {
-        warnings.push_back({ title, text, detailedText });
-    }
-};
 
 // How a hostile file must end.
 enum Outcome {
@@ -83,22 +53,6 @@ QString describe(const QList<float> &values)
     for (float value : values)
         parts << QString::number(double(value));
     return parts.join(QStringLiteral(", "));
-}
-
-QStringList listTexts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
-QStringList frameNames(const std::vector<Frame *> &frames)
-{
-    QStringList names;
-    for (const Frame *frame : frames)
-        names << frame->name();
-    return names;
 }
 
 QString fileName(const QString &path)

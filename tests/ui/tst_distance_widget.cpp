@@ -2,6 +2,7 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "ui/distance_widget.h"
+#include "ui_test_support.h"
 
 #include <QtTest>
 
@@ -56,23 +57,6 @@ protected:
 };
 
 // Centre of the pixels that carry `color` in the picking image.
-QPoint pickCentre(const QImage &image, unsigned int color)
-{
-    long long sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if ((image.pixel(x, y) & 0xffffffu) == color) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-        }
-    }
-    if (n == 0)
-        return QPoint(-1000, -1000);
-    return QPoint(int(sx / n), int(sy / n));
-}
-
 unsigned int pickAt(const DistanceWidget &widget, QPoint point)
 {
     return widget.pickingImage().pixel(point) & 0xffffffu;

@@ -7,6 +7,7 @@
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
+#include "ui_test_support.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -18,121 +19,10 @@ QString fixture(const QString &name)
     return QStringLiteral(CORVANE_TEST_DATA "/") + name;
 }
 
-// Answers the file dialog with prepared paths and records every warning box.
-class FakePrompts : public UserPrompts
-{
-public:
-    struct Warning
-    {
-        QString title;
-        QString text;
-        QString detailedText;
-    };
-
-    QStringList answer;
-    int dialogs = 0;
-    QString caption;
-    QString directory;
-    QString filter = QStringLiteral("not asked");
-    std::vector<Warning> warnings;
-
-    QStringList openFileNames(QWidget *, const QString &dialogCaption, const QString &dir,
-                              const QString &nameFilter) override
-    {
-        ++dialogs;
-        caption = dialogCaption;
-        directory = dir;
-        filter = nameFilter;
-        return answer;
-    }
-
-    void warning(QWidget *, const QString &title, const QString &text,
-                 const QString &detailedText) override
-    {
-        warnings.push_back({ title, text, detailedText });
-        cursorBusyAtWarning = cursorBusyAtWarning || QApplication::overrideCursor() != nullptr;
-    }
-
-    // Progress of the last load: the counts reported, and a cancel once
-    // `cancelAt` files have been read (never when negative).
-    std::vector<int> progressSteps;
-    int progressTotal = -1;
-    int cancelAt = -1;
-    bool cursorBusyAtWarning = false;
-
-    std::unique_ptr<LoadProgress> startLoadProgress(QWidget *, int fileCount) override
-    {
-        progressSteps.clear();
-        progressTotal = fileCount;
-        return std::make_unique<Progress>(*this);
-    }
-
-private:
-    struct Progress : LoadProgress
-    {
-        explicit Progress(FakePrompts &owner)
-            : owner(owner)
-        {
-        }
-        bool advance(int done) override
-        {
-            owner.progressSteps.push_back(done);
-            return owner.cancelAt < 0 || done < owner.cancelAt;
-        }
-        FakePrompts &owner;
-    };
-};
-
-// A point of the distance view where frame `index` is picked: the first pixel
-// of the picking image carrying its pick colour.
+// A point of the distance view where frame `index` is picked.
 QPoint pointOfFrame(const DistanceWidget *view, int index)
 {
-    const QImage &image = view->pickingImage();
-    const unsigned int wanted = pickColorForIndex(index);
-    QRect found;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (pickColorOfPixel(image.pixel(x, y)) == wanted)
-                found |= QRect(x, y, 1, 1);
-        }
-    }
-    return found.isNull() ? QPoint(-1, -1) : found.center();
-}
-
-QList<CompareWidget *> compareWindows()
-{
-    QList<CompareWidget *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *compare = dynamic_cast<CompareWidget *>(widget))
-            windows << compare;
-    }
-    return windows;
-}
-
-QStringList tabTexts(const CompareWidget *compare)
-{
-    QStringList texts;
-    if (const QTabWidget *tabs = compare->findChild<QTabWidget *>()) {
-        for (int i = 0; i < tabs->count(); ++i)
-            texts << tabs->tabText(i);
-    }
-    return texts;
-}
-
-QStringList listTexts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
-QStringList frameNames(const std::vector<Frame *> &frames)
-{
-    QStringList names;
-    for (const Frame *frame : frames)
-        names << frame->name();
-    return names;
+    return pickCentre(view->pickingImage(), pickColorForIndex(index));
 }
 
 // Double-clicks a list row the way a user does: a click, then the double-click.
@@ -484,8 +374,8 @@ void TestMainWidget::compareOpensWindowOfMarkedFrames()
 
     clickCompare();
     clickCompare();
-    const QList<CompareWidget *> windows = compareWindows();
-    QCOMPARE(windows.size(), 2);
+    const std::vector<CompareWidget *> windows = compareWindows();
+    QCOMPARE(windows.size(), size_t(2));
     for (CompareWidget *compare : windows) {
         QVERIFY(compare->isVisible());
         QVERIFY(compare->isWindow());
@@ -495,7 +385,7 @@ void TestMainWidget::compareOpensWindowOfMarkedFrames()
     }
     // The frames go in list order: the lightness tab compares b with c, as
     // a lightness view made straight from those two files draws it.
-    auto *tabs = windows.first()->findChild<QTabWidget *>();
+    auto *tabs = windows.front()->findChild<QTabWidget *>();
     tabs->setCurrentIndex(1);
     QWidget *shown = tabs->widget(1);
     Frame b;
@@ -512,20 +402,20 @@ void TestMainWidget::compareOpensWindowOfMarkedFrames()
     QCOMPARE(view->selectedFlags(), (std::vector<int> { 0, 1, 1 }));
 
     // Closing a comparison window deletes it.
-    QPointer<CompareWidget> first = windows.first();
+    QPointer<CompareWidget> first = windows.front();
     first->close();
     QTRY_VERIFY(first.isNull());
-    QCOMPARE(compareWindows().size(), 1);
+    QCOMPARE(compareWindows().size(), size_t(1));
 }
 
 void TestMainWidget::compareWithNothingMarkedOpensEmptyWindow()
 {
     load({ fixture("a.csv"), fixture("b.csv") });
     clickCompare();
-    const QList<CompareWidget *> windows = compareWindows();
-    QCOMPARE(windows.size(), 1);
-    QVERIFY(windows.first()->isVisible());
-    QVERIFY(tabTexts(windows.first()).isEmpty());
+    const std::vector<CompareWidget *> windows = compareWindows();
+    QCOMPARE(windows.size(), size_t(1));
+    QVERIFY(windows.front()->isVisible());
+    QVERIFY(tabTexts(windows.front()).isEmpty());
 }
 
 void TestMainWidget::compareWindowKeepsItsOwnCopies()
@@ -534,8 +424,8 @@ void TestMainWidget::compareWindowKeepsItsOwnCopies()
     QTRY_VERIFY(!view->needsRedraw());
     QTest::mouseClick(view, Qt::LeftButton, {}, pointOfFrame(view, 0));
     clickCompare();
-    QCOMPARE(compareWindows().size(), 1);
-    CompareWidget *compare = compareWindows().first();
+    QCOMPARE(compareWindows().size(), size_t(1));
+    CompareWidget *compare = compareWindows().front();
     QCOMPARE(tabTexts(compare), QStringList({ "Bar" }));
     const QImage before = compare->grab().toImage();
 

@@ -6,6 +6,7 @@
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
+#include "ui_test_support.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -37,50 +38,6 @@ QString examplesDir()
 QString uiFixture(const QString &name)
 {
     return QStringLiteral(CORVANE_TEST_DATA "/") + name;
-}
-
-// Answers the file dialog through a chooser and records every warning box.
-class FakePrompts : public UserPrompts
-{
-public:
-    std::function<QStringList()> chooser;
-    int dialogs = 0;
-    QStringList warningTexts;
-
-    QStringList openFileNames(QWidget *, const QString &, const QString &,
-                              const QString &) override
-    {
-        ++dialogs;
-        return chooser ? chooser() : QStringList();
-    }
-
-    void warning(QWidget *, const QString &, const QString &text, const QString &) override
-    {
-        warningTexts << text;
-    }
-};
-
-QStringList tabTexts(const QWidget *window)
-{
-    QStringList texts;
-    if (const QTabWidget *tabs = window->findChild<QTabWidget *>()) {
-        for (int i = 0; i < tabs->count(); ++i)
-            texts << tabs->tabText(i);
-    }
-    return texts;
-}
-
-// The comparison windows that exist; only the open ones unless `all`.
-std::vector<CompareWidget *> compareWindows(bool all)
-{
-    std::vector<CompareWidget *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *compare = dynamic_cast<CompareWidget *>(widget)) {
-            if (all || compare->isVisible())
-                windows.push_back(compare);
-        }
-    }
-    return windows;
 }
 
 std::vector<CompareWidget *> openCompareWindows()
@@ -558,7 +515,8 @@ void TestMonkey::storm()
     // frame, and the file with a bad value is warned about every time.
     const QString prefix = QStringLiteral("Failed to load file: ");
     int badWarnings = 0;
-    for (const QString &text : prompts.warningTexts) {
+    for (const FakePrompts::Warning &warning : prompts.warnings) {
+        const QString &text = warning.text;
         QVERIFY2(text.startsWith(prefix), qPrintable(text));
         const QString path = text.mid(prefix.size());
         QVERIFY2(path == uiFixture(QStringLiteral("bad.csv"))
@@ -576,7 +534,7 @@ void TestMonkey::storm()
         QVERIFY2(stale.match(line).hasMatch(), qPrintable(line));
     qInfo("seed %u: %d file dialogs, %d warnings, %d comparison windows, %d stale picks; "
           "node checks: %d hovers, %d marks, %d recentres",
-          seed, prompts.dialogs, int(prompts.warningTexts.size()), comparesOpened,
+          seed, prompts.dialogs, int(prompts.warnings.size()), comparesOpened,
           int(lines.size()), nodeChecks[0], nodeChecks[1], nodeChecks[2]);
 }
 

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "frame/frame.h"
+#include "ui/compare/compare_widget.h"
+#include "ui/user_prompts.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Answers the main window's dialogs: the file dialog with prepared paths (or
+// a chooser's), warning boxes by recording them, the load progress by
+// recording it and cancelling when told to.
+class FakePrompts : public UserPrompts
+{
+public:
+    struct Warning
+    {
+        QString title;
+        QString text;
+        QString detailedText;
+    };
+
+    QStringList answer;
+    // When set, asked for the paths instead of `answer`.
+    std::function<QStringList()> chooser;
+    // Runs while the dialog is open, after the user's choice.
+    std::function<void()> beforeAnswer;
+    int dialogs = 0;
+    QString caption;
+    QString directory;
+    QString filter = QStringLiteral("not asked");
+    std::vector<Warning> warnings;
+    bool cursorBusyAtWarning = false;
+
+    // The counts the last load reported, and a cancel once `cancelAt` files
+    // have been read (never when negative).
+    std::vector<int> progressSteps;
+    int progressTotal = -1;
+    int cancelAt = -1;
+
+    QStringList openFileNames(QWidget *, const QString &dialogCaption, const QString &dir,
+                              const QString &nameFilter) override
+    {
+        ++dialogs;
+        caption = dialogCaption;
+        directory = dir;
+        filter = nameFilter;
+        const QStringList chosen = chooser ? chooser() : answer;
+        if (beforeAnswer)
+            beforeAnswer();
+        return chosen;
+    }
+
+    void warning(QWidget *, const QString &title, const QString &text,
+                 const QString &detailedText) override
+    {
+        warnings.push_back({ title, text, detailedText });
+        cursorBusyAtWarning = cursorBusyAtWarning || QApplication::overrideCursor() != nullptr;
+    }
+
+    std::unique_ptr<LoadProgress> startLoadProgress(QWidget *, int fileCount) override
+    {
+        progressSteps.clear();
+        progressTotal = fileCount;
+        return std::make_unique<Progress>(*this);
+    }
+
+private:
+    struct Progress : LoadProgress
+    {
+        explicit Progress(FakePrompts &owner)
+            : owner(owner)
+        {
+        }
+        bool advance(int done) override
+        {
+            owner.progressSteps.push_back(done);
+            return owner.cancelAt < 0 || done < owner.cancelAt;
+        }
+        FakePrompts &owner;
+    };
+};
+
+inline QStringList listTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+inline QStringList frameNames(const std::vector<Frame *> &frames)
+{
+    QStringList names;
+    for (const Frame *frame : frames)
+        names << frame->name();
+    return names;
+}
+
+// The tab labels of the first tab widget inside `window`.
+inline QStringList tabTexts(const QWidget *window)
+{
+    QStringList texts;
+    if (const QTabWidget *tabs = window->findChild<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+    }
+    return texts;
+}
+
+// The comparison windows that exist; only the visible ones unless `all`.
+inline std::vector<CompareWidget *> compareWindows(bool all = true)
+{
+    std::vector<CompareWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *compare = dynamic_cast<CompareWidget *>(widget)) {
+            if (all || compare->isVisible())
+                windows.push_back(compare);
+        }
+    }
+    return windows;
+}
+
+// The centre of the pixels of a picking image that carry `color` in their
+// low 24 bits, or (-1000, -1000) when none does.
+inline QPoint pickCentre(const QImage &image, unsigned int color)
+{
+    long long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffffu) == color) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    }
+    if (n == 0)
+        return QPoint(-1000, -1000);
+    return QPoint(int(sx / n), int(sy / n));
+}
