@@ -56,7 +56,17 @@ protected:
     }
 };
 
-// Centre of the pixels that carry `color` in the picking image.
+// Sizes, fills and shows `widget`, then waits until its buffers are drawn.
+bool showDrawn(DistanceWidget &widget, QSize size, const std::vector<Frame *> &frames = {})
+{
+    widget.resize(size);
+    widget.setFrames(frames);
+    widget.show();
+    return QTest::qWaitForWindowExposed(&widget)
+            && QTest::qWaitFor([&] { return !widget.needsRedraw(); });
+}
+
+// The pick colour under `point`.
 unsigned int pickAt(const DistanceWidget &widget, QPoint point)
 {
     return widget.pickingImage().pixel(point) & 0xffffffu;
@@ -164,10 +174,7 @@ void TestDistanceWidget::emptyViewRecomputesAndRecentresToNothing()
     // A measure switch or a min/max request before any frame is loaded, or
     // after a load of only failing files: nothing to measure, nothing changes.
     CountingDistanceWidget widget;
-    widget.resize(300, 200);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY(!widget.needsRedraw());
+    QVERIFY(showDrawn(widget, QSize(300, 200)));
     widget.setDistanceFunction(QStringLiteral("Sample Stdev"));
     widget.refreshDistances();
     widget.loadMinDistance();
@@ -183,10 +190,7 @@ void TestDistanceWidget::setFramesMakesFirstTheCentre()
 {
     Series series({ 1.0f, 4.0f, -2.0f });
     CountingDistanceWidget widget;
-    widget.resize(300, 200);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY(!widget.needsRedraw());
+    QVERIFY(showDrawn(widget, QSize(300, 200)));
     const int before = widget.paints;
 
     widget.setFrames(series.frames);
@@ -209,10 +213,7 @@ void TestDistanceWidget::setFramesMakesFirstTheCentre()
 void TestDistanceWidget::emptySetFramesChangesNothing()
 {
     CountingDistanceWidget widget;
-    widget.resize(300, 200);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY(!widget.needsRedraw());
+    QVERIFY(showDrawn(widget, QSize(300, 200)));
     QTest::qWait(50);
     const int before = widget.paints;
 
@@ -332,11 +333,7 @@ void TestDistanceWidget::setCenterFrame()
     Series series({ 0.0f, 2.0f, 7.0f });
     Series stranger({ 1.0f });
     CountingDistanceWidget widget;
-    widget.resize(300, 200);
-    widget.setFrames(series.frames);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY(!widget.needsRedraw());
+    QVERIFY(showDrawn(widget, QSize(300, 200), series.frames));
     QTest::qWait(50);
 
     int before = widget.paints;
@@ -688,11 +685,7 @@ void TestDistanceWidget::hoverFollowsMouse()
 {
     Series series({ 0.0f, 3.0f, 5.0f });
     CountingDistanceWidget widget;
-    widget.resize(600, 400);
-    widget.setFrames(series.frames);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY(!widget.needsRedraw());
+    QVERIFY(showDrawn(widget, QSize(600, 400), series.frames));
     const QPoint second = pickCentre(widget.pickingImage(), 2u);
     const QPoint third = pickCentre(widget.pickingImage(), 3u);
 
@@ -720,11 +713,7 @@ void TestDistanceWidget::leftReleaseTogglesSelection()
 {
     Series series({ 0.0f, 3.0f, 5.0f });
     CountingDistanceWidget widget;
-    widget.resize(600, 400);
-    widget.setFrames(series.frames);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY(!widget.needsRedraw());
+    QVERIFY(showDrawn(widget, QSize(600, 400), series.frames));
     const QPoint second = pickCentre(widget.pickingImage(), 2u);
 
     QTest::mouseClick(&widget, Qt::LeftButton, {}, second);
@@ -766,11 +755,7 @@ void TestDistanceWidget::doubleClickRecentres()
 {
     Series series({ 0.0f, 3.0f, 5.0f });
     CountingDistanceWidget widget;
-    widget.resize(600, 400);
-    widget.setFrames(series.frames);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY(!widget.needsRedraw());
+    QVERIFY(showDrawn(widget, QSize(600, 400), series.frames));
     const QPoint second = pickCentre(widget.pickingImage(), 2u);
     const QPoint third = pickCentre(widget.pickingImage(), 3u);
 
@@ -820,11 +805,7 @@ void TestDistanceWidget::outOfRangePositionsIgnored()
 
     Series series({ 0.0f, 3.0f, 5.0f });
     CountingDistanceWidget widget;
-    widget.resize(600, 400);
-    widget.setFrames(series.frames);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY(!widget.needsRedraw());
+    QVERIFY(showDrawn(widget, QSize(600, 400), series.frames));
     const QPoint second = pickCentre(widget.pickingImage(), 2u);
     sendMouse(&widget, QEvent::MouseMove, Qt::NoButton, second);
     QCOMPARE(widget.hoveredFlags(), std::vector<int>({ 0, 1, 0 }));
