@@ -130,11 +130,15 @@ void MainWidget::loadFrames()
                                                      QStringLiteral("./"), QString());
     // Every load starts again from no frames, also when the dialog was cancelled.
     discardFrames();
-    const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, int(paths.size()));
+    const std::unique_ptr<LoadProgress> progress =
+            prompts->startLoadProgress(this, int(paths.size()));
+    bool cancelled = false;
     for (qsizetype done = 0; done < paths.size(); ++done) {
         // A cancelled load keeps what was read, as if only those files had been chosen.
-        if (!progress->advance(int(done)))
+        if (!progress->advance(int(done))) {
+            cancelled = true;
             break;
+        }
         const QString &path = paths[done];
         Frame *frame = readFrame(path);
         if (!frame)
@@ -150,7 +154,8 @@ void MainWidget::loadFrames()
         frames.push_back(frame);
         framesByName[frame->name()] = frame;
     }
-    progress->advance(int(paths.size()));
+    if (!cancelled)
+        progress->advance(int(paths.size()));
     {
         const BusyCursor busy;
         distanceWidget->setFrames(frames);

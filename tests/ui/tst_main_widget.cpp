@@ -336,6 +336,7 @@ void TestMainWidget::cancelledLoadKeepsFilesReadSoFar()
 {
     prompts.cancelAt = 2;
     load({ fixture("c.csv"), fixture("a.csv"), fixture("b.csv") });
+    QCOMPARE(prompts.progressSteps, (std::vector<int> { 0, 1, 2 }));
     // As if only the first two files had been chosen.
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "c.csv", "a.csv" }));
     QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "c.csv" }));
