@@ -3,7 +3,8 @@
 # skipping those already present. Needs root (or sudo) on Debian 12.
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev libgl-dev libbenchmark-dev python3-numpy
+packages=(cmake make g++ qt6-base-dev libgl-dev fontconfig fonts-dejavu-core
+          libbenchmark-dev python3-numpy
           clang libclang-rt-14-dev)
 
 missing=()
