@@ -30,26 +30,6 @@ const Measure measures[] = {
     {"sample", sampleStdev},
 };
 
-struct LoadedWorkload
-{
-    QStringList paths;
-    std::vector<std::unique_ptr<Frame>> frames;
-    std::vector<Frame *> pointers;
-};
-
-// Each workload is generated and loaded once, on first use.
-LoadedWorkload &loaded(const Workload &workload)
-{
-    static std::map<QString, LoadedWorkload> cache;
-    LoadedWorkload &entry = cache[QLatin1String(workload.name)];
-    if (entry.paths.isEmpty()) {
-        entry.paths = ensureWorkloadFiles(benchmarkDataRoot(), workload);
-        entry.frames = loadFrames(entry.paths);
-        entry.pointers = framePointers(entry.frames);
-    }
-    return entry;
-}
-
 void setCellCounters(benchmark::State &state, const Workload &workload, double pairs)
 {
     const double cells = double(workload.concepts) * workload.concepts;
@@ -59,7 +39,7 @@ void setCellCounters(benchmark::State &state, const Workload &workload, double p
 
 void benchLoad(benchmark::State &state, const Workload &workload)
 {
-    const QStringList &paths = loaded(workload).paths;
+    const QStringList &paths = loadedWorkload(workload).paths;
     for (auto _ : state) {
         std::vector<std::unique_ptr<Frame>> frames = loadFrames(paths);
         benchmark::DoNotOptimize(frames.back()->data());
@@ -69,7 +49,7 @@ void benchLoad(benchmark::State &state, const Workload &workload)
 // The reader every file went through before: QTextStream, split, toFloat.
 void benchLoadQStringReader(benchmark::State &state, const Workload &workload)
 {
-    const QStringList &paths = loaded(workload).paths;
+    const QStringList &paths = loadedWorkload(workload).paths;
     for (auto _ : state) {
         for (const QString &path : paths) {
             QFile file(path);
@@ -83,7 +63,7 @@ void benchLoadQStringReader(benchmark::State &state, const Workload &workload)
 
 void benchDistancesLiteral(benchmark::State &state, const Workload &workload, const Measure &measure)
 {
-    const std::vector<Frame *> &frames = loaded(workload).pointers;
+    const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
     std::vector<float> distances;
     for (auto _ : state) {
         distances.clear();
@@ -96,7 +76,7 @@ void benchDistancesLiteral(benchmark::State &state, const Workload &workload, co
 
 void benchDistancesBatch(benchmark::State &state, const Workload &workload, const Measure &measure)
 {
-    const std::vector<Frame *> &frames = loaded(workload).pointers;
+    const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
     std::vector<float> distances;
     for (auto _ : state) {
         distancesFromCentre(measure.function, *frames[0], frames, distances);
@@ -108,7 +88,7 @@ void benchDistancesBatch(benchmark::State &state, const Workload &workload, cons
 void benchCentreBatch(benchmark::State &state, const Workload &workload, const Measure &measure,
                       bool largest)
 {
-    const std::vector<Frame *> &frames = loaded(workload).pointers;
+    const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
     int centre = -1;
     for (auto _ : state)
         benchmark::DoNotOptimize(centre = findMeanDistanceCentre(measure.function, frames, largest));
@@ -120,7 +100,7 @@ void benchCentreBatch(benchmark::State &state, const Workload &workload, const M
 void benchCentreLiteral(benchmark::State &state, const Workload &workload, const Measure &measure,
                         bool largest, size_t prefix)
 {
-    const std::vector<Frame *> &all = loaded(workload).pointers;
+    const std::vector<Frame *> &all = loadedWorkload(workload).pointers;
     const std::vector<Frame *> frames(all.begin(), all.begin() + std::ptrdiff_t(prefix));
     int centre = -1;
     for (auto _ : state)

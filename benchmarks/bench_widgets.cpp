@@ -50,30 +50,12 @@ void checkPaints(benchmark::State &state, const PaintCounter &counter)
         state.SkipWithError("not one paint per iteration");
 }
 
-struct LoadedWorkload
-{
-    std::vector<std::unique_ptr<Frame>> frames;
-    std::vector<Frame *> pointers;
-};
-
-// Each workload is generated and loaded once, on first use.
-LoadedWorkload &loaded(const Workload &workload)
-{
-    static std::map<QString, LoadedWorkload> cache;
-    LoadedWorkload &entry = cache[QLatin1String(workload.name)];
-    if (entry.frames.empty()) {
-        entry.frames = loadFrames(ensureWorkloadFiles(benchmarkDataRoot(), workload));
-        entry.pointers = framePointers(entry.frames);
-    }
-    return entry;
-}
-
 // A distance chart of the whole series, shown at 800 x 500 and painted once.
 std::unique_ptr<DistanceWidget> shownChart(const Workload &workload)
 {
     std::unique_ptr<DistanceWidget> chart(new DistanceWidget);
     chart->resize(800, 500);
-    chart->setFrames(loaded(workload).pointers);
+    chart->setFrames(loadedWorkload(workload).pointers);
     chart->show();
     QCoreApplication::processEvents();
     chart->repaint();
@@ -153,7 +135,7 @@ void benchChartHover(benchmark::State &state, const Workload &workload)
 void benchDiff(benchmark::State &state, const Workload &workload, const QString &view,
                size_t frameCount)
 {
-    const std::vector<Frame *> &all = loaded(workload).pointers;
+    const std::vector<Frame *> &all = loadedWorkload(workload).pointers;
     const std::vector<Frame *> frames(all.begin(), all.begin() + std::ptrdiff_t(frameCount));
     std::map<QString, DiffWidget *> views;
     createDiffWidgets(frames, views);

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cfloat>
+#include <map>
 #include <cstdint>
 
 namespace {
@@ -164,4 +165,16 @@ int literalMeanDistanceCentre(float (*f)(const Frame &, const Frame &),
         }
     }
     return int(bestIndex);
+}
+
+LoadedWorkload &loadedWorkload(const Workload &workload)
+{
+    static std::map<QString, LoadedWorkload> cache;
+    LoadedWorkload &entry = cache[QLatin1String(workload.name)];
+    if (entry.paths.isEmpty()) {
+        entry.paths = ensureWorkloadFiles(benchmarkDataRoot(), workload);
+        entry.frames = loadFrames(entry.paths);
+        entry.pointers = framePointers(entry.frames);
+    }
+    return entry;
 }

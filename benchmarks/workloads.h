@@ -32,6 +32,15 @@ QStringList ensureWorkloadFiles(const QString &root, const Workload &workload);
 std::vector<std::unique_ptr<Frame>> loadFrames(const QStringList &paths);
 std::vector<Frame *> framePointers(const std::vector<std::unique_ptr<Frame>> &frames);
 
+// A workload's files and frames, generated and loaded once, on first use.
+struct LoadedWorkload
+{
+    QStringList paths;
+    std::vector<std::unique_ptr<Frame>> frames;
+    std::vector<Frame *> pointers;
+};
+LoadedWorkload &loadedWorkload(const Workload &workload);
+
 // The distance view's minimum/maximum search as written: every frame tried as
 // centre, n distances each, the mean in double, the best kept as a float.
 int literalMeanDistanceCentre(float (*f)(const Frame &, const Frame &),
