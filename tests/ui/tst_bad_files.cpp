@@ -109,11 +109,8 @@ void TestBadFiles::initTestCase()
 void TestBadFiles::init()
 {
     prompts = FakePrompts();
-    window = std::make_unique<MainWidget>();
-    window->setUserPrompts(&prompts);
-    window->resize(900, 600);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window = showMainWindow(prompts);
+    QVERIFY(window);
     framesList = window->findChild<QListWidget *>(QStringLiteral("framesList"));
     view = window->distanceView();
     QVERIFY(framesList && view);

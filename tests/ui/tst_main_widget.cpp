@@ -90,11 +90,8 @@ void TestMainWidget::cleanupTestCase()
 void TestMainWidget::init()
 {
     prompts = FakePrompts();
-    window = std::make_unique<MainWidget>();
-    window->setUserPrompts(&prompts);
-    window->resize(900, 600);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window = showMainWindow(prompts);
+    QVERIFY(window);
     distanceList = window->findChild<QListWidget *>(QStringLiteral("distanceList"));
     framesList = window->findChild<QListWidget *>(QStringLiteral("framesList"));
     view = window->distanceView();

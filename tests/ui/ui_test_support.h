@@ -2,12 +2,14 @@
 
 #include "frame/frame.h"
 #include "ui/compare/compare_widget.h"
+#include "ui/main_widget.h"
 #include "ui/user_prompts.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -144,4 +146,17 @@ inline QPoint pickCentre(const QImage &image, unsigned int color)
     if (n == 0)
         return QPoint(-1000, -1000);
     return QPoint(int(sx / n), int(sy / n));
+}
+
+// A main window of 900 x 600 that asks `prompts` instead of real dialogs,
+// shown and exposed; null if it never got exposed.
+inline std::unique_ptr<MainWidget> showMainWindow(FakePrompts &prompts)
+{
+    auto window = std::make_unique<MainWidget>();
+    window->setUserPrompts(&prompts);
+    window->resize(900, 600);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        window.reset();
+    return window;
 }
