@@ -3,7 +3,7 @@
 # skipping those already present. Needs root (or sudo) on Debian 12.
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev libgl-dev fontconfig fonts-dejavu-core
+packages=(cmake make g++ qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev fontconfig fonts-dejavu-core
           libbenchmark-dev python3-numpy
           clang libclang-rt-14-dev)
 
