@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Corvane needs to build, test and benchmark,
-# skipping those already present. Needs root (or sudo) on Debian 12.
+# Installs the Debian packages Corvane needs to build, test and benchmark, and
+# any further packages named as arguments, skipping those already present.
+# Needs root (or sudo) on Debian 12.
 set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev fontconfig fonts-dejavu-core
           libbenchmark-dev python3-numpy
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          "$@")
 
 missing=()
 for p in "${packages[@]}"; do

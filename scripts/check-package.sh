@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the Debian package (scripts/package.sh) and checks it as Debian and
+# the desktops would: validates the desktop entry, the AppStream data and the
+# manual page as installed, lints the package, installs it with apt-get, runs
+# the installed program, removes the package and checks nothing is left.
+# Needs root (or sudo): it installs and removes the package on this machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+# Waits for another apt or dpkg run (an unattended upgrade, say) to finish.
+apt_get() { DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+
+scripts/install-deps.sh desktop-file-utils appstream lintian man-db
+
+deb=$(scripts/package.sh | tail -n 1)
+version=$(dpkg-deb -f "$deb" Version)
+echo "check-package: $deb (version $version)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root"
+
+echo "== Desktop entry =="
+desktop-file-validate "$work"/root/usr/share/applications/*.desktop
+
+echo "== AppStream data =="
+appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.metainfo.xml
+
+echo "== Manual pages =="
+for page in "$work"/root/usr/share/man/man1/*.1.gz; do
+    # The way lintian reads a manual page; any warning fails.
+    LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+        man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/man.err"
+    if [ -s "$work/man.err" ]; then
+        cat "$work/man.err" >&2
+        echo "check-package: $(basename "$page") has warnings" >&2
+        exit 1
+    fi
+done
+
+echo "== lintian =="
+# Errors and warnings fail; information tags are shown.
+lintian --fail-on error,warning --display-info "$deb"
+
+echo "== Install =="
+if dpkg -s corvane >/dev/null 2>&1; then
+    apt_get remove -y -qq corvane >/dev/null
+fi
+apt_get install -y -qq "$deb" >/dev/null
+installed=$(command -v corvane)
+[ "$installed" = /usr/bin/corvane ] || {
+    echo "check-package: corvane is $installed, not /usr/bin/corvane" >&2
+    exit 1
+}
+
+echo "== Installed corvane --version =="
+cd "$work"
+reported=$(timeout 10 corvane --version)
+if [ "$reported" != "corvane $version" ]; then
+    echo "check-package: corvane --version printed '$reported', not 'corvane $version'" >&2
+    exit 1
+fi
+echo "$reported"
+
+echo "== Installed corvane starts =="
+# It runs until something ends it: timeout's status 124 means it was still up.
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 corvane >"$work/run.out" 2>&1 || status=$?
+if [ "$status" -ne 124 ]; then
+    cat "$work/run.out" >&2
+    echo "check-package: corvane ended with status $status within 3 s" >&2
+    exit 1
+fi
+
+echo "== Remove =="
+dpkg-query -L corvane >"$work/files"
+apt_get remove -y -qq corvane >/dev/null
+left=0
+while IFS= read -r path; do
+    # Directories may stay when other packages share them; files may not.
+    if [ -e "$path" ] && [ ! -d "$path" ]; then
+        echo "check-package: $path is still there after removal" >&2
+        left=1
+    fi
+done <"$work/files"
+[ ! -e /usr/bin/corvane ] && [ "$left" -eq 0 ] || exit 1
+cd "$repo"
+echo "check-package: $deb builds, validates, installs, runs and removes cleanly"
