@@ -20,7 +20,15 @@ version=$(dpkg-deb -f "$deb" Version)
 echo "check-package: $deb (version $version)"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+installed_here=0
+cleanup() {
+    # A failed check does not leave the package installed.
+    if [ "$installed_here" -eq 1 ] && dpkg -s corvane >/dev/null 2>&1; then
+        apt_get remove -y -qq corvane >/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 dpkg-deb -x "$deb" "$work/root"
 
 echo "== Desktop entry =="
@@ -49,6 +57,7 @@ echo "== Install =="
 if dpkg -s corvane >/dev/null 2>&1; then
     apt_get remove -y -qq corvane >/dev/null
 fi
+installed_here=1
 apt_get install -y -qq "$deb" >/dev/null
 installed=$(command -v corvane)
 [ "$installed" = /usr/bin/corvane ] || {
@@ -75,9 +84,21 @@ if [ "$status" -ne 124 ]; then
     exit 1
 fi
 
+# The headless report program, where the package holds it: a run on the
+# examples writes its two reports.
+if dpkg-query -L corvane | grep -qx /usr/bin/corvane-report; then
+    echo "== Installed corvane-report on the examples =="
+    corvane-report -q -o "$work/report" "$repo"/examples/*.csv
+    [ -s "$work/report/distances.csv" ] && [ -s "$work/report/report.json" ] || {
+        echo "check-package: corvane-report wrote no distances.csv or report.json" >&2
+        exit 1
+    }
+fi
+
 echo "== Remove =="
 dpkg-query -L corvane >"$work/files"
 apt_get remove -y -qq corvane >/dev/null
+installed_here=0
 left=0
 while IFS= read -r path; do
     # Directories may stay when other packages share them; files may not.
