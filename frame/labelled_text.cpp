@@ -237,9 +237,9 @@ bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizet
                      fields, out))
         return false;
     const int count = int(data.size());
+    out.count = count;
     if (!takeNames(fields, count, headerLine, out))
         return false;
-    out.count = count;
     if (count == 0)
         return true;
 
@@ -357,9 +357,9 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out)
     if (!splitHeader(lines[0].second, lines[0].first, fields, out))
         return;
     const int count = int(lines.size()) - 1;
+    out.count = count;
     if (!takeNames(fields, count, lines[0].first, out))
         return;
-    out.count = count;
 
     for (int k = 0; k < count; ++k) {
         const int lineNumber = lines[size_t(k) + 1].first;
