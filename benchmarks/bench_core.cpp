@@ -11,6 +11,7 @@
 #include "frame/frame_reader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
@@ -40,10 +41,30 @@ void setCellCounters(benchmark::State &state, const Workload &workload, double p
 void benchLoad(benchmark::State &state, const Workload &workload)
 {
     const QStringList &paths = loadedWorkload(workload).paths;
+    double bytes = 0;
+    for (const QString &path : paths)
+        bytes += double(QFileInfo(path).size());
     for (auto _ : state) {
         std::vector<std::unique_ptr<Frame>> frames = loadFrames(paths);
         benchmark::DoNotOptimize(frames.back()->data());
     }
+    state.counters["bytes_per_s"] =
+        benchmark::Counter(bytes * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The labelled form of the same files: the same numbers' text, with names.
+void benchLoadLabelled(benchmark::State &state, const Workload &workload)
+{
+    const QStringList paths = ensureLabelledWorkloadFiles(benchmarkDataRoot(), workload);
+    double bytes = 0;
+    for (const QString &path : paths)
+        bytes += double(QFileInfo(path).size());
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Frame>> frames = loadFrames(paths);
+        benchmark::DoNotOptimize(frames.back()->data());
+    }
+    state.counters["bytes_per_s"] =
+        benchmark::Counter(bytes * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The reader every file went through before: QTextStream, split, toFloat.
@@ -120,6 +141,9 @@ void registerAll()
         const std::string w = workload.name;
         benchmark::RegisterBenchmark(("load/" + w).c_str(), benchLoad, workload)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+        if (w == "W2")
+            benchmark::RegisterBenchmark(("load_labelled/" + w).c_str(), benchLoadLabelled, workload)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(("load_qstring/" + w).c_str(), benchLoadQStringReader, workload)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
         for (const Measure &measure : measures) {

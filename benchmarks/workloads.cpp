@@ -1,14 +1,18 @@
 #include "workloads.h"
 
 #include "frame/frame.h"
+#include "frame/series_loader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cfloat>
 #include <map>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -126,15 +130,51 @@ QStringList ensureWorkloadFiles(const QString &root, const Workload &workload)
     return paths;
 }
 
+QStringList ensureLabelledWorkloadFiles(const QString &root, const Workload &workload)
+{
+    const QStringList plain = ensureWorkloadFiles(root, workload);
+    const QString directory =
+            root + QLatin1Char('/') + QLatin1String(workload.name) + QStringLiteral("_labelled");
+    QFile stamp(directory + QStringLiteral("/complete"));
+    const bool complete = stamp.open(QIODevice::ReadOnly) && stamp.readAll() == generatorVersion;
+    stamp.close();
+    QStringList paths;
+    for (const QString &path : plain)
+        paths << directory + QLatin1Char('/') + QFileInfo(path).fileName();
+    if (complete)
+        return paths;
+
+    QDir().mkpath(directory);
+    std::vector<QByteArray> names;
+    for (int i = 0; i < workload.concepts; ++i)
+        names.push_back(QStringLiteral("c%1").arg(i + 1, 3, 10, QLatin1Char('0')).toLatin1());
+    for (int f = 0; f < int(plain.size()); ++f) {
+        QFile in(plain[f]);
+        QFile out(paths[f]);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            continue;
+        QByteArray text;
+        for (const QByteArray &name : names)
+            text += ',' + name;
+        text += '\n';
+        const QList<QByteArray> lines = in.readAll().split('\n');
+        for (int r = 0; r < int(lines.size()) && r < int(names.size()); ++r)
+            text += names[size_t(r)] + ',' + lines[r] + '\n';
+        out.write(text);
+    }
+    if (stamp.open(QIODevice::WriteOnly))
+        stamp.write(generatorVersion);
+    return paths;
+}
+
 std::vector<std::unique_ptr<Frame>> loadFrames(const QStringList &paths)
 {
-    std::vector<std::unique_ptr<Frame>> frames;
-    frames.reserve(size_t(paths.size()));
-    for (const QString &path : paths) {
-        frames.emplace_back(new Frame);
-        frames.back()->load(path);
+    SeriesLoad load = loadSeries(paths);
+    if (!load.failures.empty()) {
+        std::fprintf(stderr, "%s\n", load.failures.front().message.toLocal8Bit().constData());
+        std::exit(1);
     }
-    return frames;
+    return std::move(load.frames);
 }
 
 std::vector<Frame *> framePointers(const std::vector<std::unique_ptr<Frame>> &frames)

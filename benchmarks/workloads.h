@@ -28,7 +28,13 @@ QString benchmarkDataRoot();
 // from a fixed seed) unless a complete earlier generation is there.
 QStringList ensureWorkloadFiles(const QString &root, const Workload &workload);
 
-// Every file read with Frame::load, in order.
+// The labelled form of `workload`'s files under `root`, generated first unless
+// complete: each plain file with a header line of concept names (an empty
+// corner, then c001, c002, ...) and each line led by its row name. The numbers
+// are the plain files' own text, so both forms differ only by the names.
+QStringList ensureLabelledWorkloadFiles(const QString &root, const Workload &workload);
+
+// Every file read through loadSeries, in order; stops the program when one fails.
 std::vector<std::unique_ptr<Frame>> loadFrames(const QStringList &paths);
 std::vector<Frame *> framePointers(const std::vector<std::unique_ptr<Frame>> &frames);
 

@@ -2,17 +2,111 @@
 
 #include "app/general_exception.h"
 #include "frame/frame_reader.h"
+#include "frame/labelled_text.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <QSaveFile>
+
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 const char *const moduleName = "frame";
+
+// Raises the message for a labelled file's problem; returns when there is none.
+void raiseLabelledProblem(const QString &path, const LabelledText &text)
+{
+    const QByteArray file = path.toUtf8();
+    const char *const f = file.constData();
+    const int line = text.line;
+    switch (text.status) {
+    case LabelledText::Ok:
+        return;
+    case LabelledText::UnterminatedQuote:
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d]: field [%d] opens a quote that the line "
+                              "does not close",
+                              f, line, text.field);
+    case LabelledText::TextAfterQuote:
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d]: field [%d] has text after its closing "
+                              "quote",
+                              f, line, text.field);
+    case LabelledText::BadHeaderCount:
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d]: the header has [%d] fields; [%d] data "
+                              "lines need [%d] names, or a corner and [%d] names",
+                              f, line, text.fields, text.count, text.count, text.count);
+    case LabelledText::EmptyName:
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d]: header field [%d] is an empty name", f,
+                              line, text.field);
+    case LabelledText::DuplicateName:
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d]: header field [%d] repeats the name [%s] "
+                              "of field [%d]",
+                              f, line, text.field, text.name.toUtf8().constData(),
+                              text.otherField);
+    case LabelledText::BadFirstLineCount:
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d] has [%d] fields; expected [%d] numbers, "
+                              "or a row name and [%d] numbers",
+                              f, line, text.fields, text.count, text.count);
+    case LabelledText::BadLineCount:
+        if (text.rowNames) {
+            throwGeneralException(moduleName, __LINE__,
+                                  "File [%s] file line [%d] has [%d] fields; expected a row name "
+                                  "and [%d] numbers, as on the first data line",
+                                  f, line, text.fields, text.count);
+        }
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d] has [%d] fields; expected [%d] numbers, "
+                              "as on the first data line",
+                              f, line, text.fields, text.count);
+    case LabelledText::RowNameMismatch:
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d]: row name [%s] differs from column name "
+                              "[%s]",
+                              f, line, text.name.toUtf8().constData(),
+                              text.expected.toUtf8().constData());
+    case LabelledText::BadValue:
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d]: value [%d] (column [%s]) isn't a valid "
+                              "float",
+                              f, line, text.field, text.expected.toUtf8().constData());
+    }
 }
+
+// The shortest text of `value` that the reader turns back into the same bits.
+// The reader rounds through a double, so the shortest text for a direct
+// conversion is checked and lengthened in the rare case it reads back wrong.
+// NaN is written as "nan", which reads back as Qt's quiet NaN.
+void appendNumber(QByteArray &out, float value)
+{
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    char buffer[64];
+    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    for (int precision = 9; precision <= 17; ++precision) {
+        bool ok = false;
+        const float back = convertFloatField(buffer, r.ptr, &ok);
+        if (ok && std::memcmp(&back, &value, sizeof value) == 0)
+            break;
+        r = std::to_chars(buffer, buffer + sizeof buffer, double(value),
+                          std::chars_format::general, precision);
+    }
+    out.append(buffer, r.ptr - buffer);
+}
+} // namespace
 
 Frame::Frame()
     : cells(nullptr)
@@ -203,15 +297,27 @@ void Frame::load(const QString &path)
     }
 
     FrameText text;
+    LabelledText labelled;
+    bool isLabelled = false;
     float *newCells = nullptr;
     std::vector<QString> newConcepts;
     try {
         // One read of the whole file. A memory map measured several times
         // slower here, and a file truncated by another program while mapped
         // would end the process.
-        const QByteArray bytes = file.readAll();
-        readFrameText(bytes, text);
-        if (text.status == FrameText::Ok) {
+        QByteArray bytes = file.readAll();
+        isLabelled = isLabelledText(bytes);
+        if (isLabelled) {
+            readLabelledText(std::move(bytes), labelled);
+            if (labelled.status == LabelledText::Ok) {
+                text.count = labelled.count;
+                text.cells.swap(labelled.cells);
+                newConcepts.swap(labelled.names);
+            }
+        } else {
+            readFrameText(bytes, text);
+        }
+        if (text.status == FrameText::Ok && (!isLabelled || labelled.status == LabelledText::Ok)) {
             const size_t cellCount = size_t(text.count) * size_t(text.count);
             newCells = cellCount > 0 ? new float[cellCount] : nullptr;
             std::copy(text.cells.begin(), text.cells.end(), newCells);
@@ -224,6 +330,8 @@ void Frame::load(const QString &path)
     }
     file.close();
 
+    if (isLabelled)
+        raiseLabelledProblem(path, labelled);
     if (text.status == FrameText::BadFieldCount) {
         throwGeneralException(moduleName, __LINE__, "Line [%d] has invalid concept count",
                               text.line);
@@ -238,10 +346,12 @@ void Frame::load(const QString &path)
     clear();
     count = text.count;
     cells = newCells;
-    QString concept = QStringLiteral("A");
-    for (int i = 0; i < count; ++i) {
-        newConcepts.push_back(concept);
-        nextConceptName(concept);
+    if (!isLabelled) {
+        QString concept = QStringLiteral("A");
+        for (int i = 0; i < count; ++i) {
+            newConcepts.push_back(concept);
+            nextConceptName(concept);
+        }
     }
     conceptNames.swap(newConcepts);
     frameName = path.split(QLatin1Char('/')).last();
@@ -270,6 +380,35 @@ void Frame::save(const QString &directory) const
     }
     stream.flush();
     file.close();
+}
+
+void Frame::saveLabelled(const QString &filePath) const
+{
+    QByteArray text;
+    text.reserve(qsizetype(count) * qsizetype(count) * 10 + 64);
+    for (int c = 0; c < count; ++c) {
+        text += ',';
+        text += labelledField(conceptNames[size_t(c)]).toUtf8();
+    }
+    text += '\n';
+    for (int r = 0; r < count; ++r) {
+        text += labelledField(conceptNames[size_t(r)]).toUtf8();
+        for (int c = 0; c < count; ++c) {
+            text += ',';
+            appendNumber(text, cells[size_t(r) * size_t(count) + size_t(c)]);
+        }
+        text += '\n';
+    }
+
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throwGeneralException(moduleName, __LINE__, "Unable to open file [%s] for writing",
+                              filePath.toUtf8().constData());
+    }
+    if (file.write(text) != text.size() || !file.commit()) {
+        throwGeneralException(moduleName, __LINE__, "Unable to write file [%s]",
+                              filePath.toUtf8().constData());
+    }
 }
 
 void nextConceptName(QString &name)

@@ -59,6 +59,10 @@ public:
     void load(const QString &path);
     // Writes directory + "/" + name ("./" + name for an empty directory).
     void save(const QString &directory) const;
+    // Writes the labelled form to `filePath`: a header of an empty corner and
+    // the concept names, then each row's name and cells, in the shortest text
+    // that reads back to the same float. Written whole or not at all.
+    void saveLabelled(const QString &filePath) const;
 
 private:
     int findConcept(const QString &concept) const;

@@ -3,6 +3,7 @@
 #include "app/general_exception.h"
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
+#include "frame/labelled_text.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -64,7 +65,9 @@ QString checkWitness(const Frame &frame)
     return QString();
 }
 
-QString checkLoaded(const Frame &frame, const FrameText &reference, const QString &path)
+// With `names`, the concepts must carry them; else the generated names.
+QString checkLoaded(const Frame &frame, const FrameText &reference, const QString &path,
+                    const std::vector<QString> *names = nullptr)
 {
     const int n = frame.conceptCount();
     if (n != reference.count)
@@ -79,6 +82,8 @@ QString checkLoaded(const Frame &frame, const FrameText &reference, const QStrin
         return QStringLiteral("loaded cells differ from the reference's (diagonal zeroed)");
     QString concept = QStringLiteral("A");
     for (int i = 0; i < n; ++i) {
+        if (names)
+            concept = (*names)[size_t(i)];
         if (frame.conceptName(i) != concept)
             return QStringLiteral("concept %1 is %2, not %3").arg(i).arg(frame.conceptName(i), concept);
         nextConceptName(concept);
@@ -89,10 +94,89 @@ QString checkLoaded(const Frame &frame, const FrameText &reference, const QStrin
     return QString();
 }
 
+QString describe(const LabelledText &t)
+{
+    return QStringLiteral("status %1 line %2 field %3 fields %4 other %5 name [%6] expected [%7] "
+                          "count %8 names %9 cells %10")
+        .arg(int(t.status))
+        .arg(t.line)
+        .arg(t.field)
+        .arg(t.fields)
+        .arg(t.otherField)
+        .arg(t.name, t.expected)
+        .arg(t.count)
+        .arg(t.names.size())
+        .arg(t.cells.size());
+}
+
+bool sameResult(const LabelledText &a, const LabelledText &b)
+{
+    return a.status == b.status && a.line == b.line && a.field == b.field && a.fields == b.fields
+        && a.otherField == b.otherField && a.name == b.name && a.expected == b.expected
+        && a.count == b.count && a.names == b.names
+        && (a.status != LabelledText::Ok || a.rowNames == b.rowNames)
+        && sameBits(a.cells, b.cells);
+}
+
+// The labelled file's promises: the fast reader agrees with the reference,
+// and load ends in the reference's frame, names included, or in a message
+// naming the file and the line, leaving the frame as it was.
+QString checkLabelledBytes(const QByteArray &bytes, const QString &path)
+{
+    LabelledText reference;
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        readLabelledTextReference(buffer, reference);
+    }
+    LabelledText fast;
+    readLabelledText(bytes, fast);
+    if (!sameResult(fast, reference))
+        return QStringLiteral("readLabelledText: %1; reference: %2")
+            .arg(describe(fast), describe(reference));
+    if (reference.status == LabelledText::Ok
+        && (reference.cells.size() != size_t(reference.count) * size_t(reference.count)
+            || reference.names.size() != size_t(reference.count)))
+        return QStringLiteral("reference read %1 cells and %2 names for %3 concepts")
+            .arg(reference.cells.size())
+            .arg(reference.names.size())
+            .arg(reference.count);
+
+    Frame frame;
+    fillWitness(frame);
+    try {
+        frame.load(path);
+    } catch (const GeneralException &e) {
+        const QString message = QString::fromUtf8(e.message());
+        const QString where = QStringLiteral("File [%1] file line [%2]").arg(path).arg(reference.line);
+        if (reference.status == LabelledText::Ok || !message.contains(where))
+            return QStringLiteral("load raised \"%1\"; reference: %2")
+                .arg(message, describe(reference));
+        return checkWitness(frame);
+    }
+    if (reference.status != LabelledText::Ok)
+        return QStringLiteral("load succeeded; reference: %1").arg(describe(reference));
+    FrameText asPlain;
+    asPlain.count = reference.count;
+    asPlain.cells = reference.cells;
+    const QString cells = checkLoaded(frame, asPlain, path, &reference.names);
+    return cells;
+}
+
 } // namespace
 
 QString checkFrameBytes(const QByteArray &bytes, const QString &path)
 {
+    if (isLabelledText(bytes)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes) != bytes.size())
+            return QStringLiteral("cannot write %1").arg(path);
+        file.close();
+        return checkLabelledBytes(bytes, path);
+    }
+
     FrameText reference;
     {
         QBuffer buffer;

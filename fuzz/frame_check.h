@@ -8,6 +8,7 @@
 // reader makes: the fast reader agrees with the reference bit for bit, load
 // ends in a frame or a GeneralException with the reference's message, a failed
 // load leaves the frame as it was, and a loaded frame has count^2 cells, a zero
-// diagonal and the generated concept names. Returns the first broken promise,
-// or the empty string when all hold.
+// diagonal and the generated concept names. A labelled file is held to the
+// same promises with the labelled readers, and its frame to the file's names.
+// Returns the first broken promise, or the empty string when all hold.
 QString checkFrameBytes(const QByteArray &bytes, const QString &path);

@@ -149,7 +149,8 @@ void TestFrameFile::rejectsInvalidFiles_data()
     QTest::newRow("blank lines are not counted") << QByteArray("\n\n0,1,zz\n1,0,2\n2,1,0\n") << value.arg(1).arg(3);
     QTest::newRow("bad value before bad count") << QByteArray("0,?\n1,2,3\n") << value.arg(1).arg(2);
     QTest::newRow("diagonal must still be a number") << QByteArray("x,1\n1,0\n") << value.arg(1).arg(1);
-    QTest::newRow("decimal comma is a field separator") << QByteArray("0;1\n") << value.arg(1).arg(1);
+    // (A first line of no number at all would make a labelled file: one number here keeps it plain.)
+    QTest::newRow("decimal comma is a field separator") << QByteArray("0;1,2\n1,0\n") << value.arg(1).arg(1);
     QTest::newRow("lone CR does not end a line") << QByteArray("0,1\r1,0\r") << count.arg(1);
     QTest::newRow("percent in a field") << QByteArray("0,%s\n1,0\n") << value.arg(1).arg(2);
 }

@@ -1,0 +1,447 @@
+#include "frame/labelled_text.h"
+
+#include "frame/frame_reader.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+enum class Syntax {
+    Ok,
+    UnterminatedQuote,
+    TextAfterQuote,
+};
+
+struct Field
+{
+    QString text;
+    bool quoted = false;
+};
+
+// Reads the field that starts at index `at` of `line`. `next` becomes the
+// index just after the comma that ends it, or -1 when it ends the line. After
+// TextAfterQuote, `next` still skips to the following comma.
+Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &next)
+{
+    const qsizetype size = line.size();
+    qsizetype i = at;
+    while (i < size && line.at(i).isSpace())
+        ++i;
+    if (i < size && line.at(i) == QLatin1Char('"')) {
+        field.quoted = true;
+        field.text.clear();
+        ++i;
+        for (;;) {
+            if (i >= size) {
+                next = -1;
+                return Syntax::UnterminatedQuote;
+            }
+            const QChar c = line.at(i++);
+            if (c != QLatin1Char('"')) {
+                field.text += c;
+            } else if (i < size && line.at(i) == QLatin1Char('"')) {
+                field.text += c;
+                ++i;
+            } else {
+                break;
+            }
+        }
+        while (i < size && line.at(i).isSpace())
+            ++i;
+        if (i >= size) {
+            next = -1;
+            return Syntax::Ok;
+        }
+        if (line.at(i) == QLatin1Char(',')) {
+            next = i + 1;
+            return Syntax::Ok;
+        }
+        const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+        next = comma < 0 ? -1 : comma + 1;
+        return Syntax::TextAfterQuote;
+    }
+    field.quoted = false;
+    const qsizetype comma = line.indexOf(QLatin1Char(','), at);
+    field.text = line.mid(at, (comma < 0 ? size : comma) - at).trimmed();
+    next = comma < 0 ? -1 : comma + 1;
+    return Syntax::Ok;
+}
+
+// Every field of a header line; false with the problem in `out` on a quote error.
+bool splitHeader(const QString &line, int lineNumber, std::vector<Field> &fields,
+                 LabelledText &out)
+{
+    fields.clear();
+    qsizetype at = 0;
+    do {
+        Field field;
+        qsizetype next = -1;
+        const Syntax syntax = takeField(line, at, field, next);
+        fields.push_back(std::move(field));
+        if (syntax != Syntax::Ok) {
+            out.status = syntax == Syntax::UnterminatedQuote ? LabelledText::UnterminatedQuote
+                                                             : LabelledText::TextAfterQuote;
+            out.line = lineNumber;
+            out.field = int(fields.size());
+            return false;
+        }
+        at = next;
+    } while (at >= 0);
+    return true;
+}
+
+// The concept names from the header's fields, for `count` data lines; false
+// with the problem in `out`.
+bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, LabelledText &out)
+{
+    const int size = int(fields.size());
+    if (size != count && size != count + 1) {
+        out.status = LabelledText::BadHeaderCount;
+        out.line = lineNumber;
+        out.fields = size;
+        return false;
+    }
+    const int first = size - count; // 1 when the header starts with a corner
+    out.names.clear();
+    out.names.reserve(size_t(count));
+    for (int j = first; j < size; ++j) {
+        const QString &name = fields[size_t(j)].text;
+        if (name.isEmpty()) {
+            out.status = LabelledText::EmptyName;
+            out.line = lineNumber;
+            out.field = j + 1;
+            out.names.clear();
+            return false;
+        }
+        // Quadratic, but over names only; the file holds count^2 numbers.
+        for (int i = first; i < j; ++i) {
+            if (fields[size_t(i)].text == name) {
+                out.status = LabelledText::DuplicateName;
+                out.line = lineNumber;
+                out.field = j + 1;
+                out.otherField = i + 1;
+                out.name = name;
+                out.names.clear();
+                return false;
+            }
+        }
+        out.names.push_back(name);
+    }
+    return true;
+}
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// True when [begin, end) is empty after QString::trimmed, deciding in bytes
+// where it can.
+bool blankBytes(const char *begin, const char *end)
+{
+    const char *p = begin;
+    while (p < end && isAsciiSpace(*p))
+        ++p;
+    if (p == end)
+        return true;
+    if (static_cast<unsigned char>(*p) < 0x80)
+        return false;
+    return QString::fromUtf8(begin, end - begin).trimmed().isEmpty();
+}
+
+// Where the first field of the line [begin, end) ends: at its comma, or `end`.
+// Returns false when only the reference can say (a quote not closed, text after
+// the closing quote, or white space the bytes alone do not decide).
+bool firstFieldEnd(const char *begin, const char *end, const char *&fieldEnd, bool &quoted)
+{
+    const void *c = std::memchr(begin, ',', size_t(end - begin));
+    const char *comma = c ? static_cast<const char *>(c) : end;
+    const void *q = std::memchr(begin, '"', size_t(comma - begin));
+    quoted = q && blankBytes(begin, static_cast<const char *>(q));
+    if (!quoted) {
+        fieldEnd = comma;
+        return true;
+    }
+    const char *p = static_cast<const char *>(q) + 1;
+    for (;;) {
+        const void *close = std::memchr(p, '"', size_t(end - p));
+        if (!close)
+            return false;
+        p = static_cast<const char *>(close) + 1;
+        if (p < end && *p == '"')
+            ++p;
+        else
+            break;
+    }
+    while (p < end && isAsciiSpace(*p))
+        ++p;
+    if (p < end && *p != ',')
+        return false;
+    fieldEnd = p;
+    return true;
+}
+
+struct DataLine
+{
+    qsizetype begin;
+    qsizetype end;
+    int number;
+};
+
+// The fast reader proper: true when it read the file, false when only the
+// reference can (any problem, or text it does not model). `bytes` may be
+// changed; `saved` then holds what to put back.
+bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizetype, QByteArray>> &saved)
+{
+    const qsizetype size = bytes.size();
+    const char *const begin = bytes.constData();
+    const char *const end = begin + size;
+    // Byte-order marks other than UTF-8's change the decoding.
+    if (size > 0 && (static_cast<unsigned char>(begin[0]) == 0xff
+                     || static_cast<unsigned char>(begin[0]) == 0xfe || begin[0] == 0))
+        return false;
+    const char *start = begin;
+    if (size >= 3 && std::memcmp(begin, "\xef\xbb\xbf", 3) == 0)
+        start += 3;
+
+    qsizetype headerBegin = -1, headerEnd = -1;
+    int headerLine = 0;
+    std::vector<DataLine> data;
+    int number = 0;
+    for (const char *p = start; p < end;) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        const char *lineEnd = lf ? static_cast<const char *>(lf) : end;
+        ++number;
+        if (!blankBytes(p, lineEnd)) {
+            if (headerBegin < 0) {
+                headerBegin = p - begin;
+                headerEnd = lineEnd - begin;
+                headerLine = number;
+            } else {
+                data.push_back({p - begin, lineEnd - begin, number});
+            }
+        }
+        p = lf ? lineEnd + 1 : end;
+    }
+    if (headerBegin < 0)
+        return false;
+
+    std::vector<Field> fields;
+    if (!splitHeader(QString::fromUtf8(begin + headerBegin, headerEnd - headerBegin), headerLine,
+                     fields, out))
+        return false;
+    const int count = int(data.size());
+    out.count = count;
+    if (!takeNames(fields, count, headerLine, out))
+        return false;
+    if (count == 0)
+        return true;
+
+    // The first data line tells whether rows are named.
+    const char *fieldEnd = nullptr;
+    bool quoted = false;
+    {
+        const char *lineBegin = begin + data[0].begin;
+        const char *lineEnd = begin + data[0].end;
+        if (!firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
+            return false;
+        qsizetype fieldCount = 1;
+        for (const char *p = fieldEnd; p < lineEnd; ++p)
+            fieldCount += *p == ',';
+        if (fieldCount != count && fieldCount != count + 1)
+            return false;
+        out.rowNames = fieldCount == count + 1;
+    }
+
+    // Check every first field, and note the row names' bytes, which become
+    // blanks below so that the plain reader sees only numbers.
+    std::vector<std::pair<qsizetype, qsizetype>> blanked;
+    blanked.reserve(out.rowNames ? size_t(count) + 1 : 1);
+    blanked.emplace_back(0, headerEnd);
+    for (int k = 0; k < count; ++k) {
+        const char *lineBegin = begin + data[size_t(k)].begin;
+        const char *lineEnd = begin + data[size_t(k)].end;
+        if (!firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
+            return false;
+        if (!out.rowNames) {
+            if (quoted)
+                return false;
+            continue;
+        }
+        if (fieldEnd == lineEnd)
+            return false;
+        Field field;
+        qsizetype next = -1;
+        if (takeField(QString::fromUtf8(lineBegin, fieldEnd - lineBegin), 0, field, next)
+                    != Syntax::Ok
+            || field.text != out.names[size_t(k)])
+            return false;
+        // The numbers must keep the line from looking blank.
+        bool visible = false;
+        for (const char *p = fieldEnd + 1; p < lineEnd && !visible; ++p)
+            visible = static_cast<unsigned char>(*p) < 0x80 && !isAsciiSpace(*p);
+        if (!visible)
+            return false;
+        blanked.emplace_back(lineBegin - begin, fieldEnd + 1 - begin);
+    }
+
+    char *const writable = bytes.data(); // the caller moved the bytes in: no copy
+    saved.reserve(blanked.size());
+    for (const auto &range : blanked) {
+        saved.emplace_back(range.first, QByteArray(writable + range.first,
+                                                  range.second - range.first));
+        std::memset(writable + range.first, ' ', size_t(range.second - range.first));
+    }
+    FrameText numbers;
+    readFrameText(bytes, numbers);
+    if (numbers.status != FrameText::Ok || numbers.count != count)
+        return false;
+    out.cells.swap(numbers.cells);
+    return true;
+}
+
+} // namespace
+
+bool isLabelledText(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QTextStream stream(&buffer);
+    QString line;
+    do {
+        line = stream.readLine();
+        if (line.isNull())
+            return false;
+    } while (line.trimmed().isEmpty());
+
+    Field field;
+    qsizetype next = -1;
+    Syntax syntax = takeField(line, 0, field, next);
+    if (field.quoted || field.text.isEmpty())
+        return true;
+    for (;;) {
+        if (syntax == Syntax::Ok && !field.quoted) {
+            bool number = false;
+            field.text.toFloat(&number);
+            if (number)
+                return false;
+        }
+        if (next < 0)
+            return true;
+        syntax = takeField(line, next, field, next);
+    }
+}
+
+void readLabelledTextReference(QIODevice &device, LabelledText &out)
+{
+    out = LabelledText();
+    QTextStream stream(&device);
+    std::vector<std::pair<int, QString>> lines; // the non-blank lines and their numbers
+    int number = 0;
+    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine()) {
+        ++number;
+        if (!line.trimmed().isEmpty())
+            lines.emplace_back(number, line);
+    }
+    if (lines.empty())
+        return;
+
+    std::vector<Field> fields;
+    if (!splitHeader(lines[0].second, lines[0].first, fields, out))
+        return;
+    const int count = int(lines.size()) - 1;
+    out.count = count;
+    if (!takeNames(fields, count, lines[0].first, out))
+        return;
+
+    for (int k = 0; k < count; ++k) {
+        const int lineNumber = lines[size_t(k) + 1].first;
+        const QString &line = lines[size_t(k) + 1].second;
+        Field first;
+        qsizetype next = -1;
+        const Syntax syntax = takeField(line, 0, first, next);
+        if (syntax != Syntax::Ok) {
+            out.status = syntax == Syntax::UnterminatedQuote ? LabelledText::UnterminatedQuote
+                                                             : LabelledText::TextAfterQuote;
+            out.line = lineNumber;
+            out.field = 1;
+            out.cells.clear();
+            return;
+        }
+        // After the first field the line is split at every comma: numbers
+        // are never quoted, so a quote there only makes a bad number.
+        const QStringList rest =
+                next < 0 ? QStringList() : line.mid(next).split(QLatin1Char(','));
+        const int fieldCount = 1 + int(rest.size());
+        if (k == 0)
+            out.rowNames = fieldCount == count + 1;
+        if (fieldCount != (out.rowNames ? count + 1 : count)) {
+            out.status = k == 0 ? LabelledText::BadFirstLineCount : LabelledText::BadLineCount;
+            out.line = lineNumber;
+            out.fields = fieldCount;
+            out.cells.clear();
+            return;
+        }
+        if (out.rowNames && first.text != out.names[size_t(k)]) {
+            out.status = LabelledText::RowNameMismatch;
+            out.line = lineNumber;
+            out.name = first.text;
+            out.expected = out.names[size_t(k)];
+            out.cells.clear();
+            return;
+        }
+        QStringList numbers = rest;
+        if (!out.rowNames) // the first field as written, up to its comma
+            numbers.prepend(line.left(next < 0 ? line.size() : next - 1));
+        for (int j = 0; j < count; ++j) {
+            bool ok = false;
+            // A quoted first field is a name where a number belongs.
+            const float value = j == 0 && !out.rowNames && first.quoted
+                    ? 0.0f
+                    : numbers[j].toFloat(&ok);
+            if (!ok) {
+                out.status = LabelledText::BadValue;
+                out.line = lineNumber;
+                out.field = j + 1;
+                out.expected = out.names[size_t(j)];
+                out.cells.clear();
+                return;
+            }
+            out.cells.push_back(value);
+        }
+    }
+}
+
+void readLabelledText(QByteArray bytes, LabelledText &out)
+{
+    out = LabelledText();
+    std::vector<std::pair<qsizetype, QByteArray>> saved;
+    if (readFast(bytes, out, saved))
+        return;
+    for (const auto &range : saved)
+        std::memcpy(bytes.data() + range.first, range.second.constData(), size_t(range.second.size()));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    readLabelledTextReference(buffer, out);
+}
+
+QString labelledField(const QString &name)
+{
+    bool number = false;
+    name.toFloat(&number);
+    if (!number && name.trimmed() == name && !name.contains(QLatin1Char(','))
+        && !name.contains(QLatin1Char('"')) && !name.contains(QLatin1Char('\n'))
+        && !name.contains(QLatin1Char('\r')) && !name.isEmpty())
+        return name;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class QByteArray;
+class QIODevice;
+
+// Labelled frame files: a header line of concept names, then one data line per
+// concept, each optionally led by its row name:
+//
+//     ,realgdp,unemp
+//     realgdp,1,-0.4
+//     unemp,-0.4,1
+//
+// Names may be double-quoted as in RFC 4180 (a quoted name may hold commas,
+// and "" stands for one quote, but not a line end); white space around a field
+// is trimmed. The numbers follow the plain file rules. Line numbers here count
+// every line of the file, blank ones included, as an editor shows them.
+
+// What reading a labelled file's text yields: names and matrix, or the first
+// problem. Readers report instead of raising, like the plain readers.
+struct LabelledText
+{
+    enum Status {
+        Ok,
+        UnterminatedQuote,  // field `field` of line `line` opens a quote the line does not close
+        TextAfterQuote,     // field `field` of line `line` goes on after its closing quote
+        BadHeaderCount,     // the header has `fields` fields; `count` data lines need count or count + 1
+        EmptyName,          // header field `field` is empty
+        DuplicateName,      // header field `field` repeats `name`, first held by field `otherField`
+        BadFirstLineCount,  // the first data line has `fields` fields: neither count nor count + 1
+        BadLineCount,       // a later data line has `fields` fields, unlike the first
+        RowNameMismatch,    // the row name `name` differs from the column name `expected`
+        BadValue,           // number `field` (1-based among the numbers, so the column) isn't a float
+    };
+
+    Status status = Ok;
+    int line = 0;       // 1-based, counting every line of the file
+    int field = 0;      // 1-based
+    int fields = 0;     // the field count found, for the count problems
+    int otherField = 0; // the first field holding a repeated name
+    QString name;       // the name involved (duplicate, row name)
+    QString expected;   // the name expected (row name mismatch, the bad value's column)
+    bool rowNames = false;      // the data lines start with row names
+    int count = 0;              // number of data lines: the concept count
+    std::vector<QString> names; // the concept names, in order
+    std::vector<float> cells;   // count * count, row-major, as written in the file
+};
+
+// True when the file's first non-blank line (as QTextStream reads it) makes it
+// a labelled file: its first field is empty or double-quoted, or none of its
+// fields is a number. Everything else is a plain file, read as ever.
+bool isLabelledText(const QByteArray &bytes);
+
+// Reads a labelled file the straightforward way: QTextStream lines, one field
+// at a time, QString::toFloat. The reference the fast reader must match.
+void readLabelledTextReference(QIODevice &device, LabelledText &out);
+
+// Reads a labelled file's bytes with exactly the result of the reference: the
+// header and row names here, the numbers by the plain reader's fast path,
+// which reads them in place once the names are blanked out (moving the file's
+// bytes in saves a copy of them).
+void readLabelledText(QByteArray bytes, LabelledText &out);
+
+// How a labelled file writes `name`: as it is, or double-quoted (with quotes
+// doubled) when it holds a comma, a quote or a line end, has white space at
+// either end, or would read as a number.
+QString labelledField(const QString &name);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Frame;
+
+// One file that did not join the series.
+struct SeriesFailure
+{
+    QString path;        // the path as given
+    QString message;     // the GeneralException message as raised (module - line : text)
+    QString explanation; // plain words: what was wrong and where
+};
+
+// What reading a series gives: the frames in load order and the files that failed.
+struct SeriesLoad
+{
+    std::vector<std::unique_ptr<Frame>> frames;
+    std::vector<SeriesFailure> failures;
+    bool cancelled = false; // the progress callback asked to stop
+};
+
+// Called before each file with the number of files done so far and the total; returning false
+// cancels the load (the frames read so far are kept). Also called once at the end with
+// done == total unless cancelled.
+using SeriesProgress = std::function<bool(int done, int total)>;
+// Called for each failure as soon as it happens, before the next file is read.
+using SeriesFailureHandler = std::function<void(const SeriesFailure &failure)>;
+
+// Reads `paths` in order into frames. A file that fails to load, or whose frame is not
+// compatible with the first frame read (checked through Frame::checkCompatible, so the
+// message has one source), is a failure and is skipped; the others are kept in order.
+SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress = {},
+                      const SeriesFailureHandler &onFailure = {});
+
+// Plain words for a message raised by Frame::load: what was wrong and where.
+QString explainLoadFailure(const QString &message);
+
+// Plain words for a frame that does not fit the first frame of its series.
+QString explainIncompatible(const Frame &first, const Frame &frame);
