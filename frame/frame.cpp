@@ -39,6 +39,10 @@ void raiseLabelledProblem(const QString &path, const LabelledText &text)
                               "File [%s] file line [%d]: field [%d] has text after its closing "
                               "quote",
                               f, line, text.field);
+    case LabelledText::NoDataLines:
+        throwGeneralException(moduleName, __LINE__,
+                              "File [%s] file line [%d]: the header is followed by no data line",
+                              f, line);
     case LabelledText::BadHeaderCount:
         throwGeneralException(moduleName, __LINE__,
                               "File [%s] file line [%d]: the header has [%d] fields; [%d] data "

@@ -101,6 +101,14 @@ bool splitHeader(const QString &line, int lineNumber, std::vector<Field> &fields
 bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, LabelledText &out)
 {
     const int size = int(fields.size());
+    // A line of names alone is no frame: before labelled files existed such a
+    // file was refused, and an empty frame would hide the mistake.
+    if (count == 0) {
+        out.status = LabelledText::NoDataLines;
+        out.line = lineNumber;
+        out.fields = size;
+        return false;
+    }
     if (size != count && size != count + 1) {
         out.status = LabelledText::BadHeaderCount;
         out.line = lineNumber;

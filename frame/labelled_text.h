@@ -27,6 +27,7 @@ struct LabelledText
         Ok,
         UnterminatedQuote,  // field `field` of line `line` opens a quote the line does not close
         TextAfterQuote,     // field `field` of line `line` goes on after its closing quote
+        NoDataLines,        // the header on line `line` has no line of numbers after it
         BadHeaderCount,     // the header has `fields` fields; `count` data lines need count or count + 1
         EmptyName,          // header field `field` is empty
         DuplicateName,      // header field `field` repeats `name`, first held by field `otherField`

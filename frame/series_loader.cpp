@@ -78,6 +78,11 @@ QString explainLoadFailure(const QString &message)
                 "closing quote$"))
         return labelled + QStringLiteral("field %2 of line %1 goes on after its closing quote.")
                               .arg(m.captured(1), m.captured(2));
+    if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: the header is followed by no "
+                "data line$"))
+        return labelled + QStringLiteral("line %1 holds names, but no line of numbers follows "
+                                         "it.")
+                              .arg(m.captured(1));
     if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: the header has \\[(\\d+)\\] fields; "
                 "\\[(\\d+)\\] data lines need"))
         return labelled + QStringLiteral("line %1 holds %2 fields, but the %3 lines of numbers "

@@ -163,6 +163,12 @@ void TestLabelledFile::rejectsMalformedFiles_data()
         << QByteArray(",a,b,c\na,0,1\nb,1,0\n")
         << at + QStringLiteral(": the header has [4] fields; [2] data lines need [2] names, or "
                                "a corner and [2] names");
+    QTest::newRow("names without data (a decimal comma row)")
+        << QByteArray("\n0;1\n\n")
+        << QStringLiteral("File [%1] file line [2]: the header is followed by no data line");
+    QTest::newRow("corner only") << QByteArray(",\n") << at + QStringLiteral(": the header is "
+                                                                         "followed by no data "
+                                                                         "line");
     QTest::newRow("empty name")
         << QByteArray("a,,c\n0,1,1\n1,0,1\n1,1,0\n")
         << at + QStringLiteral(": header field [2] is an empty name");

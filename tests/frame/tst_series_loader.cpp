@@ -143,6 +143,9 @@ void TestSeriesLoader::explanationsSayWhatAndWhere_data()
                                                                "lines of numbers below it need 2 "
                                                                "names, or an empty corner and 2 "
                                                                "names.");
+    QTest::newRow("names only") << QByteArray("x,y\n")
+                                << labelled + QStringLiteral("line 1 holds names, but no line of "
+                                                             "numbers follows it.");
     QTest::newRow("empty name") << QByteArray("a,,c\n0,1,1\n1,0,1\n1,1,0\n")
                                 << labelled + QStringLiteral("name 2 on line 1 is empty; every "
                                                              "concept needs a name.");
