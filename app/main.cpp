@@ -1,9 +1,8 @@
-#include "app/application.h"
-#include "ui/main_widget.h"
+#include "app/command_line.h"
 
 #include <iostream>
 
 int main(int argc, char **argv)
 {
-    return runProgram(argc, argv, [] { return std::make_unique<MainWidget>(); }, std::cout);
+    return runCorvane(argc, argv, std::cout, std::cerr);
 }

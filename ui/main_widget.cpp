@@ -8,11 +8,18 @@
 #include "ui/distance_widget.h"
 #include "ui/user_prompts.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,12 +35,44 @@ QWidget *makeListPane(QLabel *label, QListWidget *list)
     return pane;
 }
 
+// What a drop of files does: copy (read) them, or link to them; never move.
+Qt::DropAction fileDropAction(Qt::DropActions possible)
+{
+    if (possible & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (possible & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+// Marks a load as running for as long as it lives.
+class LoadingFlag
+{
+public:
+    explicit LoadingFlag(bool &flag)
+        : flag(flag)
+    {
+        flag = true;
+    }
+    ~LoadingFlag()
+    {
+        flag = false;
+    }
+    LoadingFlag(const LoadingFlag &) = delete;
+    LoadingFlag &operator=(const LoadingFlag &) = delete;
+
+private:
+    bool &flag;
+};
+
 } // namespace
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent)
     , dialogPrompts(new DialogPrompts())
     , prompts(dialogPrompts.get())
+    , dialogDirectory(QStringLiteral("./"))
+    , loading(false)
 {
     setWindowTitle(QStringLiteral("Corvane"));
 
@@ -99,6 +138,8 @@ MainWidget::MainWidget(QWidget *parent)
     connect(distanceList, SIGNAL(itemDoubleClicked(QListWidgetItem *)), this,
             SLOT(switchDistanceFunction(QListWidgetItem *)));
     connect(compareButton, SIGNAL(clicked(bool)), this, SLOT(launchCompare()));
+
+    setAcceptDrops(true);
 }
 
 MainWidget::~MainWidget()
@@ -126,42 +167,134 @@ void MainWidget::distanceSelection(QListWidgetItem *item)
 
 void MainWidget::loadFrames()
 {
-    const QStringList paths = prompts->openFileNames(this, QStringLiteral("Load Frame Data"),
-                                                     QStringLiteral("./"), QString());
+    const QStringList paths = prompts->openFileNames(
+            this, QStringLiteral("Load Frame Data"), dialogDirectory,
+            QStringLiteral("Frame files (*.csv *.txt);;All files (*)"));
     // Every load starts again from no frames, also when the dialog was cancelled.
+    loadFrameFiles(paths);
+}
+
+void MainWidget::loadFrameFiles(const QStringList &paths)
+{
+    // A load runs nested event loops (warning boxes, the progress dialog); a
+    // second load started from one of them would free the frames the first
+    // one is filling.
+    if (loading)
+        return;
+    const LoadingFlag flag(loading);
+
     discardFrames();
-    const std::unique_ptr<LoadProgress> progress =
-            prompts->startLoadProgress(this, int(paths.size()));
+    if (!paths.isEmpty())
+        dialogDirectory = QFileInfo(paths.front()).absolutePath();
+    const int total = int(paths.size());
+    const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, total);
+
+    // The progress before each file (`done` files read so far; false cancels)
+    // and the warning for each failure, as it happens.
+    int current = 0;
+    bool warn = true;
+    const auto onProgress = [&](int done, int) {
+        current = done;
+        return progress->advance(done);
+    };
+    const auto onFailure = [&](const QString &path, const QString &explanation,
+                               const QString &message) {
+        if (!warn)
+            return;
+        const QString details = explanation.isEmpty()
+                ? message
+                : explanation + QStringLiteral("\n\n") + message;
+        const bool moreToRead = current + 1 < total;
+        warn = prompts->warning(this, QStringLiteral("Warning!!!"),
+                                QStringLiteral("Failed to load file: ") + path, details,
+                                moreToRead);
+    };
+
+    std::vector<std::unique_ptr<Frame>> loaded;
     bool cancelled = false;
-    for (qsizetype done = 0; done < paths.size(); ++done) {
+    for (int done = 0; done < total; ++done) {
         // A cancelled load keeps what was read, as if only those files had been chosen.
-        if (!progress->advance(int(done))) {
+        if (!onProgress(done, total)) {
             cancelled = true;
             break;
         }
         const QString &path = paths[done];
-        Frame *frame = readFrame(path);
-        if (!frame)
-            continue;
-        // Frames must all match the first one, or the measures would fail.
-        if (!frames.empty() && !frames.front()->isCompatible(*frame)) {
-            const QString reason = QStringLiteral("Frames [%1] and [%2] are not compatible")
-                                           .arg(frames.front()->name(), frame->name());
-            delete frame;
-            warnLoadFailure(path, reason);
+        QString reason;
+        std::unique_ptr<Frame> frame(readFrame(path, reason));
+        if (!frame) {
+            onFailure(path, QString(), reason);
             continue;
         }
-        frames.push_back(frame);
-        framesByName[frame->name()] = frame;
+        // Frames must all match the first one, or the measures would fail.
+        if (!loaded.empty() && !loaded.front()->isCompatible(*frame)) {
+            reason = QStringLiteral("Frames [%1] and [%2] are not compatible")
+                             .arg(loaded.front()->name(), frame->name());
+            frame.reset();
+            onFailure(path, QString(), reason);
+            continue;
+        }
+        loaded.push_back(std::move(frame));
     }
     if (!cancelled)
-        progress->advance(int(paths.size()));
+        onProgress(total, total);
+
+    for (std::unique_ptr<Frame> &frame : loaded) {
+        frames.push_back(frame.release());
+        framesByName[frames.back()->name()] = frames.back();
+    }
     {
         const BusyCursor busy;
         distanceWidget->setFrames(frames);
     }
     for (const auto &entry : framesByName)
         framesList->addItem(entry.first);
+}
+
+QStringList MainWidget::droppedFiles(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    QStringList paths;
+    for (const QUrl &url : data->urls()) {
+        // One URL that is not a local file spoils the whole drop.
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+            return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+void MainWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    acceptFileDrag(event);
+}
+
+void MainWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    acceptFileDrag(event);
+}
+
+void MainWidget::dropEvent(QDropEvent *event)
+{
+    if (!acceptFileDrag(event))
+        return;
+    // The load runs after the drop has been answered, so that the program
+    // the files came from is not kept waiting on the load's dialogs.
+    const QStringList paths = droppedFiles(event->mimeData());
+    QTimer::singleShot(0, this, [this, paths] { loadFrameFiles(paths); });
+}
+
+bool MainWidget::acceptFileDrag(QDropEvent *event)
+{
+    const Qt::DropAction action = fileDropAction(event->possibleActions());
+    if (loading || action == Qt::IgnoreAction || droppedFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return false;
+    }
+    // Only read: a drop offered as a move must not make its source delete the files.
+    event->setDropAction(action);
+    event->accept();
+    return true;
 }
 
 void MainWidget::switchDistanceFunction(QListWidgetItem *item)
@@ -191,10 +324,9 @@ void MainWidget::discardFrames()
     framesByName.clear();
 }
 
-Frame *MainWidget::readFrame(const QString &path)
+Frame *MainWidget::readFrame(const QString &path, QString &reason)
 {
     std::unique_ptr<Frame> frame(new Frame());
-    QString reason;
     try {
         const BusyCursor busy;
         frame->load(path);
@@ -202,15 +334,7 @@ Frame *MainWidget::readFrame(const QString &path)
     } catch (GeneralException &error) {
         reason = QString::fromUtf8(error.message());
     }
-    // The box is shown outside the handler: its event loop must not run while
-    // the exception is still alive.
-    frame.reset();
-    warnLoadFailure(path, reason);
+    // The caller warns outside the handler: a box's event loop must not run
+    // while the exception is still alive.
     return nullptr;
-}
-
-void MainWidget::warnLoadFailure(const QString &path, const QString &reason)
-{
-    prompts->warning(this, QStringLiteral("Warning!!!"),
-                     QStringLiteral("Failed to load file: ") + path, reason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <map>
@@ -14,6 +15,10 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QSplitter;
 class QVBoxLayout;
 class UserPrompts;
@@ -34,6 +39,22 @@ public:
     // the real dialogs.
     void setUserPrompts(UserPrompts *prompts);
 
+    // The load that "Load Frames" does after its dialog: discards the current
+    // frames, reads each file (one warning per failure), hands the frames to
+    // the distance view and lists them. Also used by the command line and by
+    // drops. Ignored while a load is running.
+    void loadFrameFiles(const QStringList &paths);
+
+    // The local files a drop of `data` would load; empty when the drop holds
+    // anything else (text, URLs that are not local files, no URLs at all).
+    static QStringList droppedFiles(const QMimeData *data);
+
+protected:
+    // Files dropped on the window load as a new series.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private slots:
     void distanceSelection(QListWidgetItem *item);
     void loadFrames();
@@ -42,9 +63,10 @@ private slots:
 
 private:
     void discardFrames();
-    // Reads one file; returns the frame, or null after warning the user.
-    Frame *readFrame(const QString &path);
-    void warnLoadFailure(const QString &path, const QString &reason);
+    // Reads one file; returns the frame, or null with `reason` set.
+    static Frame *readFrame(const QString &path, QString &reason);
+    // Accepts a drag or drop of local files as a copy; ignores anything else.
+    bool acceptFileDrag(QDropEvent *event);
 
     QHBoxLayout *mainLayout;
     QSplitter *mainSplitter;
@@ -66,4 +88,8 @@ private:
 
     std::unique_ptr<UserPrompts> dialogPrompts;
     UserPrompts *prompts;
+    // Where the file dialog opens: the working directory, then the folder of
+    // the last load.
+    QString dialogDirectory;
+    bool loading;
 };

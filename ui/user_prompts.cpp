@@ -1,8 +1,13 @@
 #include "ui/user_prompts.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+
+#include <limits>
 
 namespace {
 
@@ -15,27 +20,133 @@ public:
     }
 };
 
+// A window-modal QProgressDialog whose showing this class decides: the
+// dialog's own timer would show it over an open warning box, where, being
+// window-modal, it blocks the box.
 class DialogProgress : public LoadProgress
 {
 public:
-    DialogProgress(QWidget *parent, int fileCount)
+    DialogProgress(QWidget *parent, int fileCount, int delayMs,
+                   std::shared_ptr<DialogPrompts::Running> running)
         : dialog(QStringLiteral("Loading frame files..."), QStringLiteral("Cancel"), 0, fileCount,
                  parent)
+        , total(fileCount)
+        , delay(delayMs)
+        , running(std::move(running))
     {
         dialog.setWindowModality(Qt::WindowModal);
-        dialog.setMinimumDuration(500);
+        // Never shown by the dialog itself.
+        dialog.setMinimumDuration(std::numeric_limits<int>::max());
         dialog.setValue(0);
+        // Only a Cancel (button, Escape or closing the box) on the dialog the
+        // user sees counts; the dialog is never visible otherwise.
+        QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [this] {
+            if (shown && pauses == 0)
+                cancelled = true;
+        });
+        clock.start();
     }
+
+    ~DialogProgress() override;
 
     bool advance(int done) override
     {
-        // A modal progress dialog handles its events here, Cancel included.
+        if (cancelled)
+            return false;
+        // At the last step the dialog resets and hides itself.
         dialog.setValue(done);
-        return !dialog.wasCanceled();
+        if (done >= total) {
+            shown = false;
+            return true;
+        }
+        if (!shown && pauses == 0 && loadTime() >= delay) {
+            dialog.show();
+            shown = true;
+        }
+        if (shown) {
+            // The dialog handles its events here, Cancel included.
+            QCoreApplication::processEvents();
+        }
+        return !cancelled;
+    }
+
+    // Hides the dialog and stops the load's clock while a warning is open.
+    void pause()
+    {
+        if (pauses++ > 0)
+            return;
+        pauseStart = clock.elapsed();
+        if (shown)
+            dialog.hide();
+    }
+
+    void resume()
+    {
+        if (pauses == 0 || --pauses > 0)
+            return;
+        pausedTime += clock.elapsed() - pauseStart;
+        if (shown)
+            dialog.show();
     }
 
 private:
+    // How long the load has taken, without the time spent paused.
+    qint64 loadTime() const
+    {
+        qint64 paused = pausedTime;
+        if (pauses > 0)
+            paused += clock.elapsed() - pauseStart;
+        return clock.elapsed() - paused;
+    }
+
     QProgressDialog dialog;
+    int total;
+    int delay;
+    std::shared_ptr<DialogPrompts::Running> running;
+    QElapsedTimer clock;
+    qint64 pausedTime = 0;
+    qint64 pauseStart = 0;
+    int pauses = 0;
+    bool shown = false;
+    bool cancelled = false;
+};
+
+} // namespace
+
+// The load whose progress is shown now, if any.
+struct DialogPrompts::Running
+{
+    DialogProgress *progress = nullptr;
+};
+
+namespace {
+
+DialogProgress::~DialogProgress()
+{
+    if (running->progress == this)
+        running->progress = nullptr;
+}
+
+// Pauses the running load's progress for as long as it lives.
+class ProgressPause
+{
+public:
+    explicit ProgressPause(DialogProgress *progress)
+        : progress(progress)
+    {
+        if (progress)
+            progress->pause();
+    }
+    ~ProgressPause()
+    {
+        if (progress)
+            progress->resume();
+    }
+    ProgressPause(const ProgressPause &) = delete;
+    ProgressPause &operator=(const ProgressPause &) = delete;
+
+private:
+    DialogProgress *progress;
 };
 
 } // namespace
@@ -49,21 +160,44 @@ std::unique_ptr<LoadProgress> UserPrompts::startLoadProgress(QWidget *, int)
     return std::make_unique<SilentProgress>();
 }
 
+DialogPrompts::DialogPrompts(int progressDelayMs)
+    : progressDelay(progressDelayMs)
+    , running(std::make_shared<Running>())
+{
+}
+
+DialogPrompts::~DialogPrompts() = default;
+
+QString DialogPrompts::ignoreRestText()
+{
+    return QStringLiteral("Ignore Remaining Warnings");
+}
+
 QStringList DialogPrompts::openFileNames(QWidget *parent, const QString &caption,
                                          const QString &directory, const QString &filter)
 {
     return QFileDialog::getOpenFileNames(parent, caption, directory, filter);
 }
 
-void DialogPrompts::warning(QWidget *parent, const QString &title, const QString &text,
-                            const QString &detailedText)
+bool DialogPrompts::warning(QWidget *parent, const QString &title, const QString &text,
+                            const QString &detailedText, bool offerIgnoreRest)
 {
+    const ProgressPause pause(running->progress);
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.setDetailedText(detailedText);
+    QPushButton *ignoreRest = nullptr;
+    if (offerIgnoreRest)
+        ignoreRest = box.addButton(ignoreRestText(), QMessageBox::AcceptRole);
+    // Return and Escape answer Ok, never the button that silences the rest.
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
     box.exec();
+    return !ignoreRest || box.clickedButton() != ignoreRest;
 }
 
 std::unique_ptr<LoadProgress> DialogPrompts::startLoadProgress(QWidget *parent, int fileCount)
 {
-    return std::make_unique<DialogProgress>(parent, fileCount);
+    auto progress = std::make_unique<DialogProgress>(parent, fileCount, progressDelay, running);
+    running->progress = progress.get();
+    return progress;
 }

@@ -24,25 +24,44 @@ public:
     virtual ~UserPrompts();
 
     // The files the user picked (several allowed); empty when cancelled.
+    // `filter` holds the name filters, separated by ";;".
     virtual QStringList openFileNames(QWidget *parent, const QString &caption,
                                       const QString &directory, const QString &filter) = 0;
-    // A warning box with an Ok button and the reason as its detailed text.
-    virtual void warning(QWidget *parent, const QString &title, const QString &text,
-                         const QString &detailedText) = 0;
+    // A warning box with an Ok button and `detailedText` as its details. When
+    // `offerIgnoreRest` is set, the box also lets the user dismiss the
+    // warnings still to come; the result is false when the user did so.
+    virtual bool warning(QWidget *parent, const QString &title, const QString &text,
+                         const QString &detailedText, bool offerIgnoreRest) = 0;
     // Starts the progress of reading `fileCount` files. By default nothing is
     // shown and the load is never cancelled.
     virtual std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent, int fileCount);
 };
 
-// The real dialogs: QFileDialog and QMessageBox.
+// The real dialogs: QFileDialog, QMessageBox and QProgressDialog.
 class DialogPrompts : public UserPrompts
 {
 public:
+    // The progress dialog appears once a load has taken `progressDelayMs`
+    // milliseconds, not counting the time its warning boxes were open.
+    explicit DialogPrompts(int progressDelayMs = 500);
+    ~DialogPrompts() override;
+
     QStringList openFileNames(QWidget *parent, const QString &caption, const QString &directory,
                               const QString &filter) override;
-    void warning(QWidget *parent, const QString &title, const QString &text,
-                 const QString &detailedText) override;
-    // A progress dialog with Cancel that appears once a load takes longer
-    // than half a second.
+    // While the box is open, the progress of the running load is hidden and
+    // its clock stopped, so that the box always stays the one to answer.
+    bool warning(QWidget *parent, const QString &title, const QString &text,
+                 const QString &detailedText, bool offerIgnoreRest) override;
+    // A window-modal progress dialog with Cancel.
     std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent, int fileCount) override;
+
+    // The text of the box's button that dismisses the remaining warnings.
+    static QString ignoreRestText();
+
+    struct Running;
+
+private:
+    int progressDelay;
+    // Shared with the progress it started, so that either may go first.
+    std::shared_ptr<Running> running;
 };

@@ -1,3 +1,5 @@
+#include "app/version.h"
+
 #include <QtTest>
 
 namespace {
@@ -19,6 +21,11 @@ private slots:
     void corvaneStartsAndCloses();
     void runEnds_data();
     void runEnds();
+    void answersWithoutStarting_data();
+    void answersWithoutStarting();
+    void startsWithFilesAndQtOptions();
+    void commandLineFilesAreLoaded_data();
+    void commandLineFilesAreLoaded();
 };
 
 void TestEntryPoint::corvaneStartsAndCloses()
@@ -100,6 +107,114 @@ void TestEntryPoint::runEnds()
             QCOMPARE(output[i], lines[i]);
         }
     }
+}
+
+void TestEntryPoint::answersWithoutStarting_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    // What standard output and standard error start with.
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QString usage = QStringLiteral("Usage: corvane [options] [FILE...]\n");
+    QTest::newRow("--help") << QStringList({ "--help" }) << 0 << usage << QString();
+    QTest::newRow("--version") << QStringList({ "--version" }) << 0
+                               << QStringLiteral("corvane " CORVANE_VERSION "\n") << QString();
+    QTest::newRow("unknown option")
+            << QStringList({ "a.csv", "--bogus" }) << 2 << QString()
+            << QStringLiteral("corvane: Unknown option 'bogus'.\n\n") + usage;
+}
+
+void TestEntryPoint::answersWithoutStarting()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    // No display at all: these answers need none.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess corvane;
+    corvane.setProcessEnvironment(environment);
+    corvane.start(QStringLiteral(CORVANE_BINARY), arguments);
+    QVERIFY(corvane.waitForFinished(20000));
+    QCOMPARE(corvane.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(corvane.exitCode(), status);
+    const QString stdOut = QString::fromUtf8(corvane.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(corvane.readAllStandardError());
+    // "Registering functions" only when the program really starts.
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+    QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), qPrintable(stdErr));
+    if (!err.isEmpty())
+        QVERIFY(stdErr.contains(QStringLiteral("--version")));
+}
+
+void TestEntryPoint::startsWithFilesAndQtOptions()
+{
+    // The platform comes from the command line only: the environment names
+    // one that does not exist, so the run shows that -platform reached the
+    // application object and was not taken for a file.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    QProcess corvane;
+    corvane.setProcessEnvironment(environment);
+    corvane.start(QStringLiteral(CORVANE_BINARY),
+                  { QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                    QStringLiteral(CORVANE_TEST_DATA_UI "/a.csv"),
+                    QStringLiteral(CORVANE_TEST_DATA_UI "/c.csv") });
+    QVERIFY(corvane.waitForStarted(10000));
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    while (!output.contains('\n') && timer.elapsed() < 20000) {
+        corvane.waitForReadyRead(500);
+        output += corvane.readAllStandardOutput();
+    }
+    QCOMPARE(output, QByteArray("Registering functions\n"));
+    QVERIFY(!corvane.waitForFinished(1000));
+    QCOMPARE(corvane.state(), QProcess::Running);
+    corvane.terminate();
+    QVERIFY(corvane.waitForFinished(10000));
+    output += corvane.readAllStandardOutput();
+    QCOMPARE(output, QByteArray("Registering functions\n"));
+}
+
+void TestEntryPoint::commandLineFilesAreLoaded_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("loaded");
+
+    const QString data = QStringLiteral(CORVANE_TEST_DATA_UI "/");
+    QTest::newRow("no files") << QStringList() << QString();
+    QTest::newRow("files in order")
+            << QStringList({ data + "c.csv", data + "a.csv", data + "b.csv" })
+            << QStringLiteral("c.csv,a.csv,b.csv");
+    QTest::newRow("Qt options among the files")
+            << QStringList({ data + "b.csv", "-style", "fusion", data + "a.csv", "-reverse" })
+            << QStringLiteral("b.csv,a.csv");
+}
+
+void TestEntryPoint::commandLineFilesAreLoaded()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, loaded);
+
+    QProcess helper;
+    helper.setProcessEnvironment(offscreen());
+    helper.start(QStringLiteral(START_HELPER), arguments);
+    QVERIFY(helper.waitForStarted(10000));
+    QVERIFY(helper.waitForFinished(20000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    const QStringList output = QString::fromUtf8(helper.readAllStandardOutput())
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Started as corvane starts; the files are read once the window is shown.
+    QCOMPARE(output, QStringList({ "Registering functions", "visible: yes",
+                                   QStringLiteral("loaded: ") + loaded }));
 }
 
 QTEST_GUILESS_MAIN(TestEntryPoint)

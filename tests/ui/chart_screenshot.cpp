@@ -34,9 +34,11 @@ public:
         return paths;
     }
 
-    void warning(QWidget *, const QString &, const QString &text, const QString &) override
+    bool warning(QWidget *, const QString &, const QString &text, const QString &,
+                 bool) override
     {
         warnings.push_back(text);
+        return true;
     }
 };
 

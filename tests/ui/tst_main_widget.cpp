@@ -6,6 +6,7 @@
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
+#include "support/raised_message.h"
 #include "ui/user_prompts.h"
 #include "ui_test_support.h"
 
@@ -48,6 +49,13 @@ private slots:
     void windowParts();
     void measureListInRegistryOrder();
     void dialogAskedForFrameData();
+    void dialogOpensWhereLastLoadWas();
+    void loadFrameFilesLoadsLikeTheDialog();
+    void remainingWarningsCanBeDismissed_data();
+    void remainingWarningsCanBeDismissed();
+    void noSecondLoadWhileOneRuns();
+    void droppedFilesLoad_data();
+    void droppedFilesLoad();
     void cancelEmptiesEverything();
     void failingFileGetsOneWarning_data();
     void failingFileGetsOneWarning();
@@ -152,8 +160,213 @@ void TestMainWidget::dialogAskedForFrameData()
     QCOMPARE(prompts.dialogs, 1);
     QCOMPARE(prompts.caption, QStringLiteral("Load Frame Data"));
     QCOMPARE(prompts.directory, QStringLiteral("./"));
-    QVERIFY(prompts.filter.isEmpty());
+    QCOMPARE(prompts.filter, QStringLiteral("Frame files (*.csv *.txt);;All files (*)"));
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv" }));
+}
+
+void TestMainWidget::dialogOpensWhereLastLoadWas()
+{
+    const QString data = QFileInfo(fixture("a.csv")).absolutePath();
+    const QString other = QFileInfo(fixture("other/a.csv")).absolutePath();
+    QVERIFY(data != other);
+
+    // Nothing chosen yet: the working directory, also after a cancel.
+    load({});
+    QCOMPARE(prompts.directory, QStringLiteral("./"));
+    load({});
+    QCOMPARE(prompts.directory, QStringLiteral("./"));
+
+    load({ fixture("other/a.csv"), fixture("b.csv") });
+    load({});
+    QCOMPARE(prompts.directory, other);
+    // A cancel keeps the folder; so does a load whose files all fail.
+    load({});
+    QCOMPARE(prompts.directory, other);
+    load({ fixture("bad.csv") });
+    QCOMPARE(prompts.directory, other);
+    load({});
+    QCOMPARE(prompts.directory, data);
+
+    // Loads without the dialog count as well.
+    window->loadFrameFiles({ fixture("other/a.csv") });
+    load({});
+    QCOMPARE(prompts.directory, other);
+    QCOMPARE(prompts.filter, QStringLiteral("Frame files (*.csv *.txt);;All files (*)"));
+
+    // A new window starts in the working directory again.
+    FakePrompts fresh;
+    const std::unique_ptr<MainWidget> second = showMainWindow(fresh);
+    QVERIFY(second);
+    QTest::mouseClick(second->findChild<QPushButton *>(QStringLiteral("loadFramesButton")),
+                      Qt::LeftButton);
+    QCOMPARE(fresh.directory, QStringLiteral("./"));
+}
+
+void TestMainWidget::loadFrameFilesLoadsLikeTheDialog()
+{
+    window->loadFrameFiles({ fixture("c.csv"), fixture("bad.csv"), fixture("a.csv") });
+    QCOMPARE(prompts.dialogs, 0);
+    QCOMPARE(prompts.warnings.size(), size_t(1));
+    QCOMPARE(prompts.warnings.front().title, QStringLiteral("Warning!!!"));
+    QCOMPARE(prompts.warnings.front().text,
+             QStringLiteral("Failed to load file: ") + fixture("bad.csv"));
+    QCOMPARE(messageText(prompts.warnings.front().detailedText),
+             QStringLiteral("value at line [1] index [2] isn't a valid float"));
+    QCOMPARE(prompts.progressSteps, (std::vector<int> { 0, 1, 2, 3 }));
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "c.csv", "a.csv" }));
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("c.csv"));
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "c.csv" }));
+
+    // The same load through the dialog leaves the window in the same state.
+    load({ fixture("c.csv"), fixture("bad.csv"), fixture("a.csv") });
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "c.csv", "a.csv" }));
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "c.csv" }));
+
+    // No files: the window is emptied, as after a cancelled dialog.
+    window->loadFrameFiles({});
+    QVERIFY(view->shownFrames().empty());
+    QCOMPARE(view->currentCenterFrame(), nullptr);
+    QCOMPARE(framesList->count(), 0);
+}
+
+void TestMainWidget::remainingWarningsCanBeDismissed_data()
+{
+    QTest::addColumn<int>("ignoreRestAt");
+    QTest::addColumn<int>("boxes");
+
+    QTest::newRow("every warning answered with Ok") << -1 << 3;
+    QTest::newRow("dismissed at the first") << 0 << 1;
+    QTest::newRow("dismissed at the second") << 1 << 2;
+}
+
+void TestMainWidget::remainingWarningsCanBeDismissed()
+{
+    QFETCH(int, ignoreRestAt);
+    QFETCH(int, boxes);
+
+    // Failures at the second, third and last file.
+    const QStringList paths({ fixture("a.csv"), fixture("bad.csv"), fixture("missing.csv"),
+                              fixture("c.csv"), fixture("three.csv") });
+    const QStringList failing({ paths[1], paths[2], paths[4] });
+    prompts.ignoreRestAt = ignoreRestAt;
+    load(paths);
+
+    QCOMPARE(int(prompts.warnings.size()), boxes);
+    for (int i = 0; i < boxes; ++i) {
+        const FakePrompts::Warning &warning = prompts.warnings[size_t(i)];
+        QCOMPARE(warning.text, QStringLiteral("Failed to load file: ") + failing[i]);
+        // The box offers it only while files remain to be read.
+        QCOMPARE(warning.offeredIgnoreRest, i < 2);
+    }
+    // The silenced failures still fail; the load goes on to its end.
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv", "c.csv" }));
+    QCOMPARE(prompts.progressSteps, (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+
+    // The next load warns again.
+    prompts.warnings.clear();
+    prompts.ignoreRestAt = -1;
+    load({ fixture("bad.csv"), fixture("b.csv") });
+    QCOMPARE(prompts.warnings.size(), size_t(1));
+    QVERIFY(prompts.warnings.front().offeredIgnoreRest);
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "b.csv" }));
+}
+
+void TestMainWidget::noSecondLoadWhileOneRuns()
+{
+    // A warning box runs an event loop: a load asked for from there (a drop,
+    // a queued command-line load) must not free the frames being read.
+    prompts.duringWarning = [this] {
+        window->loadFrameFiles({ fixture("b.csv") });
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(fixture("b.csv")) });
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY(!enter.isAccepted());
+    };
+    load({ fixture("a.csv"), fixture("bad.csv"), fixture("c.csv") });
+    prompts.duringWarning = nullptr;
+    QCOMPARE(prompts.warnings.size(), size_t(1));
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv", "c.csv" }));
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "c.csv" }));
+
+    // Once it has ended, loads work again.
+    window->loadFrameFiles({ fixture("b.csv") });
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "b.csv" }));
+}
+
+void TestMainWidget::droppedFilesLoad_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("possibleActions");
+    QTest::addColumn<bool>("accepted");
+
+    const int copyOrMove = int(Qt::CopyAction | Qt::MoveAction);
+    QTest::newRow("local files") << "files" << copyOrMove << true;
+    QTest::newRow("local files, link only") << "files" << int(Qt::LinkAction) << true;
+    // Accepting a move would let the source delete the user's files.
+    QTest::newRow("local files, move only") << "files" << int(Qt::MoveAction) << false;
+    QTest::newRow("text") << "text" << copyOrMove << false;
+    QTest::newRow("file path as text") << "path text" << copyOrMove << false;
+    QTest::newRow("web URL") << "web" << copyOrMove << false;
+    QTest::newRow("local file and web URL") << "mixed" << copyOrMove << false;
+    QTest::newRow("no URLs") << "empty urls" << copyOrMove << false;
+    QTest::newRow("nothing") << "nothing" << copyOrMove << false;
+}
+
+void TestMainWidget::droppedFilesLoad()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, possibleActions);
+    QFETCH(bool, accepted);
+
+    const QStringList files({ fixture("c.csv"), fixture("bad.csv"), fixture("a.csv") });
+    QList<QUrl> urls;
+    for (const QString &file : files)
+        urls << QUrl::fromLocalFile(file);
+    QMimeData data;
+    if (kind == QLatin1String("files"))
+        data.setUrls(urls);
+    else if (kind == QLatin1String("text"))
+        data.setText(QStringLiteral("0,1\n1,0\n"));
+    else if (kind == QLatin1String("path text"))
+        data.setText(files.front());
+    else if (kind == QLatin1String("web"))
+        data.setUrls({ QUrl(QStringLiteral("https://example.org/a.csv")) });
+    else if (kind == QLatin1String("mixed"))
+        data.setUrls({ urls.front(), QUrl(QStringLiteral("https://example.org/a.csv")) });
+    else if (kind == QLatin1String("empty urls"))
+        data.setUrls({});
+
+    load({ fixture("b.csv") });
+    const Qt::DropActions actions(possibleActions);
+    const QPoint point = window->rect().center();
+
+    QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &move);
+    QCOMPARE(move.isAccepted(), accepted);
+    QDropEvent drop(QPointF(point), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    QCOMPARE(drop.isAccepted(), accepted);
+    if (accepted)
+        QVERIFY(drop.dropAction() != Qt::MoveAction && drop.dropAction() != Qt::IgnoreAction);
+
+    if (accepted) {
+        // As if chosen in the dialog: a new series, one warning per failure.
+        QTRY_COMPARE(frameNames(view->shownFrames()), QStringList({ "c.csv", "a.csv" }));
+        QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "c.csv" }));
+        QCOMPARE(prompts.warnings.size(), size_t(1));
+        QCOMPARE(prompts.warnings.front().text,
+                 QStringLiteral("Failed to load file: ") + fixture("bad.csv"));
+        QCOMPARE(prompts.dialogs, 1);
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(frameNames(view->shownFrames()), QStringList({ "b.csv" }));
+        QVERIFY(prompts.warnings.empty());
+    }
 }
 
 void TestMainWidget::cancelEmptiesEverything()

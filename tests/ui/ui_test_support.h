@@ -26,6 +26,8 @@ public:
         QString title;
         QString text;
         QString detailedText;
+        // Whether the box offered to dismiss the warnings still to come.
+        bool offeredIgnoreRest = false;
     };
 
     QStringList answer;
@@ -39,6 +41,11 @@ public:
     QString filter = QStringLiteral("not asked");
     std::vector<Warning> warnings;
     bool cursorBusyAtWarning = false;
+    // The answer to the warning with this index (counted from 0) is "ignore
+    // the remaining warnings"; never when negative.
+    int ignoreRestAt = -1;
+    // Runs while each warning box is open.
+    std::function<void()> duringWarning;
 
     // The counts the last load reported, and a cancel once `cancelAt` files
     // have been read (never when negative).
@@ -59,11 +66,14 @@ public:
         return chosen;
     }
 
-    void warning(QWidget *, const QString &title, const QString &text,
-                 const QString &detailedText) override
+    bool warning(QWidget *, const QString &title, const QString &text,
+                 const QString &detailedText, bool offerIgnoreRest) override
     {
-        warnings.push_back({ title, text, detailedText });
+        warnings.push_back({ title, text, detailedText, offerIgnoreRest });
         cursorBusyAtWarning = cursorBusyAtWarning || QApplication::overrideCursor() != nullptr;
+        if (duringWarning)
+            duringWarning();
+        return int(warnings.size()) - 1 != ignoreRestAt;
     }
 
     std::unique_ptr<LoadProgress> startLoadProgress(QWidget *, int fileCount) override
