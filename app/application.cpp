@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/app_icon.h"
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
 #include "ui/compare/diff_registry.h"
@@ -52,6 +53,10 @@ int runProgram(int &argc, char **argv, const MainWindowFactory &makeMainWindow, 
         out << "Registering functions" << std::endl;
         registerDistanceFunctions();
         application.reset(new Application(argc, argv));
+        // Every window shows the program's icon; the desktop file name lets a
+        // Wayland desktop match the windows to their menu entry.
+        QGuiApplication::setDesktopFileName(corvaneAppId());
+        QApplication::setWindowIcon(corvaneIcon());
         window = makeMainWindow();
         window->setGeometry(10, 10, 800, 500);
         window->showMaximized();

@@ -1,8 +1,8 @@
 #include "ui/main_widget.h"
 
-#include "app/general_exception.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "frame/series_loader.h"
 #include "ui/busy_cursor.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/distance_widget.h"
@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -190,53 +192,37 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
     const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, total);
 
     // The progress before each file (`done` files read so far; false cancels)
-    // and the warning for each failure, as it happens.
+    // and the warning for each failure, as it happens. The busy cursor covers
+    // the reading only, never a box the user must answer.
     int current = 0;
     bool warn = true;
+    std::optional<BusyCursor> busy;
     const auto onProgress = [&](int done, int) {
+        busy.reset();
         current = done;
-        return progress->advance(done);
+        const bool goOn = progress->advance(done);
+        if (goOn && done < total)
+            busy.emplace();
+        return goOn;
     };
-    const auto onFailure = [&](const QString &path, const QString &explanation,
-                               const QString &message) {
+    const auto onFailure = [&](const SeriesFailure &failure) {
+        busy.reset();
         if (!warn)
             return;
-        const QString details = explanation.isEmpty()
-                ? message
-                : explanation + QStringLiteral("\n\n") + message;
+        const QString details = failure.explanation.isEmpty()
+                ? failure.message
+                : failure.explanation + QStringLiteral("\n\n") + failure.message;
         const bool moreToRead = current + 1 < total;
         warn = prompts->warning(this, QStringLiteral("Warning!!!"),
-                                QStringLiteral("Failed to load file: ") + path, details,
+                                QStringLiteral("Failed to load file: ") + failure.path, details,
                                 moreToRead);
     };
 
-    std::vector<std::unique_ptr<Frame>> loaded;
-    bool cancelled = false;
-    for (int done = 0; done < total; ++done) {
-        // A cancelled load keeps what was read, as if only those files had been chosen.
-        if (!onProgress(done, total)) {
-            cancelled = true;
-            break;
-        }
-        const QString &path = paths[done];
-        QString reason;
-        std::unique_ptr<Frame> frame(readFrame(path, reason));
-        if (!frame) {
-            onFailure(path, QString(), reason);
-            continue;
-        }
-        // Frames must all match the first one, or the measures would fail.
-        if (!loaded.empty() && !loaded.front()->isCompatible(*frame)) {
-            reason = QStringLiteral("Frames [%1] and [%2] are not compatible")
-                             .arg(loaded.front()->name(), frame->name());
-            frame.reset();
-            onFailure(path, QString(), reason);
-            continue;
-        }
-        loaded.push_back(std::move(frame));
-    }
-    if (!cancelled)
-        onProgress(total, total);
+    // A cancelled load keeps what was read, as if only those files had been
+    // chosen; files that do not match the first frame are failures too.
+    SeriesLoad series = loadSeries(paths, onProgress, onFailure);
+    busy.reset();
+    std::vector<std::unique_ptr<Frame>> &loaded = series.frames;
 
     for (std::unique_ptr<Frame> &frame : loaded) {
         frames.push_back(frame.release());
@@ -324,17 +310,3 @@ void MainWidget::discardFrames()
     framesByName.clear();
 }
 
-Frame *MainWidget::readFrame(const QString &path, QString &reason)
-{
-    std::unique_ptr<Frame> frame(new Frame());
-    try {
-        const BusyCursor busy;
-        frame->load(path);
-        return frame.release();
-    } catch (GeneralException &error) {
-        reason = QString::fromUtf8(error.message());
-    }
-    // The caller warns outside the handler: a box's event loop must not run
-    // while the exception is still alive.
-    return nullptr;
-}

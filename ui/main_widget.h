@@ -63,8 +63,6 @@ private slots:
 
 private:
     void discardFrames();
-    // Reads one file; returns the frame, or null with `reason` set.
-    static Frame *readFrame(const QString &path, QString &reason);
     // Accepts a drag or drop of local files as a copy; ignores anything else.
     bool acceptFileDrag(QDropEvent *event);
 

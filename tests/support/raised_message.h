@@ -30,6 +30,20 @@ inline QString messageText(const QString &message, const QString &module = QStri
                             : QStringLiteral("<") + message + QStringLiteral(">");
 }
 
+// The parts of a load warning's detailed text: the plain-words explanation,
+// a blank line, then the message as raised. An explanation is never empty.
+inline QString warnedExplanation(const QString &detailedText)
+{
+    const qsizetype split = detailedText.lastIndexOf(QStringLiteral("\n\n"));
+    return split > 0 ? detailedText.left(split) : QString();
+}
+inline QString warnedMessage(const QString &detailedText)
+{
+    const qsizetype split = detailedText.lastIndexOf(QStringLiteral("\n\n"));
+    return split > 0 ? detailedText.mid(split + 2)
+                     : QStringLiteral("<no explanation: ") + detailedText + QStringLiteral(">");
+}
+
 // Code built with AddressSanitizer reserves address space of its own.
 #if defined(__SANITIZE_ADDRESS__)
 #define CORVANE_ADDRESS_SANITIZER 1

@@ -194,8 +194,12 @@ void TestBadFiles::hostileFileBetweenGoodOnes_data()
 
     // The signature's CR LF ends the first line, which holds one field, while
     // the next line (a lone 0x1a) is not blank: more than one row.
-    QTest::newRow("binary data") << "binary.png" << int(ReaderFails) << badCount.arg(1) << 0
-                                 << none;
+    // Its first line holds no number, so it is read as a line of names.
+    QTest::newRow("binary data")
+            << "binary.png" << int(ReaderFails)
+            << QStringLiteral("File [%1] file line [1]: the header has [1] fields; [3] data "
+                              "lines need [3] names, or a corner and [3] names")
+            << 0 << none;
     QTest::newRow("NUL inside a value")
             << "nul_in_value.csv" << int(ReaderFails) << badValue.arg(2).arg(1) << 0 << none;
     // NUL is not white space, so its line is a third row.
@@ -221,8 +225,11 @@ void TestBadFiles::hostileFileBetweenGoodOnes_data()
     QTest::newRow("empty file")
             << "empty.csv" << int(Rejected)
             << QStringLiteral("Frames [a.csv] and [empty.csv] are not compatible") << 0 << none;
-    QTest::newRow("million commas") << "*million_commas.csv" << int(ReaderFails)
-                                    << badCount.arg(1) << 0 << none;
+    // An empty first field marks a line of names; nothing follows it.
+    QTest::newRow("million commas")
+            << "*million_commas.csv" << int(ReaderFails)
+            << QStringLiteral("File [%1] file line [1]: the header is followed by no data line")
+            << 0 << none;
     QTest::newRow("million blank lines") << "*million_blank_lines.csv" << int(Loads) << QString()
                                          << 2 << QList<float>({ 0.0f, 2.0f, 3.0f, 0.0f });
     QTest::newRow("rows for gigabytes") << "*gigabyte_rows.csv" << int(ReaderFails)
@@ -277,12 +284,11 @@ void TestBadFiles::hostileFileBetweenGoodOnes()
         const FakePrompts::Warning &warning = prompts.warnings.front();
         QCOMPARE(warning.title, QStringLiteral("Warning!!!"));
         QCOMPARE(warning.text, QStringLiteral("Failed to load file: ") + path);
-        if (outcome == ReaderFails) {
-            // The reader's message: its module and source line, then the reason.
-            QCOMPARE(messageText(warning.detailedText), reason);
-        } else {
-            QCOMPARE(warning.detailedText, reason);
-        }
+        // The detailed text: what was wrong in plain words, a blank line, then
+        // the message as raised (its module and source line, then the reason).
+        QVERIFY2(!warnedExplanation(warning.detailedText).isEmpty(),
+                 qPrintable(warning.detailedText));
+        QCOMPARE(messageText(warnedMessage(warning.detailedText)), reason);
     }
 
     // The good files around it are read as usual.
@@ -333,7 +339,7 @@ void TestBadFiles::emptyFileAsTheFirstFrame()
     load({ empty, other });
     QCOMPARE(prompts.warnings.size(), size_t(1));
     QCOMPARE(prompts.warnings.front().text, QStringLiteral("Failed to load file: ") + other);
-    QCOMPARE(prompts.warnings.front().detailedText,
+    QCOMPARE(messageText(warnedMessage(prompts.warnings.front().detailedText)),
              QStringLiteral("Frames [empty.csv] and [a.csv] are not compatible"));
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "empty.csv" }));
     QCOMPARE(view->currentCenterFrame()->conceptCount(), 0);

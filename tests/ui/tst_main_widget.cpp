@@ -210,7 +210,7 @@ void TestMainWidget::loadFrameFilesLoadsLikeTheDialog()
     QCOMPARE(prompts.warnings.front().title, QStringLiteral("Warning!!!"));
     QCOMPARE(prompts.warnings.front().text,
              QStringLiteral("Failed to load file: ") + fixture("bad.csv"));
-    QCOMPARE(messageText(prompts.warnings.front().detailedText),
+    QCOMPARE(messageText(warnedMessage(prompts.warnings.front().detailedText)),
              QStringLiteral("value at line [1] index [2] isn't a valid float"));
     QCOMPARE(prompts.progressSteps, (std::vector<int> { 0, 1, 2, 3 }));
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "c.csv", "a.csv" }));
@@ -403,11 +403,11 @@ void TestMainWidget::failingFileGetsOneWarning()
     const FakePrompts::Warning &warning = prompts.warnings.front();
     QCOMPARE(warning.title, QStringLiteral("Warning!!!"));
     QCOMPARE(warning.text, QStringLiteral("Failed to load file: ") + failing);
-    // The reason is the reader's own message, module and line first.
-    QVERIFY2(warning.detailedText.startsWith(QStringLiteral("frame - ")),
-             qPrintable(warning.detailedText));
-    QVERIFY2(warning.detailedText.endsWith(QStringLiteral(" : ") + reason),
-             qPrintable(warning.detailedText));
+    // Plain words first, then the reader's own message, module and line first.
+    QVERIFY2(!warnedExplanation(warning.detailedText).isEmpty(), qPrintable(warning.detailedText));
+    const QString raised = warnedMessage(warning.detailedText);
+    QVERIFY2(raised.startsWith(QStringLiteral("frame - ")), qPrintable(raised));
+    QVERIFY2(raised.endsWith(QStringLiteral(" : ") + reason), qPrintable(raised));
 
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv", "c.csv" }));
     QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("a.csv"));
@@ -451,7 +451,7 @@ void TestMainWidget::incompatibleFrameRejected()
         QCOMPARE(warning.title, QStringLiteral("Warning!!!"));
         QCOMPARE(warning.text, QStringLiteral("Failed to load file: ") + fixture(warnedAbout[i]));
         if (!reasons[i].isEmpty())
-            QCOMPARE(warning.detailedText, reasons[i]);
+            QCOMPARE(messageText(warnedMessage(warning.detailedText)), reasons[i]);
     }
     QCOMPARE(frameNames(view->shownFrames()), shown);
     QCOMPARE(listTexts(framesList), shown);
