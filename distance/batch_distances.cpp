@@ -16,6 +16,7 @@
 namespace {
 
 BatchDistanceOptions batchOptions;
+std::uint64_t pairsMeasured = 0;
 
 enum class Measure { Simple, Population, Sample, Other };
 
@@ -350,6 +351,8 @@ void forEachUpperBand(Measure measure, const std::vector<Frame *> &frames,
             problem.columns.push_back(frames[j]->data());
         problem.stride = size_t(problem.tileCount()) * tileWidth;
         computeDistances(measure, problem, sums);
+        const std::uint64_t rows = last - first;
+        pairsMeasured += rows * (n - first) - rows * (rows - 1) / 2;
         UpperBand band;
         band.first = first;
         band.last = last;
@@ -369,11 +372,8 @@ void checkAllCompatible(const std::vector<Frame *> &frames)
         frames[0]->checkCompatible(*frame);
 }
 
-// means[i] = (Σ_j f(*frames[i], *frames[j]) in double, j in order) / n. With
-// `literalNaN`, a NaN distance is taken from the measure itself, so each mean
-// is bit for bit the literal loop's; without, a NaN mean may carry another
-// payload (enough for the search, where a NaN never wins).
-void computeMeans(DistanceFunction f, const std::vector<Frame *> &frames, bool literalNaN,
+// means[i] = (Σ_j f(*frames[i], *frames[j]) in double, j in order) / n.
+void computeMeans(DistanceFunction f, const std::vector<Frame *> &frames,
                   std::vector<double> &means)
 {
     const size_t n = frames.size();
@@ -399,18 +399,14 @@ void computeMeans(DistanceFunction f, const std::vector<Frame *> &frames, bool l
         for (size_t j = band.first; j < band.last; ++j) {
             double sum = running[j];
             for (size_t k = j; k < n; ++k) {
-                float d = band.at(j, k);
-                if (literalNaN && std::isnan(d))
-                    d = f(*frames[j], *frames[k]);
-                sum += double(d);
+                sum += double(band.at(j, k));
             }
             means[j] = sum / double(n);
             for (size_t i = j + 1; i < n; ++i) {
-                // |a - b| = |b - a| bit for bit: d(i, j) = d(j, i) up to NaN payloads.
-                float d = band.at(j, i);
-                if (literalNaN && std::isnan(d))
-                    d = f(*frames[i], *frames[j]);
-                running[i] += double(d);
+                // |a - b| = |b - a| bit for bit: d(i, j) = d(j, i) up to NaN
+                // payloads, and a NaN's payload does not survive the double
+                // sum in any defined way (see meanDistances).
+                running[i] += double(band.at(j, i));
             }
         }
     });
@@ -444,6 +440,7 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
         problem.stride = size_t(problem.tileCount()) * tileWidth;
         std::vector<float> results;
         computeDistances(measure, problem, results);
+        pairsMeasured += valid;
         out.assign(results.begin(), results.begin() + std::ptrdiff_t(valid));
         // A NaN's payload depends on the order of operands inside the measure:
         // take those few results from the measure itself.
@@ -459,7 +456,7 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
 void meanDistances(DistanceFunction f, const std::vector<Frame *> &frames,
                    std::vector<double> &means)
 {
-    computeMeans(f, frames, true, means);
+    computeMeans(f, frames, means);
 }
 
 void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
@@ -529,8 +526,13 @@ int pickMeanDistanceCentre(const std::vector<double> &means, bool largest)
 int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
 {
     std::vector<double> means;
-    computeMeans(f, frames, false, means);
+    computeMeans(f, frames, means);
     return pickMeanDistanceCentre(means, largest);
+}
+
+std::uint64_t batchPairsMeasured()
+{
+    return pairsMeasured;
 }
 
 void setBatchDistanceOptions(const BatchDistanceOptions &options)

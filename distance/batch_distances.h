@@ -3,6 +3,7 @@
 #include "distance/distance_functions.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class Frame;
@@ -29,8 +30,10 @@ int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frame
 int pickMeanDistanceCentre(const std::vector<double> &means, bool largest);
 
 // means[i] = (sum over j in order, in double, of f(*frames[i], *frames[j])) / n,
-// bit for bit the literal loop's (NaN payloads included). Evaluates each pair
-// once, in bands like findMeanDistanceCentre, and raises as it does.
+// bit for bit the literal loop's. A NaN mean is NaN, but its sign and payload
+// are not defined: which operand's NaN an addition keeps depends on how the
+// compiler orders them. Evaluates each pair once, in bands like
+// findMeanDistanceCentre, and raises as it does.
 void meanDistances(DistanceFunction f, const std::vector<Frame *> &frames,
                    std::vector<double> &means);
 
@@ -55,3 +58,7 @@ struct BatchDistanceOptions
     size_t bandBytes = 0;
 };
 void setBatchDistanceOptions(const BatchDistanceOptions &options);
+
+// How many pairs the vector paths above have measured since the start, each
+// once however many passes its measure takes (a seam for tests).
+std::uint64_t batchPairsMeasured();
