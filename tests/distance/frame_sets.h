@@ -45,8 +45,7 @@ inline std::vector<Frame *> pointers(const FrameSet &set)
 }
 
 // A frame of n concepts whose cells come from `value(index)` in row-major order.
-template <typename Value>
-std::shared_ptr<Frame> makeFrame(int n, const QString &name, Value value)
+template <typename Value> std::shared_ptr<Frame> makeFrame(int n, const QString &name, Value value)
 {
     auto frame = std::make_shared<Frame>();
     frame->init(n);
@@ -79,9 +78,9 @@ inline int literalSearch(DistanceFunction f, const std::vector<Frame *> &frames,
 }
 
 inline const std::pair<const char *, DistanceFunction> measures[] = {
-    {"Simple Distance", simpleDistance},
-    {"Population Stdev", populationStdev},
-    {"Sample Stdev", sampleStdev},
+    { "Simple Distance", simpleDistance },
+    { "Population Stdev", populationStdev },
+    { "Sample Stdev", sampleStdev },
 };
 
 // The mean distance of every frame to all frames, as the search computes it:
@@ -116,8 +115,7 @@ inline bool sameMean(double a, double b)
 // Everything the literal loops give for one measure and one frame list: the
 // measure called on every ordered pair, the means as the search takes them,
 // and the min/max search's picks.
-struct LiteralResults
-{
+struct LiteralResults {
     LiteralResults(DistanceFunction f, const std::vector<Frame *> &frames)
         : n(frames.size())
         , means(literalMeans(f, frames))
@@ -130,7 +128,10 @@ struct LiteralResults
         }
     }
 
-    int centre(bool largest) const { return largest ? maxCentre : minCentre; }
+    int centre(bool largest) const
+    {
+        return largest ? maxCentre : minCentre;
+    }
 
     // Empty when row[j] has the bits of f(frames[i], frames[j]) for every j.
     QString compareRow(size_t i, const float *row, const QString &what) const
@@ -177,11 +178,11 @@ struct LiteralResults
 inline std::vector<BatchDistanceOptions> optionSets()
 {
     std::vector<BatchDistanceOptions> sets;
-    for (const bool avx2 : {false, true}) {
+    for (const bool avx2 : { false, true }) {
         if (avx2 && !__builtin_cpu_supports("avx2"))
             continue;
-        for (const int threads : {1, 2}) {
-            for (const size_t bandBytes : {size_t(0), size_t(1), size_t(1024)}) {
+        for (const int threads : { 1, 2 }) {
+            for (const size_t bandBytes : { size_t(0), size_t(1), size_t(1024) }) {
                 BatchDistanceOptions options;
                 options.allowAvx2 = avx2;
                 options.threads = threads;
@@ -207,13 +208,11 @@ inline float randomCell(std::mt19937 &random, int specials)
 {
     const std::uint32_t kind = random() % 100;
     if (int(kind) < specials) {
-        static const float fixed[] = {std::numeric_limits<float>::infinity(),
-                                      -std::numeric_limits<float>::infinity(),
-                                      std::numeric_limits<float>::quiet_NaN(),
-                                      floatFromBits(0xffc00000u),
-                                      floatFromBits(0x7fc12345u),
-                                      floatFromBits(0xff812345u), // signalling NaN
-                                      FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, -0.0f};
+        static const float fixed[] = { std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+            floatFromBits(0xffc00000u), floatFromBits(0x7fc12345u),
+            floatFromBits(0xff812345u), // signalling NaN
+            FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, -0.0f };
         return fixed[random() % 10];
     }
     if (kind < 30)
@@ -230,7 +229,7 @@ inline FrameSet randomSet(std::mt19937 &random, int count, int concepts, int spe
     FrameSet set;
     for (int i = 0; i < count; ++i) {
         set.push_back(makeFrame(concepts, QStringLiteral("f%1").arg(i),
-                                [&](int) { return randomCell(random, specials); }));
+            [&](int) { return randomCell(random, specials); }));
     }
     return set;
 }

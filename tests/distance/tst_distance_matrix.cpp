@@ -30,8 +30,7 @@ float countingMeasure(const Frame &a, const Frame &b)
 }
 
 // Restores the default bound and batch options when a test ends, passed or not.
-struct DefaultsGuard
-{
+struct DefaultsGuard {
     ~DefaultsGuard()
     {
         DistanceMatrix::setByteBound(DistanceMatrix::defaultByteBound);
@@ -45,7 +44,7 @@ QString compareMatrix(DistanceMatrix &matrix, const LiteralResults &expected, bo
 {
     const size_t n = expected.n;
     // The search first: it is what a first use usually is.
-    for (const bool largest : {false, true}) {
+    for (const bool largest : { false, true }) {
         const int actual = matrix.extremeMeanIndex(largest);
         if (actual != expected.centre(largest))
             return QStringLiteral(": %1 centre %2, expected %3")
@@ -72,7 +71,8 @@ QString compareMatrix(DistanceMatrix &matrix, const LiteralResults &expected, bo
         if (values->size() != n * n)
             return QStringLiteral(": %1 values").arg(values->size());
         for (size_t i = 0; i < n; ++i) {
-            difference = expected.compareRow(i, values->data() + i * n, QStringLiteral("values row"));
+            difference
+                = expected.compareRow(i, values->data() + i * n, QStringLiteral("values row"));
             if (!difference.isEmpty())
                 return difference;
         }
@@ -91,9 +91,7 @@ QString compareMatrix(DistanceMatrix &matrix, const LiteralResults &expected, bo
 
 } // namespace
 
-
-class TestDistanceMatrix : public QObject
-{
+class TestDistanceMatrix : public QObject {
     Q_OBJECT
 
 private slots:
@@ -119,10 +117,15 @@ void TestDistanceMatrix::matchesLiteral_data()
     sets.emplace_back("one concept with specials", randomSet(random, 9, 1, 40));
     sets.emplace_back("NaN payloads, infinities, zeros", [] {
         FrameSet set;
-        set.push_back(makeFrame(3, "a", [](int k) { return k == 4 ? floatFromBits(0x7fc00001u) : 1.0f; }));
-        set.push_back(makeFrame(3, "b", [](int k) { return k == 4 ? floatFromBits(0xffc00002u) : k == 5 ? floatFromBits(0x7f800003u) : 2.0f; }));
-        set.push_back(makeFrame(3, "c", [](int k) { return k == 0 ? std::numeric_limits<float>::infinity() : 0.0f; }));
-        set.push_back(makeFrame(3, "d", [](int k) { return k == 0 ? -std::numeric_limits<float>::infinity() : -0.0f; }));
+        set.push_back(
+            makeFrame(3, "a", [](int k) { return k == 4 ? floatFromBits(0x7fc00001u) : 1.0f; }));
+        set.push_back(makeFrame(3, "b", [](int k) {
+            return k == 4 ? floatFromBits(0xffc00002u) : k == 5 ? floatFromBits(0x7f800003u) : 2.0f;
+        }));
+        set.push_back(makeFrame(
+            3, "c", [](int k) { return k == 0 ? std::numeric_limits<float>::infinity() : 0.0f; }));
+        set.push_back(makeFrame(3, "d",
+            [](int k) { return k == 0 ? -std::numeric_limits<float>::infinity() : -0.0f; }));
         set.push_back(makeFrame(3, "e", [](int) { return 0.0f; }));
         return set;
     }());
@@ -157,7 +160,8 @@ void TestDistanceMatrix::matchesLiteral()
             DistanceMatrix matrix;
             matrix.setInput(measure.second, frames);
             const QString difference = compareMatrix(matrix, expected, kept);
-            QVERIFY2(difference.isEmpty(), qPrintable(describe(options, measure.first) + difference));
+            QVERIFY2(
+                difference.isEmpty(), qPrintable(describe(options, measure.first) + difference));
         }
     }
     // Any other function is called as given.
@@ -286,7 +290,8 @@ void TestDistanceMatrix::incompatibleFramesRaiseAndKeepNothing()
     const std::vector<Frame *> frames = pointers(set);
 
     for (const auto &measure : measures) {
-        const QString expected = raisedMessage([&] { literalSearch(measure.second, frames, false); });
+        const QString expected
+            = raisedMessage([&] { literalSearch(measure.second, frames, false); });
         QVERIFY(expected.contains(QLatin1String("Frames [f0] and [wide] are not compatible")));
         DistanceMatrix matrix;
         matrix.setInput(measure.second, frames);

@@ -32,8 +32,7 @@ bool distancesAreLiteral(DistanceWidget &widget, DistanceFunction f)
 
 } // namespace
 
-class TestDistanceWidgetMatrix : public QObject
-{
+class TestDistanceWidgetMatrix : public QObject {
     Q_OBJECT
 
 private slots:
@@ -77,10 +76,12 @@ void TestDistanceWidgetMatrix::minThenMaxMeasureThePairsOnce()
     widget.setFrames(frames);
     const std::uint64_t before = batchPairsMeasured();
     widget.loadMinDistance();
-    QCOMPARE(widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, false))]);
+    QCOMPARE(
+        widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, false))]);
     QVERIFY(distancesAreLiteral(widget, simpleDistance));
     widget.loadMaxDistance();
-    QCOMPARE(widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, true))]);
+    QCOMPARE(
+        widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, true))]);
     QVERIFY(distancesAreLiteral(widget, simpleDistance));
     widget.loadMinDistance();
     // One pass over the pairs, then each new centre's own distances.
@@ -103,7 +104,8 @@ void TestDistanceWidgetMatrix::measureChangeMeasuresAgain()
     std::uint64_t before = batchPairsMeasured();
     widget.setDistanceFunction(QStringLiteral("Population Stdev"));
     widget.loadMaxDistance();
-    QCOMPARE(widget.currentCenterFrame(), frames[size_t(literalSearch(populationStdev, frames, true))]);
+    QCOMPARE(
+        widget.currentCenterFrame(), frames[size_t(literalSearch(populationStdev, frames, true))]);
     QVERIFY(distancesAreLiteral(widget, populationStdev));
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 
@@ -113,13 +115,15 @@ void TestDistanceWidgetMatrix::measureChangeMeasuresAgain()
     widget.setDistanceFunction(QStringLiteral("Population Stdev"));
     widget.setDistanceFunction(QStringLiteral("No Such Measure"));
     widget.loadMinDistance();
-    QCOMPARE(widget.currentCenterFrame(), frames[size_t(literalSearch(populationStdev, frames, false))]);
+    QCOMPARE(
+        widget.currentCenterFrame(), frames[size_t(literalSearch(populationStdev, frames, false))]);
     QCOMPARE(batchPairsMeasured() - before, n);
 
     before = batchPairsMeasured();
     widget.setDistanceFunction(QStringLiteral("Sample Stdev"));
     widget.loadMinDistance();
-    QCOMPARE(widget.currentCenterFrame(), frames[size_t(literalSearch(sampleStdev, frames, false))]);
+    QCOMPARE(
+        widget.currentCenterFrame(), frames[size_t(literalSearch(sampleStdev, frames, false))]);
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 }
 
@@ -147,7 +151,8 @@ void TestDistanceWidgetMatrix::newFramesMeasureAgain()
     widget.setFrames(frames);
     std::uint64_t before = batchPairsMeasured();
     widget.loadMaxDistance();
-    QCOMPARE(widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, true))]);
+    QCOMPARE(
+        widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, true))]);
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 
     // setFrames alone (no clearFrames) forgets it too.
@@ -156,7 +161,8 @@ void TestDistanceWidgetMatrix::newFramesMeasureAgain()
     widget.setFrames(frames);
     before = batchPairsMeasured();
     widget.loadMinDistance();
-    QCOMPARE(widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, false))]);
+    QCOMPARE(
+        widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, false))]);
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 }
 
@@ -176,8 +182,10 @@ void TestDistanceWidgetMatrix::incompatibleFramesRaiseAsBefore()
     widget.loadMaxDistance();
     // The list with the odd frame, as the view would take it without the
     // check at setFrames (which raises first for the centre's distances).
-    QCOMPARE(raisedMessage([&] { widget.setFrames(frames); }),
-             raisedMessage([&] { std::vector<float> d; distancesFromCentre(simpleDistance, *frames[0], frames, d); }));
+    QCOMPARE(raisedMessage([&] { widget.setFrames(frames); }), raisedMessage([&] {
+        std::vector<float> d;
+        distancesFromCentre(simpleDistance, *frames[0], frames, d);
+    }));
     QCOMPARE(raisedMessage([&] { widget.loadMaxDistance(); }), expected);
     QCOMPARE(raisedMessage([&] { widget.loadMinDistance(); }), expected);
     QVERIFY(!widget.pairDistances().isKept());
