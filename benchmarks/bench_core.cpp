@@ -2,11 +2,13 @@
 // from one centre (literal loop and batch) and the min/max mean-distance
 // search (batch, and the literal n x (n + 1) loop, on a prefix of the series
 // where the full loop would take minutes; the counter "scale" gives the factor
-// to the full series, n(n + 1) / (m(m + 1))).
+// to the full series, n(n + 1) / (m(m + 1))), and "Load Min Distance" then
+// "Load Max Distance" as two searches against one kept pairwise matrix.
 #include "workloads.h"
 
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
+#include "distance/distance_matrix.h"
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
 
@@ -118,6 +120,44 @@ void benchCentreBatch(benchmark::State &state, const Workload &workload, const M
     setCellCounters(state, workload, n * (n + 1) / 2);
 }
 
+// The minimum, then the maximum: two streamed searches, each over every pair.
+void benchMinThenMaxSearches(benchmark::State &state, const Workload &workload,
+                             const Measure &measure)
+{
+    const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
+    int centres[2] = {-1, -1};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(centres[0] = findMeanDistanceCentre(measure.function, frames, false));
+        benchmark::DoNotOptimize(centres[1] = findMeanDistanceCentre(measure.function, frames, true));
+    }
+    state.counters["min_centre"] = centres[0];
+    state.counters["max_centre"] = centres[1];
+}
+
+// The same from a fresh kept matrix, as the distance view now does it: one
+// pass over the pairs, then the second search reads the kept means. With
+// `rows`, every row of the matrix is visited afterwards too, as an export of
+// the matrix would.
+void benchMinThenMaxKept(benchmark::State &state, const Workload &workload, const Measure &measure,
+                         bool rows)
+{
+    const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
+    int centres[2] = {-1, -1};
+    for (auto _ : state) {
+        DistanceMatrix matrix;
+        matrix.setInput(measure.function, frames);
+        benchmark::DoNotOptimize(centres[0] = matrix.extremeMeanIndex(false));
+        benchmark::DoNotOptimize(centres[1] = matrix.extremeMeanIndex(true));
+        if (rows) {
+            float last = 0.0f;
+            matrix.visitRows([&](size_t i, const float *row) { last = row[i]; });
+            benchmark::DoNotOptimize(last);
+        }
+    }
+    state.counters["min_centre"] = centres[0];
+    state.counters["max_centre"] = centres[1];
+}
+
 void benchCentreLiteral(benchmark::State &state, const Workload &workload, const Measure &measure,
                         bool largest, size_t prefix)
 {
@@ -163,6 +203,18 @@ void registerAll()
                                              benchCentreBatch, workload, measure, largest)
                     ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
             }
+        }
+        for (const Measure &measure : measures) {
+            const std::string m = measure.name;
+            benchmark::RegisterBenchmark(("min_then_max_searches/" + w + "/" + m).c_str(),
+                                         benchMinThenMaxSearches, workload, measure)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+            benchmark::RegisterBenchmark(("min_then_max_kept/" + w + "/" + m).c_str(),
+                                         benchMinThenMaxKept, workload, measure, false)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+            benchmark::RegisterBenchmark(("min_max_rows_kept/" + w + "/" + m).c_str(),
+                                         benchMinThenMaxKept, workload, measure, true)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
         }
         // The literal loop: the whole series for W1 (and on request for all),
         // else a prefix of about 10^8 cell steps.

@@ -57,6 +57,26 @@ def print_widgets(widgets):
     print()
 
 
+def print_min_then_max(core):
+    def t(name):
+        return core[name][0] if name in core else None
+
+    print('"Load Min Distance" then "Load Max Distance" (Corvane only): two searches, '
+          'or one kept matrix; then also every row of it visited')
+    print('| Workload | Measure | two searches | kept matrix | searches / kept | kept, rows visited |')
+    print('|---|---|---|---|---|---|')
+    for w in ('W1', 'W2', 'W3'):
+        for m in ('simple', 'population', 'sample'):
+            searches = t('min_then_max_searches/%s/%s' % (w, m))
+            kept = t('min_then_max_kept/%s/%s' % (w, m))
+            if searches is None and kept is None:
+                continue
+            print('| %s | %s | %s | %s | %s | %s |' % (
+                w, m, fmt(searches), fmt(kept), ratio(searches, kept),
+                fmt(t('min_max_rows_kept/%s/%s' % (w, m)))))
+    print()
+
+
 def print_goals(core, peer, widgets):
     def t(table, name):
         return table[name][0] if name in table else None
@@ -144,6 +164,7 @@ def main():
                     w, which, int(core[name][1].get('centre', -1)), peer[w][which + '_centre']))
     print('Centres found (Simple Distance): ' + '; '.join(centres))
     print()
+    print_min_then_max(core)
     if widgets:
         print_widgets(widgets)
     print_goals(core, peer, widgets)

@@ -16,6 +16,7 @@
 namespace {
 
 BatchDistanceOptions batchOptions;
+std::uint64_t pairsMeasured = 0;
 
 enum class Measure { Simple, Population, Sample, Other };
 
@@ -281,9 +282,11 @@ void runPass(const Problem &problem, bool deviation, int threads)
 // the final quotient and root, with the measures' own scalar operations.
 void computeDistances(Measure measure, Problem &problem, std::vector<float> &sums)
 {
-    const double pairs = problem.triangle
-        ? double(problem.rows.size()) * double(problem.rows.size() + 1) / 2
-        : double(problem.rows.size()) * double(problem.columns.size());
+    const double rows = double(problem.rows.size());
+    const double columns = double(problem.columns.size());
+    // A triangle's band: its rows against every column from its own on.
+    const double pairs = problem.triangle ? rows * columns - rows * (rows - 1) / 2
+                                          : rows * columns;
     const int threads = threadCountFor(pairs * double(problem.cells));
 
     sums.assign(problem.rows.size() * problem.stride, 0.0f);
@@ -308,6 +311,105 @@ void computeDistances(Measure measure, Problem &problem, std::vector<float> &sum
         : float(std::uint32_t(problem.cells) - 1u);
     for (float &q : sums)
         q = std::sqrt(q / divisor);
+}
+
+constexpr size_t defaultBandBytes = size_t(32) << 20;
+
+// One band of the upper triangle: d(i, j) for first <= i < last and
+// i <= j < n, as the kernels give it (a NaN's payload may differ from the
+// measure's).
+struct UpperBand
+{
+    size_t first = 0;
+    size_t last = 0;
+    const float *sums = nullptr;
+    size_t stride = 0;
+
+    float at(size_t i, size_t j) const { return sums[(i - first) * stride + (j - first)]; }
+};
+
+// Runs the upper triangle of every pair of `frames` (all compatible) in bands
+// of consecutive rows, so that the kernels' buffers stay near the band bound
+// whatever the number of frames, and hands each band to `visit` in row order.
+void forEachUpperBand(Measure measure, const std::vector<Frame *> &frames,
+                      const std::function<void(const UpperBand &)> &visit)
+{
+    const size_t n = frames.size();
+    const size_t concepts = size_t(frames[0]->conceptCount());
+    const size_t widest = (n + tileWidth - 1) / tileWidth * tileWidth;
+    const size_t bandBytes = batchOptions.bandBytes > 0 ? batchOptions.bandBytes : defaultBandBytes;
+    const size_t bandRows = std::max(size_t(1), bandBytes / (sizeof(float) * widest));
+    std::vector<float> sums;
+    for (size_t first = 0; first < n;) {
+        const size_t last = std::min(n, first + std::min(bandRows, n - first));
+        Problem problem;
+        problem.cells = concepts * concepts;
+        problem.triangle = true;
+        for (size_t i = first; i < last; ++i)
+            problem.rows.push_back(frames[i]->data());
+        for (size_t j = first; j < n; ++j)
+            problem.columns.push_back(frames[j]->data());
+        problem.stride = size_t(problem.tileCount()) * tileWidth;
+        computeDistances(measure, problem, sums);
+        const std::uint64_t rows = last - first;
+        pairsMeasured += rows * (n - first) - rows * (rows - 1) / 2;
+        UpperBand band;
+        band.first = first;
+        band.last = last;
+        band.sums = sums.data();
+        band.stride = problem.stride;
+        visit(band);
+        first = last;
+    }
+}
+
+// The search and the means raise, like trying frames[0] as centre would, for
+// the first frame incompatible with it. Compatibility is equality of concept
+// lists, so afterwards every pair is compatible.
+void checkAllCompatible(const std::vector<Frame *> &frames)
+{
+    for (const Frame *frame : frames)
+        frames[0]->checkCompatible(*frame);
+}
+
+// means[i] = (Σ_j f(*frames[i], *frames[j]) in double, j in order) / n.
+void computeMeans(DistanceFunction f, const std::vector<Frame *> &frames,
+                  std::vector<double> &means)
+{
+    const size_t n = frames.size();
+    means.assign(n, 0.0);
+    if (n == 0)
+        return;
+    checkAllCompatible(frames);
+    const Measure measure = measureOf(f);
+    if (measure == Measure::Other) {
+        for (size_t i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (size_t j = 0; j < n; ++j)
+                sum += double(f(*frames[i], *frames[j]));
+            means[i] = sum / double(n);
+        }
+        return;
+    }
+
+    // running[i] holds Σ_{j < k} d(i, j) once every band row k' < k has been
+    // visited: row j's band adds d(j, i) to every later i, in increasing j.
+    std::vector<double> running(n, 0.0);
+    forEachUpperBand(measure, frames, [&](const UpperBand &band) {
+        for (size_t j = band.first; j < band.last; ++j) {
+            double sum = running[j];
+            for (size_t k = j; k < n; ++k) {
+                sum += double(band.at(j, k));
+            }
+            means[j] = sum / double(n);
+            for (size_t i = j + 1; i < n; ++i) {
+                // |a - b| = |b - a| bit for bit: d(i, j) = d(j, i) up to NaN
+                // payloads, and a NaN's payload does not survive the double
+                // sum in any defined way (see meanDistances).
+                running[i] += double(band.at(j, i));
+            }
+        }
+    });
 }
 
 } // namespace
@@ -338,6 +440,7 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
         problem.stride = size_t(problem.tileCount()) * tileWidth;
         std::vector<float> results;
         computeDistances(measure, problem, results);
+        pairsMeasured += valid;
         out.assign(results.begin(), results.begin() + std::ptrdiff_t(valid));
         // A NaN's payload depends on the order of operands inside the measure:
         // take those few results from the measure itself.
@@ -350,56 +453,67 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
         centre.checkCompatible(*frames[valid]);
 }
 
-int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
+void meanDistances(DistanceFunction f, const std::vector<Frame *> &frames,
+                   std::vector<double> &means)
 {
+    computeMeans(f, frames, means);
+}
+
+void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
+                       std::vector<float> &matrix)
+{
+    matrix.clear();
     const size_t n = frames.size();
     if (n == 0)
-        return -1;
-
-    // The search measures frames[0] against every frame first: the same first
-    // error. Compatibility is equality of concept lists, so afterwards every
-    // pair is compatible.
-    for (const Frame *frame : frames)
-        frames[0]->checkCompatible(*frame);
-
-    std::vector<double> means(n);
+        return;
+    checkAllCompatible(frames);
+    matrix.resize(n * n);
     const Measure measure = measureOf(f);
     if (measure == Measure::Other) {
         for (size_t i = 0; i < n; ++i) {
-            double sum = 0.0;
             for (size_t j = 0; j < n; ++j)
-                sum += double(f(*frames[i], *frames[j]));
-            means[i] = sum / double(n);
+                matrix[i * n + j] = f(*frames[i], *frames[j]);
         }
-    } else {
-        Problem problem;
-        const size_t concepts = size_t(frames[0]->conceptCount());
-        problem.cells = concepts * concepts;
-        problem.triangle = true;
-        for (const Frame *frame : frames) {
-            problem.rows.push_back(frame->data());
-            problem.columns.push_back(frame->data());
+        return;
+    }
+    forEachUpperBand(measure, frames, [&](const UpperBand &band) {
+        for (size_t i = band.first; i < band.last; ++i) {
+            for (size_t j = i; j < n; ++j) {
+                const float d = band.at(i, j);
+                matrix[i * n + j] = d;
+                matrix[j * n + i] = d;
+            }
         }
-        problem.stride = size_t(problem.tileCount()) * tileWidth;
-        std::vector<float> distances;
-        computeDistances(measure, problem, distances);
-        // |a - b| = |b - a| bit for bit, so d(i, j) = d(j, i) up to NaN
-        // payloads, and a NaN mean never wins whatever its payload.
-        const size_t stride = problem.stride;
-        for (size_t i = 0; i < n; ++i) {
-            double sum = 0.0;
-            for (size_t j = 0; j < i; ++j)
-                sum += double(distances[j * stride + i]);
-            for (size_t j = i; j < n; ++j)
-                sum += double(distances[i * stride + j]);
-            means[i] = sum / double(n);
+    });
+    // A NaN's payload depends on the order of operands inside the measure:
+    // take those few entries from the measure itself, in both orders.
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            float &d = matrix[i * n + j];
+            if (std::isnan(d))
+                d = f(*frames[i], *frames[j]);
         }
     }
+}
 
-    // The search itself, exactly as it runs over the means.
+void meanDistancesOfMatrix(const std::vector<float> &matrix, size_t n, std::vector<double> &means)
+{
+    means.assign(n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (size_t j = 0; j < n; ++j)
+            sum += double(matrix[i * n + j]);
+        means[i] = sum / double(n);
+    }
+}
+
+int pickMeanDistanceCentre(const std::vector<double> &means, bool largest)
+{
+    if (means.empty())
+        return -1;
     float best = largest ? FLT_MIN : FLT_MAX;
     int bestIndex = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < means.size(); ++i) {
         const double mean = means[i];
         if (largest ? mean > best : mean < best) {
             best = float(mean);
@@ -407,6 +521,18 @@ int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frame
         }
     }
     return bestIndex;
+}
+
+int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
+{
+    std::vector<double> means;
+    computeMeans(f, frames, means);
+    return pickMeanDistanceCentre(means, largest);
+}
+
+std::uint64_t batchPairsMeasured()
+{
+    return pairsMeasured;
 }
 
 void setBatchDistanceOptions(const BatchDistanceOptions &options)

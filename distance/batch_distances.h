@@ -2,6 +2,8 @@
 
 #include "distance/distance_functions.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class Frame;
@@ -19,16 +21,44 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
 // order, in double, of f(*frames[i], *frames[j])) / n, compared strictly with a
 // best value that starts at FLT_MAX (minimum) or FLT_MIN (maximum) and is kept
 // rounded to float; ties keep the earliest frame and a NaN mean never wins.
-// Each pair is evaluated once. -1 for an empty list. Raises, like the search
-// would, for the first frame incompatible with frames[0].
+// Each pair is evaluated once, in bands of rows, so the memory taken stays
+// near the band bound whatever n. -1 for an empty list. Raises, like the
+// search would, for the first frame incompatible with frames[0].
 int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frames, bool largest);
+
+// The search of findMeanDistanceCentre over means already computed.
+int pickMeanDistanceCentre(const std::vector<double> &means, bool largest);
+
+// means[i] = (sum over j in order, in double, of f(*frames[i], *frames[j])) / n,
+// bit for bit the literal loop's. A NaN mean is NaN, but its sign and payload
+// are not defined: which operand's NaN an addition keeps depends on how the
+// compiler orders them. Evaluates each pair once, in bands like
+// findMeanDistanceCentre, and raises as it does.
+void meanDistances(DistanceFunction f, const std::vector<Frame *> &frames,
+                   std::vector<double> &means);
+
+// Fills `matrix`, row-major n x n, so that matrix[i * n + j] is bit for bit
+// f(*frames[i], *frames[j]). The registered measures evaluate each unordered
+// pair once; any other function is called for every ordered pair, row by row.
+// Raises like findMeanDistanceCentre, before measuring anything.
+void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
+                       std::vector<float> &matrix);
+
+// means[i] = (sum over j in order, in double, of matrix[i * n + j]) / n.
+void meanDistancesOfMatrix(const std::vector<float> &matrix, size_t n, std::vector<double> &means);
 
 // Tuning seam for tests and benchmarks: whether the AVX2 kernels may run when
 // the processor has them, and how many threads to use (0: one per core for
-// large inputs, one thread for small ones).
+// large inputs, one thread for small ones), and how many bytes of kernel
+// sums one band of the pairwise passes may take (0: 32 MiB).
 struct BatchDistanceOptions
 {
     bool allowAvx2 = true;
     int threads = 0;
+    size_t bandBytes = 0;
 };
 void setBatchDistanceOptions(const BatchDistanceOptions &options);
+
+// How many pairs the vector paths above have measured since the start, each
+// once however many passes its measure takes (a seam for tests).
+std::uint64_t batchPairsMeasured();

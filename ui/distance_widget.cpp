@@ -63,6 +63,7 @@ void DistanceWidget::clearFrames()
     frameToColor.clear();
     hovered.clear();
     selected.clear();
+    pairMatrix.clear();
     dirty = true;
     update();
 }
@@ -72,6 +73,7 @@ void DistanceWidget::setFrames(const std::vector<Frame *> &list)
     if (list.empty())
         return;
     frames = list;
+    pairMatrix.clear();
     centerFrame = frames[0];
     colorToFrame.clear();
     frameToColor.clear();
@@ -91,8 +93,10 @@ void DistanceWidget::setFrames(const std::vector<Frame *> &list)
 
 void DistanceWidget::setDistanceFunction(const QString &name)
 {
-    if (findDistanceFunction(name))
+    if (findDistanceFunction(name) && name != distanceFunctionName) {
         distanceFunctionName = name;
+        pairMatrix.clear();
+    }
 }
 
 void DistanceWidget::refreshDistances()
@@ -181,6 +185,12 @@ unsigned int DistanceWidget::colorForFrame(Frame *frame) const
     return found == frameToColor.end() ? 0u : found->second;
 }
 
+DistanceMatrix &DistanceWidget::pairDistances()
+{
+    pairMatrix.setInput(findDistanceFunction(distanceFunctionName), frames);
+    return pairMatrix;
+}
+
 void DistanceWidget::setDiagnosticStream(std::ostream &stream)
 {
     diagnostics = &stream;
@@ -223,11 +233,11 @@ void DistanceWidget::centerOnExtremeMean(bool largest)
     // Every frame is tried as centre: the mean of its distances to all frames
     // (its own zero included) in double, compared strictly with the best so
     // far kept as a float, so ties keep the earliest frame and NaN never wins.
-    // Each pair is measured once, and the search raises for the first frame
-    // incompatible with the first, as trying the first frame would.
+    // Each pair is measured once and kept for the next search, and the search
+    // raises for the first frame incompatible with the first, as trying the
+    // first frame would.
     centerFrame = frames[0];
-    const int best = findMeanDistanceCentre(findDistanceFunction(distanceFunctionName), frames,
-                                            largest);
+    const int best = pairDistances().extremeMeanIndex(largest);
     centerFrame = frames[size_t(best)];
     computeDistances();
     dirty = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "distance/distance_matrix.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -54,6 +56,10 @@ public:
     Frame *frameForColor(unsigned int color) const;
     unsigned int colorForFrame(Frame *frame) const;
 
+    // The distances between every two shown frames under the current measure,
+    // kept until the frames or the measure change.
+    DistanceMatrix &pairDistances();
+
     // Where "Failed to find color" lines go; standard output by default.
     void setDiagnosticStream(std::ostream &stream);
 
@@ -106,4 +112,6 @@ private:
     // Frame points of the last redraw, shared by the buffers and the overlay.
     std::vector<QPoint> points;
     std::ostream *diagnostics;
+    // Serves the min/max search (and the matrix's users) from one pass.
+    DistanceMatrix pairMatrix;
 };

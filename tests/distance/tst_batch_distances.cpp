@@ -1,6 +1,7 @@
 #include "distance/batch_distances.h"
 
 #include "app/general_exception.h"
+#include "distance/frame_sets.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
@@ -18,167 +19,63 @@
 
 namespace {
 
-using FrameSet = std::vector<std::shared_ptr<Frame>>;
-
-std::uint32_t bitsOf(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-float floatFromBits(std::uint32_t u)
-{
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
-
-std::vector<Frame *> pointers(const FrameSet &set)
-{
-    std::vector<Frame *> list;
-    for (const auto &frame : set)
-        list.push_back(frame.get());
-    return list;
-}
-
-// A frame of n concepts whose cells come from `value(index)` in row-major order.
-template <typename Value>
-std::shared_ptr<Frame> makeFrame(int n, const QString &name, Value value)
-{
-    auto frame = std::make_shared<Frame>();
-    frame->init(n);
-    frame->setName(name);
-    for (int k = 0; k < n * n; ++k)
-        frame->data()[k] = value(k);
-    return frame;
-}
-
-// The search of the distance view as written: every frame tried as centre,
-// n distances each, the mean in double, the best kept rounded to float.
-int literalSearch(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
-{
-    float best = largest ? FLT_MIN : FLT_MAX;
-    int bestIndex = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        std::vector<float> distances;
-        for (size_t j = 0; j < frames.size(); ++j)
-            distances.push_back(f(*frames[i], *frames[j]));
-        double sum = 0.0;
-        for (const float d : distances)
-            sum += d;
-        const double mean = sum / double(distances.size());
-        if (largest ? mean > best : mean < best) {
-            best = float(mean);
-            bestIndex = int(i);
-        }
-    }
-    return bestIndex;
-}
-
-const std::pair<const char *, DistanceFunction> measures[] = {
-    {"Simple Distance", simpleDistance},
-    {"Population Stdev", populationStdev},
-    {"Sample Stdev", sampleStdev},
-};
-
-// The kernels and thread counts every comparison runs under.
-std::vector<BatchDistanceOptions> optionSets()
-{
-    std::vector<BatchDistanceOptions> sets;
-    for (const bool avx2 : {false, true}) {
-        if (avx2 && !__builtin_cpu_supports("avx2"))
-            continue;
-        for (const int threads : {1, 2}) {
-            BatchDistanceOptions options;
-            options.allowAvx2 = avx2;
-            options.threads = threads;
-            sets.push_back(options);
-        }
-    }
-    return sets;
-}
-
-QString describe(const BatchDistanceOptions &options, const char *measure)
-{
-    return QStringLiteral("%1, %2, %3 thread(s)")
-        .arg(QLatin1String(measure))
-        .arg(options.allowAvx2 ? QStringLiteral("AVX2") : QStringLiteral("portable"))
-        .arg(options.threads);
-}
+using namespace distance_test;
 
 // Empty when the batch results equal the literal ones bit for bit, for every
-// measure, kernel, thread count, the given centres and both searches.
+// measure, kernel, thread count, band size, the given centres and both
+// searches.
 QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres)
 {
     const std::vector<Frame *> frames = pointers(set);
-    for (const BatchDistanceOptions &options : optionSets()) {
-        setBatchDistanceOptions(options);
-        for (const auto &measure : measures) {
-            const DistanceFunction f = measure.second;
+    const size_t n = frames.size();
+    for (const auto &measure : measures) {
+        const DistanceFunction f = measure.second;
+        const LiteralResults expected(f, frames);
+        for (const BatchDistanceOptions &options : optionSets()) {
+            setBatchDistanceOptions(options);
+            const QString where = describe(options, measure.first);
             for (const int c : centres) {
                 std::vector<float> actual = {42.0f};
                 distancesFromCentre(f, *frames[size_t(c)], frames, actual);
-                if (actual.size() != frames.size())
-                    return describe(options, measure.first) + QStringLiteral(": wrong length");
-                for (size_t j = 0; j < frames.size(); ++j) {
-                    const float expected = f(*frames[size_t(c)], *frames[j]);
-                    if (bitsOf(actual[j]) != bitsOf(expected))
-                        return describe(options, measure.first)
-                            + QStringLiteral(": centre %1, frame %2: %3, expected %4")
-                                  .arg(c)
-                                  .arg(j)
-                                  .arg(bitsOf(actual[j]), 8, 16, QLatin1Char('0'))
-                                  .arg(bitsOf(expected), 8, 16, QLatin1Char('0'));
-                }
+                if (actual.size() != n)
+                    return where + QStringLiteral(": wrong length");
+                const QString difference =
+                    expected.compareRow(size_t(c), actual.data(), QStringLiteral("centre"));
+                if (!difference.isEmpty())
+                    return where + difference;
             }
+            std::vector<float> matrix = {42.0f};
+            pairwiseDistances(f, frames, matrix);
+            if (matrix.size() != n * n)
+                return where + QStringLiteral(": wrong matrix size");
+            for (size_t i = 0; i < n; ++i) {
+                const QString difference =
+                    expected.compareRow(i, matrix.data() + i * n, QStringLiteral("matrix row"));
+                if (!difference.isEmpty())
+                    return where + difference;
+            }
+            std::vector<double> means;
+            meanDistances(f, frames, means);
+            QString difference = expected.compareMeans(means, QStringLiteral("streamed"));
+            if (difference.isEmpty()) {
+                meanDistancesOfMatrix(matrix, n, means);
+                difference = expected.compareMeans(means, QStringLiteral("matrix"));
+            }
+            if (!difference.isEmpty())
+                return where + difference;
             for (const bool largest : {false, true}) {
-                const int expected = literalSearch(f, frames, largest);
                 const int actual = findMeanDistanceCentre(f, frames, largest);
-                if (actual != expected)
-                    return describe(options, measure.first)
+                if (actual != expected.centre(largest))
+                    return where
                         + QStringLiteral(": %1 search picks %2, expected %3")
                               .arg(largest ? QStringLiteral("max") : QStringLiteral("min"))
                               .arg(actual)
-                              .arg(expected);
+                              .arg(expected.centre(largest));
             }
         }
     }
     setBatchDistanceOptions(BatchDistanceOptions());
     return QString();
-}
-
-// A value drawn from everything a cell can hold, specials included.
-float randomCell(std::mt19937 &random, int specials)
-{
-    const std::uint32_t kind = random() % 100;
-    if (int(kind) < specials) {
-        static const float fixed[] = {std::numeric_limits<float>::infinity(),
-                                      -std::numeric_limits<float>::infinity(),
-                                      std::numeric_limits<float>::quiet_NaN(),
-                                      floatFromBits(0xffc00000u),
-                                      floatFromBits(0x7fc12345u),
-                                      floatFromBits(0xff812345u), // signalling NaN
-                                      FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, -0.0f};
-        return fixed[random() % 10];
-    }
-    if (kind < 30)
-        return float(int(random() % 5)); // many equal cells and exact ties
-    if (kind < 40)
-        return floatFromBits(random() & 0x80ffffffu); // subnormals and small normals
-    if (kind < 50)
-        return std::ldexp(float(random() % 1000), int(random() % 60) - 20);
-    return (float(random() % 2000001) - 1e6f) / 1024.0f;
-}
-
-FrameSet randomSet(std::mt19937 &random, int count, int concepts, int specials)
-{
-    FrameSet set;
-    for (int i = 0; i < count; ++i) {
-        set.push_back(makeFrame(concepts, QStringLiteral("f%1").arg(i),
-                                [&](int) { return randomCell(random, specials); }));
-    }
-    return set;
 }
 
 float simpleTwice(const Frame &a, const Frame &b)

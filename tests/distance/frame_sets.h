@@ -1,0 +1,237 @@
+#pragma once
+
+// Frame sets and literal references shared by the distance tests.
+
+#include "distance/batch_distances.h"
+#include "distance/distance_functions.h"
+#include "frame/frame.h"
+
+#include <QString>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace distance_test {
+
+using FrameSet = std::vector<std::shared_ptr<Frame>>;
+
+inline std::uint32_t bitsOf(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+inline float floatFromBits(std::uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+inline std::vector<Frame *> pointers(const FrameSet &set)
+{
+    std::vector<Frame *> list;
+    for (const auto &frame : set)
+        list.push_back(frame.get());
+    return list;
+}
+
+// A frame of n concepts whose cells come from `value(index)` in row-major order.
+template <typename Value> std::shared_ptr<Frame> makeFrame(int n, const QString &name, Value value)
+{
+    auto frame = std::make_shared<Frame>();
+    frame->init(n);
+    frame->setName(name);
+    for (int k = 0; k < n * n; ++k)
+        frame->data()[k] = value(k);
+    return frame;
+}
+
+// The search of the distance view as written: every frame tried as centre,
+// n distances each, the mean in double, the best kept rounded to float.
+inline int literalSearch(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
+{
+    float best = largest ? FLT_MIN : FLT_MAX;
+    int bestIndex = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        std::vector<float> distances;
+        for (size_t j = 0; j < frames.size(); ++j)
+            distances.push_back(f(*frames[i], *frames[j]));
+        double sum = 0.0;
+        for (const float d : distances)
+            sum += d;
+        const double mean = sum / double(distances.size());
+        if (largest ? mean > best : mean < best) {
+            best = float(mean);
+            bestIndex = int(i);
+        }
+    }
+    return bestIndex;
+}
+
+inline const std::pair<const char *, DistanceFunction> measures[] = {
+    { "Simple Distance", simpleDistance },
+    { "Population Stdev", populationStdev },
+    { "Sample Stdev", sampleStdev },
+};
+
+// The mean distance of every frame to all frames, as the search computes it:
+// f(frames[i], frames[j]) for j in order, summed in double, divided by n.
+inline std::vector<double> literalMeans(DistanceFunction f, const std::vector<Frame *> &frames)
+{
+    std::vector<double> means;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        double sum = 0.0;
+        for (size_t j = 0; j < frames.size(); ++j)
+            sum += f(*frames[i], *frames[j]);
+        means.push_back(sum / double(frames.size()));
+    }
+    return means;
+}
+
+inline std::uint64_t bitsOf(double d)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+// Means agree when their bits do, or when both are NaN: which operand's NaN
+// a double addition keeps is the compiler's choice, so no NaN mean has a
+// defined sign or payload.
+inline bool sameMean(double a, double b)
+{
+    return bitsOf(a) == bitsOf(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// Everything the literal loops give for one measure and one frame list: the
+// measure called on every ordered pair, the means as the search takes them,
+// and the min/max search's picks.
+struct LiteralResults {
+    LiteralResults(DistanceFunction f, const std::vector<Frame *> &frames)
+        : n(frames.size())
+        , means(literalMeans(f, frames))
+        , minCentre(literalSearch(f, frames, false))
+        , maxCentre(literalSearch(f, frames, true))
+    {
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = 0; j < n; ++j)
+                matrix.push_back(f(*frames[i], *frames[j]));
+        }
+    }
+
+    int centre(bool largest) const
+    {
+        return largest ? maxCentre : minCentre;
+    }
+
+    // Empty when row[j] has the bits of f(frames[i], frames[j]) for every j.
+    QString compareRow(size_t i, const float *row, const QString &what) const
+    {
+        for (size_t j = 0; j < n; ++j) {
+            const float want = matrix[i * n + j];
+            if (bitsOf(row[j]) != bitsOf(want))
+                return QStringLiteral(": %1 %2, frame %3: %4, expected %5")
+                    .arg(what)
+                    .arg(i)
+                    .arg(j)
+                    .arg(bitsOf(row[j]), 8, 16, QLatin1Char('0'))
+                    .arg(bitsOf(want), 8, 16, QLatin1Char('0'));
+        }
+        return QString();
+    }
+
+    // Empty when `actual` holds the same means (sameMean).
+    QString compareMeans(const std::vector<double> &actual, const QString &what) const
+    {
+        if (actual.size() != n)
+            return QStringLiteral(": %1 means: %2 of them").arg(what).arg(actual.size());
+        for (size_t i = 0; i < n; ++i) {
+            if (!sameMean(actual[i], means[i]))
+                return QStringLiteral(": %1 mean of frame %2: %3, expected %4")
+                    .arg(what)
+                    .arg(i)
+                    .arg(bitsOf(actual[i]), 16, 16, QLatin1Char('0'))
+                    .arg(bitsOf(means[i]), 16, 16, QLatin1Char('0'));
+        }
+        return QString();
+    }
+
+    size_t n;
+    std::vector<float> matrix;
+    std::vector<double> means;
+    int minCentre;
+    int maxCentre;
+};
+
+// The kernels, thread counts and band sizes every comparison runs under: the
+// default band, one row per band, and 1 KiB (8 rows up to 32 frames, 4 up to
+// 64, 2 up to 96, then 1).
+inline std::vector<BatchDistanceOptions> optionSets()
+{
+    std::vector<BatchDistanceOptions> sets;
+    for (const bool avx2 : { false, true }) {
+        if (avx2 && !__builtin_cpu_supports("avx2"))
+            continue;
+        for (const int threads : { 1, 2 }) {
+            for (const size_t bandBytes : { size_t(0), size_t(1), size_t(1024) }) {
+                BatchDistanceOptions options;
+                options.allowAvx2 = avx2;
+                options.threads = threads;
+                options.bandBytes = bandBytes;
+                sets.push_back(options);
+            }
+        }
+    }
+    return sets;
+}
+
+inline QString describe(const BatchDistanceOptions &options, const char *measure)
+{
+    return QStringLiteral("%1, %2, %3 thread(s), band bytes %4")
+        .arg(QLatin1String(measure))
+        .arg(options.allowAvx2 ? QStringLiteral("AVX2") : QStringLiteral("portable"))
+        .arg(options.threads)
+        .arg(options.bandBytes);
+}
+
+// A value drawn from everything a cell can hold, specials included.
+inline float randomCell(std::mt19937 &random, int specials)
+{
+    const std::uint32_t kind = random() % 100;
+    if (int(kind) < specials) {
+        static const float fixed[] = { std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+            floatFromBits(0xffc00000u), floatFromBits(0x7fc12345u),
+            floatFromBits(0xff812345u), // signalling NaN
+            FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, -0.0f };
+        return fixed[random() % 10];
+    }
+    if (kind < 30)
+        return float(int(random() % 5)); // many equal cells and exact ties
+    if (kind < 40)
+        return floatFromBits(random() & 0x80ffffffu); // subnormals and small normals
+    if (kind < 50)
+        return std::ldexp(float(random() % 1000), int(random() % 60) - 20);
+    return (float(random() % 2000001) - 1e6f) / 1024.0f;
+}
+
+inline FrameSet randomSet(std::mt19937 &random, int count, int concepts, int specials)
+{
+    FrameSet set;
+    for (int i = 0; i < count; ++i) {
+        set.push_back(makeFrame(concepts, QStringLiteral("f%1").arg(i),
+            [&](int) { return randomCell(random, specials); }));
+    }
+    return set;
+}
+
+} // namespace distance_test
