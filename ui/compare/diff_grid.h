@@ -58,7 +58,8 @@ int gridLineWidth(int j);
 void drawGridLines(QPainter &painter, const DiffGrid &grid, int n);
 // The text drawn for a label `width` pixels wide: the name itself when it fits,
 // otherwise the name elided on the right to the width less a 2 pixel margin
-// each side (possibly empty).
+// each side, as QFontMetrics::elidedText gives it (empty, or for a single
+// letter the letter itself, when not even the ellipsis fits).
 QString fittedLabel(const QFontMetrics &metrics, const QString &name, int width);
 
 // Draws the concept names centred in the label row and the label column, each
