@@ -4,6 +4,7 @@
 #include "compare_fixtures.h"
 #include "frame/frame.h"
 #include "ui/compare/diff_grid.h"
+#include "ui/compare/diff_text.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -176,6 +177,10 @@ private slots:
     void tooManyFramesForCellWidth();
     void coloursFixedPerView();
     void laterFrameWithFewerConceptsRaises();
+    void cellToolTips_data();
+    void cellToolTips();
+    void noToolTipOffTheCells();
+    void legendNamesEveryFrame();
 };
 
 void TestBarDiff::scaleOverflowsFromFourPixels_data()
@@ -615,6 +620,91 @@ void TestBarDiff::laterFrameWithFewerConceptsRaises()
     }
     // The half-built view is gone.
     QCOMPARE(QApplication::allWidgets().size(), widgets);
+}
+
+void TestBarDiff::cellToolTips_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("701 x 613") << QSize(701, 613);
+    QTest::newRow("703 x 517") << QSize(703, 517);
+}
+
+void TestBarDiff::cellToolTips()
+{
+    QFETCH(QSize, size);
+    Frame first = makeFrame("first.csv", 3, signedFirst);
+    Frame second = makeFrame("<b>second</b>", 3, signedSecond);
+    Frame third = makeFrame("third & last", 3, signedThird);
+    const std::vector<QRgb> colors = barColorsAfterSeed(5, 3);
+    std::srand(5);
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second, &third }));
+    view->resize(size);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+
+    const DiffGrid grid = diffGrid(size.width(), size.height(), 0, 3);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            std::vector<CellValue> lines;
+            int k = 0;
+            for (const Frame *frame : { &first, &second, &third })
+                lines.push_back({ QColor(colors[size_t(k++)]), frame->name(), frame->cell(i, j) });
+            const QString expected = cellToolTip(first.conceptName(i), first.conceptName(j), lines);
+            // The first and the last pixel of the cell, and its middle.
+            const int left = (j + 1) * grid.cellW;
+            const int top = (i + 1) * grid.cellH;
+            for (const QPoint point : { QPoint(left, top),
+                                        QPoint(left + grid.cellW / 2, top + grid.cellH / 2),
+                                        QPoint(left + grid.cellW - 1, top + grid.cellH - 1) }) {
+                const QString tip = hoverToolTip(*view, point);
+                QCOMPARE(tip, expected);
+            }
+        }
+    }
+    // What the tooltip says: names escaped, values as they read back, colours.
+    const QString tip = hoverToolTip(*view, QPoint(2 * grid.cellW + 5, grid.cellH + 5));
+    QVERIFY(tip.contains("<b>A</b>") && tip.contains("<b>B</b>"));
+    QVERIFY(tip.contains("&lt;b&gt;second&lt;/b&gt;") && !tip.contains("<b>second</b>"));
+    QVERIFY(tip.contains("third &amp; last"));
+    for (const char *value : { ">-0.4<", ">0.2<", ">-0.25<" })
+        QVERIFY2(tip.contains(value), value);
+    for (QRgb color : colors)
+        QVERIFY(tip.contains(QColor(color).name()));
+
+    // Label cells give the concept's full name.
+    QCOMPARE(hoverToolTip(*view, QPoint(3 * grid.cellW + 3, 3)), labelToolTip("C"));
+    QCOMPARE(hoverToolTip(*view, QPoint(3, 2 * grid.cellH + 3)), labelToolTip("B"));
+}
+
+void TestBarDiff::noToolTipOffTheCells()
+{
+    Frame first = makeFrame("first", 3, firstCells);
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first }));
+    view->resize(703, 517);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    // The corner cell, the white column right of the grid (703 = 4 x 175 + 3)
+    // and the row under it (517 = 4 x 129 + 1).
+    for (const QPoint point : { QPoint(10, 10), QPoint(701, 300), QPoint(300, 516) }) {
+        QVERIFY(!hoverToolTip(*view, QPoint(300, 300)).isEmpty());
+        QVERIFY2(hoverToolTip(*view, point).isEmpty(),
+                 qPrintable(QStringLiteral("%1,%2").arg(point.x()).arg(point.y())));
+    }
+}
+
+void TestBarDiff::legendNamesEveryFrame()
+{
+    Frame first = makeFrame("first.csv", 3, firstCells);
+    Frame second = makeFrame("<i>second</i>", 3, secondCells);
+    const std::vector<QRgb> colors = barColorsAfterSeed(9, 2);
+    std::srand(9);
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second }));
+    QCOMPARE(view->legend(), legendText({ { QColor(colors[0]), "first.csv" },
+                                          { QColor(colors[1]), "<i>second</i>" } }));
+    QVERIFY(view->legend().contains("&lt;i&gt;second&lt;/i&gt;"));
 }
 
 QTEST_MAIN(TestBarDiff)
