@@ -2,9 +2,11 @@
 
 #include "frame/frame.h"
 #include "ui/compare/diff_grid.h"
+#include "ui/compare/diff_text.h"
 
 #include <QBrush>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +17,7 @@ BarDiff::BarDiff(QWidget *parent)
     , firstFrame(nullptr)
     , maxValue(FLT_MIN)
     , frameCount(0)
+    , minValue(FLT_MAX)
 {
 }
 
@@ -29,6 +32,7 @@ DiffWidget *BarDiff::createDiff(const std::vector<Frame *> &frames)
     view->frameCount = static_cast<int>(frames.size());
     // Not 0: the scale divides by it.
     view->maxValue = FLT_MIN;
+    view->minValue = FLT_MAX;
 
     const int n = frames[0]->conceptCount();
     for (int i = 0; i < n; ++i) {
@@ -40,6 +44,8 @@ DiffWidget *BarDiff::createDiff(const std::vector<Frame *> &frames)
                 view->values[i][j].push_back(value);
                 if (value > view->maxValue)
                     view->maxValue = value;
+                if (value < view->minValue)
+                    view->minValue = value;
             }
         }
     }
@@ -51,7 +57,18 @@ DiffWidget *BarDiff::createDiff(const std::vector<Frame *> &frames)
         const int red = std::rand() % 256;
         view->colors.push_back(QColor(red, green, blue, 255));
     }
+    for (const Frame *frame : frames)
+        view->frameNames.push_back(frame->name());
+    frames[0]->concepts(view->conceptNames);
     return view.release();
+}
+
+QString BarDiff::legend() const
+{
+    std::vector<ColoredEntry> entries;
+    for (int k = 0; k < frameCount; ++k)
+        entries.push_back({ colors[size_t(k)], frameNames[size_t(k)] });
+    return legendText(entries);
 }
 
 void BarDiff::drawDiff()
@@ -60,19 +77,39 @@ void BarDiff::drawDiff()
     const DiffGrid grid = diffGrid(width(), height(), 0, n);
     painter.fillRect(0, 0, grid.width, grid.height, QBrush(Qt::white));
 
-    const float scale = barScale(grid.cellH, maxValue);
+    const BarLayout layout = barLayout(grid.cellH, maxValue, minValue);
     const int barW = grid.cellW / frameCount;
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             for (int k = 0; k < frameCount; ++k) {
-                const int barH = barHeight(scale, values[i][j][k]);
-                painter.fillRect(barRect(grid, i, j, k, barW, barH), QBrush(colors[k]));
+                const QRect bar = signedBarRect(grid, layout, i, j, k, barW, values[i][j][k]);
+                painter.fillRect(bar, QBrush(colors[k]));
             }
         }
     }
 
     drawGridLines(painter, grid, n);
-    drawLabels(painter, grid, *firstFrame);
+    drawLabels(painter, grid, conceptNames);
+}
+
+QString BarDiff::toolTipAt(const QPoint &pos, QRect *area) const
+{
+    const int n = static_cast<int>(values.size());
+    const DiffGrid grid = diffGrid(width(), height(), 0, n);
+    const GridHit hit = gridCellAt(grid, n, false, pos);
+    if (hit.row < 0 || (hit.row == 0 && hit.column == 0))
+        return QString();
+    *area = gridCell(grid, n, false, hit.row, hit.column);
+    if (hit.row == 0)
+        return labelToolTip(conceptNames[size_t(hit.column - 1)]);
+    if (hit.column == 0)
+        return labelToolTip(conceptNames[size_t(hit.row - 1)]);
+    std::vector<CellValue> lines;
+    const std::vector<float> &cell = values[size_t(hit.row - 1)][size_t(hit.column - 1)];
+    for (int k = 0; k < frameCount; ++k)
+        lines.push_back({ colors[size_t(k)], frameNames[size_t(k)], cell[size_t(k)] });
+    return cellToolTip(conceptNames[size_t(hit.row - 1)], conceptNames[size_t(hit.column - 1)],
+                       lines);
 }
 
 float barScale(int cellH, float maxValue)
@@ -98,4 +135,28 @@ QRect barRect(const DiffGrid &grid, int i, int j, int k, int barW, int barH)
     const int x = (j + 1) * grid.cellW + k * barW;
     const int y = grid.top + (i + 2) * grid.cellH - barH;
     return QRect(x, y, barW, barH);
+}
+
+BarLayout barLayout(int cellH, float maxValue, float minValue)
+{
+    if (!(minValue < 0.0f))
+        return BarLayout { barScale(cellH, maxValue), cellH };
+    const double scale = static_cast<double>(cellH)
+        / (static_cast<double>(maxValue) - static_cast<double>(minValue));
+    // Beyond the float range the scale is infinite, and barHeight draws nothing.
+    const float rounded = scale > FLT_MAX ? INFINITY : static_cast<float>(scale);
+    const int below = std::min(cellH, -barHeight(rounded, minValue));
+    return BarLayout { rounded, cellH - below };
+}
+
+QRect signedBarRect(const DiffGrid &grid, const BarLayout &layout, int i, int j, int k, int barW,
+                    float value)
+{
+    const int barH = barHeight(layout.scale, value);
+    const int below = grid.cellH - layout.zeroLine;
+    if (barH >= 0)
+        return barRect(grid, i, j, k, barW, std::min(barH, layout.zeroLine)).translated(0, -below);
+    const int hanging = std::min(-barH, below);
+    return QRect((j + 1) * grid.cellW + k * barW, grid.top + (i + 1) * grid.cellH + layout.zeroLine,
+                 barW, hanging);
 }

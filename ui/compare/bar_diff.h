@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <QString>
 
 #include <vector>
 
@@ -11,7 +12,10 @@ struct DiffGrid;
 
 // Bars of one or more frames side by side: in the cell of row i and column j,
 // one bar per frame in frame order and colour, all on one scale that lets the
-// largest value of all frames fill a cell's height.
+// largest value of all frames fill a cell's height. When some value is
+// negative, the zero line rises so that the largest positive and the largest
+// negative value both fit in a cell: positive bars stand on it, negative bars
+// hang from it.
 class BarDiff : public DiffWidget
 {
 public:
@@ -21,8 +25,12 @@ public:
     // A bar view of `frames` (none of them null), or null for an empty list.
     DiffWidget *createDiff(const std::vector<Frame *> &frames) override;
 
+    // Each frame's colour and name.
+    QString legend() const override;
+
 protected:
     void drawDiff() override;
+    QString toolTipAt(const QPoint &pos, QRect *area) const override;
 
 private:
     std::vector<std::vector<std::vector<float>>> values;
@@ -30,6 +38,11 @@ private:
     Frame *firstFrame;
     float maxValue;
     int frameCount;
+    // The smallest cell value (FLT_MAX to start with): below 0 when bars hang.
+    float minValue;
+    // The frames' names, in frame order, and the first frame's concept names.
+    std::vector<QString> frameNames;
+    std::vector<QString> conceptNames;
 };
 
 // Largest bar height either way; keeps a bar's top row within the int range.
@@ -45,3 +58,24 @@ int barHeight(float scale, float value);
 // Bar of frame k in matrix cell (i, j): it stands on the cell's bottom pixel
 // row and lies k bar widths right of the cell's left edge.
 QRect barRect(const DiffGrid &grid, int i, int j, int k, int barW, int barH);
+
+// The bars' common scale and the zero line of every cell.
+struct BarLayout
+{
+    float scale;  // pixels per unit, as barHeight takes it
+    int zeroLine; // rows from a cell's top edge down to its zero line
+};
+
+// Layout of values from minValue to maxValue in cells cellH pixels high. With
+// no negative value it is the plain one: barScale(cellH, maxValue), the zero
+// line at the cell's bottom edge. Otherwise scale = cellH / (maxValue -
+// minValue) (in double, rounded to single precision, infinite beyond its
+// range) and the zero line lies barHeight(scale, -minValue) rows above the
+// bottom edge, so the largest negative bar reaches the bottom pixel row.
+BarLayout barLayout(int cellH, float maxValue, float minValue);
+
+// Bar of frame k of `value` in matrix cell (i, j): standing on the zero line
+// when the value is not negative (barRect when the zero line is the bottom
+// edge), hanging from it otherwise; cut at the cell's top and bottom edges.
+QRect signedBarRect(const DiffGrid &grid, const BarLayout &layout, int i, int j, int k, int barW,
+                    float value);

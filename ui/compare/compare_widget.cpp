@@ -6,7 +6,9 @@
 #include "ui/compare/diff_widget.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <map>
 
@@ -25,6 +27,7 @@ CompareWidget::CompareWidget(QWidget *parent)
     : QWidget(parent)
     , layout(nullptr)
     , tabs(nullptr)
+    , legend(nullptr)
 {
     setWindowTitle(QStringLiteral("Frame Compare"));
     // Nothing else refers to a comparison window, so closing it ends it.
@@ -34,7 +37,7 @@ CompareWidget::CompareWidget(QWidget *parent)
 CompareWidget::~CompareWidget()
 {
     // The views point into the copies: they go first.
-    delete tabs;
+    dropViews();
     deleteFrames(frames);
 }
 
@@ -58,15 +61,46 @@ void CompareWidget::setFrames(const std::vector<Frame *> &selected)
     }
 
     // Earlier content goes, the old views before the copies they show.
-    delete tabs;
+    dropViews();
     delete layout;
     deleteFrames(frames);
     frames = copies;
 
     layout = new QHBoxLayout();
     tabs = new QTabWidget();
-    for (const auto &entry : views)
+    for (const auto &entry : views) {
         tabs->addTab(entry.second, entry.first);
-    layout->addWidget(tabs);
+        connect(entry.second, &DiffWidget::legendChanged, this, [this] { showLegend(); });
+    }
+    legend = new QLabel();
+    legend->setObjectName(QStringLiteral("legend"));
+    legend->setTextFormat(Qt::RichText);
+    legend->setWordWrap(true);
+    // The legend line sits under the tabs, in a column inside the window's layout.
+    auto *column = new QVBoxLayout();
+    column->addWidget(tabs);
+    column->addWidget(legend);
+    layout->addLayout(column);
     setLayout(layout);
+    connect(tabs, &QTabWidget::currentChanged, this, [this] { showLegend(); });
+    showLegend();
+}
+
+void CompareWidget::dropViews()
+{
+    // Deleting the tabs changes the current tab: nothing may answer that.
+    if (tabs)
+        disconnect(tabs, nullptr, this, nullptr);
+    delete tabs;
+    tabs = nullptr;
+    delete legend;
+    legend = nullptr;
+}
+
+void CompareWidget::showLegend()
+{
+    const auto *view = dynamic_cast<const DiffWidget *>(tabs->currentWidget());
+    const QString text = view ? view->legend() : QString();
+    legend->setText(text);
+    legend->setVisible(!text.isEmpty());
 }

@@ -6,11 +6,13 @@
 
 class Frame;
 class QHBoxLayout;
+class QLabel;
 class QTabWidget;
 
 // The "Frame Compare" window: its own copies of the compared frames, shown
-// through one tab per comparison view that applies to them. Closing the
-// window deletes it together with its copies and views.
+// through one tab per comparison view that applies to them, with a legend line
+// under the tabs that tells what the current view's colours stand for. Closing
+// the window deletes it together with its copies and views.
 class CompareWidget : public QWidget
 {
 public:
@@ -24,7 +26,13 @@ public:
     void setFrames(const std::vector<Frame *> &selected);
 
 private:
+    // Shows the current view's legend; hides the line when it has none.
+    void showLegend();
+    // Deletes the tab widget with its views, and the legend line.
+    void dropViews();
+
     QHBoxLayout *layout;
     QTabWidget *tabs;
     std::vector<Frame *> frames;
+    QLabel *legend;
 };

@@ -1,9 +1,10 @@
 #include "ui/compare/diff_grid.h"
 
-#include "frame/frame.h"
-
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
+
+#include <algorithm>
 
 DiffGrid diffGrid(int width, int height, int top, int n)
 {
@@ -22,11 +23,31 @@ QRect labelColumnCell(const DiffGrid &grid, int c)
 
 QRect stretchedMatrixCell(const DiffGrid &grid, int n, int i, int j)
 {
-    const int x = (j + 1) * grid.cellW;
-    const int y = grid.top + (i + 1) * grid.cellH;
-    const int w = j == n - 1 ? grid.width - x : grid.cellW;
-    const int h = i == n - 1 ? grid.height - y : grid.cellH;
+    return gridCell(grid, n, true, i + 1, j + 1);
+}
+
+QRect gridCell(const DiffGrid &grid, int n, bool stretched, int row, int column)
+{
+    const int x = column * grid.cellW;
+    const int y = grid.top + row * grid.cellH;
+    const bool matrix = row > 0 && column > 0;
+    const int w = stretched && matrix && column == n ? grid.width - x : grid.cellW;
+    const int h = stretched && matrix && row == n ? grid.height - y : grid.cellH;
     return QRect(x, y, w, h);
+}
+
+GridHit gridCellAt(const DiffGrid &grid, int n, bool stretched, const QPoint &point)
+{
+    const GridHit none { -1, -1 };
+    if (grid.cellW <= 0 || grid.cellH <= 0 || point.x() < 0 || point.y() < grid.top
+        || point.x() >= grid.width || point.y() >= grid.height)
+        return none;
+    // The stretched last cells take in the remainder of the divisions.
+    const int column = std::min(point.x() / grid.cellW, n);
+    const int row = std::min((point.y() - grid.top) / grid.cellH, n);
+    if (!gridCell(grid, n, stretched, row, column).contains(point))
+        return none;
+    return GridHit { row, column };
 }
 
 QColor gridGrey()
@@ -53,13 +74,24 @@ void drawGridLines(QPainter &painter, const DiffGrid &grid, int n)
     }
 }
 
-void drawLabels(QPainter &painter, const DiffGrid &grid, const Frame &labels)
+QString fittedLabel(const QFontMetrics &metrics, const QString &name, int width)
+{
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    return metrics.elidedText(name, Qt::ElideRight, std::max(0, width - 4));
+}
+
+void drawLabels(QPainter &painter, const DiffGrid &grid, const std::vector<QString> &names)
 {
     QPen pen;
     pen.setColor(gridGrey());
-    for (int c = 1; c <= labels.conceptCount(); ++c) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int count = static_cast<int>(names.size());
+    for (int c = 1; c <= count; ++c) {
         painter.setPen(pen);
-        painter.drawText(labelRowCell(grid, c), Qt::AlignCenter, labels.conceptName(c - 1));
-        painter.drawText(labelColumnCell(grid, c), Qt::AlignCenter, labels.conceptName(c - 1));
+        const QString text = fittedLabel(metrics, names[static_cast<size_t>(c - 1)], grid.cellW);
+        // Qt cuts a text that does not fit at the rectangle's edges.
+        painter.drawText(labelRowCell(grid, c), Qt::AlignCenter, text);
+        painter.drawText(labelColumnCell(grid, c), Qt::AlignCenter, text);
     }
 }

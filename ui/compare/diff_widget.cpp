@@ -1,6 +1,12 @@
 #include "ui/compare/diff_widget.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QPixmap>
+#include <QToolTip>
+
+#include <cmath>
 
 DiffWidget::DiffWidget(QWidget *parent)
     : QWidget(parent)
@@ -19,7 +25,8 @@ void DiffWidget::paintEvent(QPaintEvent *)
     // A widget without area has nothing to show, and a null pixmap cannot be painted on.
     if (width() <= 0 || height() <= 0)
         return;
-    if (!cache || cache->width() != width() || cache->height() != height())
+    const qreal ratio = devicePixelRatio();
+    if (!cache || cache->size() != deviceSize(size(), ratio) || cache->devicePixelRatio() != ratio)
         recreateCache();
     if (dirty) {
         painter.begin(cache);
@@ -28,7 +35,7 @@ void DiffWidget::paintEvent(QPaintEvent *)
         dirty = false;
     }
     painter.begin(this);
-    painter.drawPixmap(0, 0, cache->width(), cache->height(), *cache);
+    painter.drawPixmap(0, 0, width(), height(), *cache);
     painter.end();
 }
 
@@ -41,6 +48,65 @@ void DiffWidget::resizeEvent(QResizeEvent *)
 void DiffWidget::recreateCache()
 {
     delete cache;
-    cache = new QPixmap(width(), height());
+    // Drawn at the screen's density; one pixel per widget pixel at ratio 1.
+    const qreal ratio = devicePixelRatio();
+    cache = new QPixmap(deviceSize(size(), ratio));
+    cache->setDevicePixelRatio(ratio);
     dirty = true;
+}
+
+QString DiffWidget::legend() const
+{
+    return QString();
+}
+
+void DiffWidget::fillContextMenu(QMenu &)
+{
+}
+
+QString DiffWidget::toolTipAt(const QPoint &, QRect *) const
+{
+    return QString();
+}
+
+void DiffWidget::redraw()
+{
+    dirty = true;
+    update();
+}
+
+bool DiffWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        QRect area;
+        const QString text = toolTipAt(help->pos(), &area);
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this, area);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void DiffWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    fillContextMenu(menu);
+    if (menu.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    menu.exec(event->globalPos());
+}
+
+QSize deviceSize(const QSize &size, qreal ratio)
+{
+    if (ratio == 1.0)
+        return size;
+    return QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                 static_cast<int>(std::ceil(size.height() * ratio)));
 }

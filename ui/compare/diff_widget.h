@@ -6,6 +6,7 @@
 #include <vector>
 
 class Frame;
+class QMenu;
 class QPaintEvent;
 class QPixmap;
 class QResizeEvent;
@@ -16,6 +17,8 @@ class QResizeEvent;
 // builds a view for a list of frames.
 class DiffWidget : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit DiffWidget(QWidget *parent);
     ~DiffWidget() override;
@@ -38,8 +41,33 @@ public:
     // Replaces the cache with a new pixmap of the widget's size and marks it stale.
     void recreateCache();
 
+    // What the view's colours stand for, as one line of rich text; empty when
+    // the view has no legend. legendChanged() tells when it changes.
+    virtual QString legend() const;
+
+    // Adds this view's actions to its context menu; none by default. A view
+    // without actions opens no menu.
+    virtual void fillContextMenu(QMenu &menu);
+
+signals:
+    void legendChanged();
+
+protected:
+    // Rich text of the tooltip over `pos`, empty for none; `area` receives the
+    // rectangle the tooltip stays up in.
+    virtual QString toolTipAt(const QPoint &pos, QRect *area) const;
+
+    // Redraws the cache on the next paint, as after a resize.
+    void redraw();
+
+    bool event(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
 protected:
     QPixmap *cache;
     QPainter painter;
     bool dirty;
 };
+
+// Size in device pixels of a buffer that shows `size` widget pixels at `ratio`.
+QSize deviceSize(const QSize &size, qreal ratio);

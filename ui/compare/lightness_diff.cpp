@@ -2,8 +2,11 @@
 
 #include "frame/frame.h"
 #include "ui/compare/diff_grid.h"
+#include "ui/compare/diff_text.h"
 
+#include <QAction>
 #include <QBrush>
+#include <QMenu>
 #include <QPen>
 
 #include <cfloat>
@@ -33,13 +36,31 @@ float largestMagnitude(const Frame &frame)
     return maxAbs;
 }
 
+std::vector<float> cellsOf(const Frame &frame)
+{
+    const int n = frame.conceptCount();
+    return std::vector<float>(frame.data(), frame.data() + size_t(n) * size_t(n));
+}
+
+int blendChannel(int intensity, int full)
+{
+    return 255 - (intensity * (255 - full) + 127) / 255;
+}
+
 } // namespace
 
 LightnessDiff::LightnessDiff(QWidget *parent)
     : DiffWidget(parent)
     , differenceFrame(nullptr)
     , title(QLatin1String(""))
+    , titleHeight(-1)
+    , colorBlindPair(false)
+    , colorBlindAction(new QAction(QStringLiteral("Colour-Blind Safe Colours"), this))
 {
+    colorBlindAction->setCheckable(true);
+    colorBlindAction->setToolTip(QStringLiteral("Blue and orange instead of green and red"));
+    connect(colorBlindAction, &QAction::toggled, this,
+            [this](bool on) { useColorBlindPair(on); });
 }
 
 LightnessDiff::~LightnessDiff()
@@ -55,7 +76,33 @@ DiffWidget *LightnessDiff::createDiff(const std::vector<Frame *> &frames)
     view->differenceFrame = new Frame();
     Frame::difference(*frames[0], *frames[1], *view->differenceFrame);
     view->title = frames[0]->name() + QStringLiteral(" - ") + frames[1]->name();
+    view->firstName = frames[0]->name();
+    view->secondName = frames[1]->name();
+    view->firstCells = cellsOf(*frames[0]);
+    view->secondCells = cellsOf(*frames[1]);
+    view->differenceFrame->concepts(view->conceptNames);
     return view.release();
+}
+
+QString LightnessDiff::legend() const
+{
+    const LightnessPair pair = colorBlindPair ? blueOrangePair() : greenRedPair();
+    return legendText({ { QColor(pair.larger), firstName + QStringLiteral(" larger") },
+                        { QColor(pair.smaller), secondName + QStringLiteral(" larger") } });
+}
+
+void LightnessDiff::fillContextMenu(QMenu &menu)
+{
+    menu.addAction(colorBlindAction);
+}
+
+void LightnessDiff::useColorBlindPair(bool on)
+{
+    if (on == colorBlindPair)
+        return;
+    colorBlindPair = on;
+    redraw();
+    emit legendChanged();
 }
 
 void LightnessDiff::drawDiff()
@@ -65,6 +112,7 @@ void LightnessDiff::drawDiff()
     painter.fillRect(0, 0, w, h, QBrush(Qt::white));
 
     const int titleH = captionHeight(painter, title);
+    titleHeight = titleH;
     QPen grey;
     grey.setColor(gridGrey());
     painter.setPen(grey);
@@ -73,15 +121,55 @@ void LightnessDiff::drawDiff()
     const int n = differenceFrame->conceptCount();
     const DiffGrid grid = diffGrid(w, h, titleH, n);
     const float scale = lightnessScale(largestMagnitude(*differenceFrame));
+    const LightnessPair pair = colorBlindPair ? blueOrangePair() : greenRedPair();
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
-            const QRgb color = lightnessColor(differenceFrame->cell(i, j), scale);
+            const QRgb color = lightnessColor(differenceFrame->cell(i, j), scale, pair);
             painter.fillRect(stretchedMatrixCell(grid, n, i, j), QBrush(QColor::fromRgba(color)));
         }
     }
 
     drawGridLines(painter, grid, n);
-    drawLabels(painter, grid, *differenceFrame);
+    drawLabels(painter, grid, conceptNames);
+}
+
+QString LightnessDiff::toolTipAt(const QPoint &pos, QRect *area) const
+{
+    if (titleHeight < 0)
+        return QString();
+    const int n = differenceFrame->conceptCount();
+    const DiffGrid grid = diffGrid(width(), height(), titleHeight, n);
+    const GridHit hit = gridCellAt(grid, n, true, pos);
+    if (hit.row < 0 || (hit.row == 0 && hit.column == 0))
+        return QString();
+    *area = gridCell(grid, n, true, hit.row, hit.column);
+    if (hit.row == 0)
+        return labelToolTip(conceptNames[size_t(hit.column - 1)]);
+    if (hit.column == 0)
+        return labelToolTip(conceptNames[size_t(hit.row - 1)]);
+    const int i = hit.row - 1;
+    const int j = hit.column - 1;
+    const size_t index = size_t(i) * size_t(n) + size_t(j);
+    const float difference = differenceFrame->cell(i, j);
+    const LightnessPair pair = colorBlindPair ? blueOrangePair() : greenRedPair();
+    const float scale = lightnessScale(largestMagnitude(*differenceFrame));
+    const std::vector<CellValue> lines {
+        { QColor(pair.larger), firstName, firstCells[index] },
+        { QColor(pair.smaller), secondName, secondCells[index] },
+        { QColor(lightnessColor(difference, scale, pair)), QStringLiteral("difference"),
+          difference },
+    };
+    return cellToolTip(conceptNames[size_t(i)], conceptNames[size_t(j)], lines);
+}
+
+LightnessPair greenRedPair()
+{
+    return LightnessPair { qRgb(0, 255, 0), qRgb(255, 0, 0) };
+}
+
+LightnessPair blueOrangePair()
+{
+    return LightnessPair { qRgb(0, 114, 178), qRgb(230, 159, 0) };
 }
 
 float lightnessScale(float maxAbs)
@@ -94,15 +182,25 @@ bool takesGreenForm(float value)
     return value >= 0.0f;
 }
 
-QRgb lightnessColor(float value, float scale)
+int lightnessIntensity(float value, float scale)
 {
     // Exact: two 24-bit significands fit in a double's 53 bits.
     const double product = static_cast<double>(std::fabs(value)) * static_cast<double>(scale);
-    int intensity = 0;
     if (std::isnan(product))
-        intensity = value == 0.0f ? 0 : 255;
-    else
-        intensity = product < 255.0 ? static_cast<int>(product) : 255;
-    const int c = 255 - intensity;
+        return value == 0.0f ? 0 : 255;
+    return product < 255.0 ? static_cast<int>(product) : 255;
+}
+
+QRgb lightnessColor(float value, float scale)
+{
+    const int c = 255 - lightnessIntensity(value, scale);
     return takesGreenForm(value) ? qRgb(c, 255, c) : qRgb(255, c, c);
+}
+
+QRgb lightnessColor(float value, float scale, const LightnessPair &pair)
+{
+    const int intensity = lightnessIntensity(value, scale);
+    const QRgb full = takesGreenForm(value) ? pair.larger : pair.smaller;
+    return qRgb(blendChannel(intensity, qRed(full)), blendChannel(intensity, qGreen(full)),
+                blendChannel(intensity, qBlue(full)));
 }

@@ -3,9 +3,12 @@
 #include "frame/frame.h"
 #include "ui/compare/diff_widget.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QRgb>
+#include <QToolTip>
 
 #include <cstdlib>
 #include <memory>
@@ -73,6 +76,20 @@ inline bool hasInk(const QImage &image, const QRect &rect)
         }
     }
     return false;
+}
+
+// The tooltip `view` shows for a hover at `point`, as a user's pause there
+// asks for it; empty when it shows none.
+inline QString hoverToolTip(QWidget &view, const QPoint &point)
+{
+    // QToolTip::hideText() hides only after a delay: take the last tip away now.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label"))
+            widget->hide();
+    }
+    QHelpEvent help(QEvent::ToolTip, point, view.mapToGlobal(point));
+    QApplication::sendEvent(&view, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 } // namespace fixtures

@@ -4,10 +4,13 @@
 #include "compare_fixtures.h"
 #include "frame/frame.h"
 #include "ui/compare/diff_grid.h"
+#include "ui/compare/diff_text.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <cfloat>
 #include <cmath>
@@ -25,6 +28,12 @@ const std::vector<float> thirdCells { 2.5f, 0.25f, 9.5f, 100.0f, //
                                       1.0f, 1.0f,  1.0f, 100.0f, //
                                       3.0f, 3.0f,  3.0f, 100.0f, //
                                       100.0f, 100.0f, 100.0f, 100.0f };
+
+// Signed fixture frames: about half of the cells negative, the largest value
+// 0.7 and the largest negative -0.4 in the first frame.
+const std::vector<float> signedFirst { 0.0f, -0.4f, 0.7f, 0.25f, 0.0f, -0.1f, -0.3f, 0.5f, 0.0f };
+const std::vector<float> signedSecond { 0.0f, 0.2f, -0.05f, -0.2f, 0.0f, 0.6f, 0.1f, -0.15f, 0.0f };
+const std::vector<float> signedThird { 0.1f, -0.25f, 0.35f, 0.45f, -0.0f, 0.05f, -0.2f, 0.3f, 0.0f };
 
 // Cell (i, j) of frame k of the fixture.
 float fixtureValue(int k, int i, int j)
@@ -55,6 +64,91 @@ bool containsColor(const QImage &image, QRgb color)
     return false;
 }
 
+// Checks every pixel of a bar colour in `image`, a bar view of the 3 x 3
+// `frames` at its size: it lies in the bar column of its frame in some matrix
+// cell, above that cell's zero line only when the frame's value there is
+// positive, below it only when negative, and no further from the zero line
+// than the bar's height. Then checks that each bar's end rows are drawn.
+void checkSignedBars(const QImage &image, const std::vector<std::vector<float>> &frames,
+                     const std::vector<QRgb> &colors)
+{
+    const int n = 3;
+    const int frameCount = int(frames.size());
+    const DiffGrid grid = diffGrid(image.width(), image.height(), 0, n);
+    const int barW = grid.cellW / frameCount;
+    float maxValue = FLT_MIN;
+    float minValue = FLT_MAX;
+    for (const std::vector<float> &cells : frames) {
+        for (float value : cells) {
+            maxValue = std::max(maxValue, value);
+            minValue = std::min(minValue, value);
+        }
+    }
+    const BarLayout layout = barLayout(grid.cellH, maxValue, minValue);
+    QVERIFY(layout.zeroLine >= 0 && layout.zeroLine <= grid.cellH);
+
+    int seen = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const auto found = std::find(colors.begin(), colors.end(), rgbAt(image, x, y));
+            if (found == colors.end())
+                continue;
+            ++seen;
+            const int k = int(found - colors.begin());
+            const int row = y / grid.cellH;
+            const int column = x / grid.cellW;
+            const QString where = QStringLiteral("pixel %1,%2 of frame %3").arg(x).arg(y).arg(k);
+            QVERIFY2(row >= 1 && row <= n && column >= 1 && column <= n, qPrintable(where));
+            QVERIFY2((x - column * grid.cellW) / barW == k, qPrintable(where));
+            const float value = frames[size_t(k)][size_t((row - 1) * n + column - 1)];
+            const int barH = barHeight(layout.scale, value);
+            const int zeroY = row * grid.cellH + layout.zeroLine;
+            if (y < zeroY)
+                QVERIFY2(barH > 0 && y >= zeroY - barH, qPrintable(where));
+            else
+                QVERIFY2(barH < 0 && y < zeroY - barH, qPrintable(where));
+        }
+    }
+    QVERIFY(seen > 0);
+
+    // On their own: the largest negative bar reaches its cell's bottom row, and
+    // the largest positive bar reaches within a row of its cell's top edge
+    // (checked below the thick line).
+    for (int k = 0; k < frameCount; ++k) {
+        for (int c = 0; c < n * n; ++c) {
+            const float value = frames[size_t(k)][size_t(c)];
+            const int cellTop = (c / n + 1) * grid.cellH;
+            const int x = (c % n + 1) * grid.cellW + k * barW + barW - 1;
+            if (value == minValue && value < 0.0f)
+                QVERIFY(rgbAt(image, x, cellTop + grid.cellH - 1) == colors[size_t(k)]);
+            if (value == maxValue && value > FLT_MIN)
+                QVERIFY(rgbAt(image, x, cellTop + 3) == colors[size_t(k)]);
+        }
+    }
+
+    // The end rows of every bar, where no grid line covers them.
+    for (int i = 0; i < n; ++i) {
+        const int cellTop = (i + 1) * grid.cellH;
+        const int zeroY = cellTop + layout.zeroLine;
+        for (int j = 0; j < n; ++j) {
+            for (int k = 0; k < frameCount; ++k) {
+                const int barH = barHeight(layout.scale, frames[size_t(k)][size_t(i * n + j)]);
+                const int x = (j + 1) * grid.cellW + k * barW + barW - 1;
+                const int first = barH > 0 ? zeroY - barH : zeroY;
+                const int last = barH > 0 ? zeroY - 1 : zeroY - barH - 1;
+                const QString where = QStringLiteral("cell %1,%2 frame %3").arg(i).arg(j).arg(k);
+                if (barH == 0)
+                    continue;
+                QVERIFY2(first >= cellTop && last < cellTop + grid.cellH, qPrintable(where));
+                for (const int y : { first, last }) {
+                    if (y >= cellTop + 3)
+                        QVERIFY2(rgbAt(image, x, y) == colors[size_t(k)], qPrintable(where));
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 class TestBarDiff : public QObject
@@ -67,6 +161,12 @@ private slots:
     void barHeight_data();
     void barHeight();
     void barRectStandsOnBottomRow();
+    void barLayout_data();
+    void barLayout();
+    void signedBarRect_data();
+    void signedBarRect();
+    void signedBars_data();
+    void signedBars();
     void emptyListGivesNoView();
     void barsPerFrame_data();
     void barsPerFrame();
@@ -77,6 +177,10 @@ private slots:
     void tooManyFramesForCellWidth();
     void coloursFixedPerView();
     void laterFrameWithFewerConceptsRaises();
+    void cellToolTips_data();
+    void cellToolTips();
+    void noToolTipOffTheCells();
+    void legendNamesEveryFrame();
 };
 
 void TestBarDiff::scaleOverflowsFromFourPixels_data()
@@ -133,6 +237,142 @@ void TestBarDiff::barRectStandsOnBottomRow()
     QCOMPARE(bar.height(), 40);
     QCOMPARE(bar.left(), 3 * grid.cellW + 2 * 58);
     QCOMPARE(bar.width(), 58);
+}
+
+void TestBarDiff::barLayout_data()
+{
+    QTest::addColumn<int>("cellH");
+    QTest::addColumn<float>("maxValue");
+    QTest::addColumn<float>("minValue");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<int>("zeroLine");
+
+    const float inf = std::numeric_limits<float>::infinity();
+    // No negative value: cellH / maxValue, the zero line at the bottom edge.
+    QTest::newRow("no negative value") << 129 << 2.0f << 0.0f << 64.5f << 129;
+    QTest::newRow("negative zero is not negative") << 129 << 2.0f << -0.0f << 64.5f << 129;
+    QTest::newRow("not a number is not negative")
+        << 129 << 2.0f << std::numeric_limits<float>::quiet_NaN() << 64.5f << 129;
+    QTest::newRow("nothing above FLT_MIN, nothing below 0") << 129 << FLT_MIN << 0.0f << inf << 129;
+    // 129 / (3 + 1) = 32.25: the largest negative bar is 32 rows deep.
+    QTest::newRow("3 up, 1 down") << 129 << 3.0f << -1.0f << 32.25f << 97;
+    QTest::newRow("0.7 up, 0.3 down, 153 high") << 153 << 0.7f << -0.3f << 153.0f << 108;
+    // All negative: maxValue stays FLT_MIN, and the bars hang from the top edge.
+    QTest::newRow("all negative, exact") << 129 << FLT_MIN << -2.0f << 64.5f << 0;
+    // 129 / 1.7f rounds down, and 1.7f times it falls just below 129.
+    QTest::newRow("all negative, one row short") << 129 << FLT_MIN << -1.7f << 75.882347f << 1;
+    // 2 x FLT_MAX does not overflow the span.
+    QTest::newRow("span beyond the float range")
+        << 100 << FLT_MAX << -FLT_MAX << float(100.0 / (2.0 * double(FLT_MAX))) << 50;
+    // 129 / 1e-40 is beyond the float range: no bar can be drawn.
+    QTest::newRow("tiny negatives overflow the scale") << 129 << FLT_MIN << -1e-40f << inf << 129;
+    QTest::newRow("negative infinity") << 129 << 2.0f << -inf << 0.0f << 129;
+}
+
+void TestBarDiff::barLayout()
+{
+    QFETCH(int, cellH);
+    QFETCH(float, maxValue);
+    QFETCH(float, minValue);
+    QFETCH(float, scale);
+    const BarLayout layout = ::barLayout(cellH, maxValue, minValue);
+    QCOMPARE(layout.scale, scale);
+    QTEST(layout.zeroLine, "zeroLine");
+    // The largest bars either way fit in the cell together.
+    QVERIFY(::barHeight(layout.scale, maxValue) <= layout.zeroLine);
+    if (minValue < 0.0f)
+        QVERIFY(-::barHeight(layout.scale, minValue) <= cellH - layout.zeroLine);
+}
+
+void TestBarDiff::signedBarRect_data()
+{
+    QTest::addColumn<float>("maxValue");
+    QTest::addColumn<float>("minValue");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QRect>("expected");
+
+    // 701 x 613 with 3 concepts: cells of 175 x 153. Cell (1, 2) spans rows
+    // 306 to 458; frame 1's bar, 58 wide, starts at x = 3 x 175 + 58 = 583.
+    // 3 up and 1 down: scale 38.25, zero line 115 rows down, at y = 421.
+    QTest::newRow("positive stands on the zero line")
+        << 3.0f << -1.0f << 3.0f << QRect(583, 421 - 114, 58, 114);
+    QTest::newRow("negative hangs to the bottom row")
+        << 3.0f << -1.0f << -1.0f << QRect(583, 421, 58, 38);
+    QTest::newRow("small negative") << 3.0f << -1.0f << -0.5f << QRect(583, 421, 58, 19);
+    QTest::newRow("zero is empty") << 3.0f << -1.0f << 0.0f << QRect(583, 421, 58, 0);
+    QTest::newRow("above the range: cut at the top edge")
+        << 3.0f << -1.0f << 10.0f << QRect(583, 306, 58, 115);
+    QTest::newRow("below the range: cut at the bottom edge")
+        << 3.0f << -1.0f << -10.0f << QRect(583, 421, 58, 38);
+    // No negative value: the plain bar on the bottom row, scale 153 / 3 = 51.
+    QTest::newRow("plain bar") << 3.0f << 0.0f << 2.0f << QRect(583, 459 - 102, 58, 102);
+    // 153 / 2 = 76.5: -2 fills the cell, so the zero line is its top edge.
+    QTest::newRow("all negative: hangs from the top edge")
+        << FLT_MIN << -2.0f << -1.0f << QRect(583, 306, 58, 76);
+}
+
+void TestBarDiff::signedBarRect()
+{
+    QFETCH(float, maxValue);
+    QFETCH(float, minValue);
+    QFETCH(float, value);
+    const DiffGrid grid = diffGrid(701, 613, 0, 3);
+    const BarLayout layout = ::barLayout(grid.cellH, maxValue, minValue);
+    const QRect bar = ::signedBarRect(grid, layout, 1, 2, 1, 58, value);
+    QTEST(bar, "expected");
+    if (minValue >= 0.0f)
+        QCOMPARE(bar, barRect(grid, 1, 2, 1, 58, ::barHeight(layout.scale, value)));
+}
+
+void TestBarDiff::signedBars_data()
+{
+    QTest::addColumn<std::vector<std::vector<float>>>("frames");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    const std::vector<std::vector<float>> all { signedFirst, signedSecond, signedThird };
+    for (const QSize size : { QSize(701, 613), QSize(703, 517), QSize(401, 302) }) {
+        for (int count = 1; count <= 3; ++count) {
+            QTest::addRow("%d signed frames, %d x %d", count, size.width(), size.height())
+                << std::vector<std::vector<float>>(all.begin(), all.begin() + count)
+                << size.width() << size.height();
+        }
+        QTest::addRow("all negative, %d x %d", size.width(), size.height())
+            << std::vector<std::vector<float>> {
+                   { -0.5f, -1.7f, -0.25f, -1.0f, -0.01f, -1.7f, -0.75f, -1.25f, -1.5f } }
+            << size.width() << size.height();
+        QTest::addRow("largest exactly FLT_MIN, %d x %d", size.width(), size.height())
+            << std::vector<std::vector<float>> {
+                   { FLT_MIN, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f } }
+            << size.width() << size.height();
+    }
+}
+
+void TestBarDiff::signedBars()
+{
+    QFETCH(std::vector<std::vector<float>>, frames);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    std::vector<Frame> owned;
+    for (size_t k = 0; k < frames.size(); ++k)
+        owned.push_back(makeFrame(QStringLiteral("f%1").arg(k), 3, frames[k]));
+    std::vector<Frame *> pointers;
+    for (Frame &frame : owned)
+        pointers.push_back(&frame);
+
+    const unsigned seed = 20261216;
+    const std::vector<QRgb> colors = barColorsAfterSeed(seed, int(frames.size()));
+    for (QRgb color : colors)
+        QVERIFY2(color != white() && color != grey(), "seed gives an ambiguous colour");
+    std::srand(seed);
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff(pointers));
+    const QImage image = render(*view, width, height);
+    checkSignedBars(image, frames, colors);
+    // Grid and labels are drawn over the bars as before.
+    QCOMPARE(rgbAt(image, 2 * (width / 4), 5), grey());
+    QVERIFY(hasInk(image, QRect(width / 4, 0, width / 4, height / 4).adjusted(3, 3, -3, -3)));
 }
 
 void TestBarDiff::emptyListGivesNoView()
@@ -311,9 +551,10 @@ void TestBarDiff::noBarsWithoutValueAboveFltMin_data()
 {
     QTest::addColumn<std::vector<float>>("cells");
     QTest::newRow("all zero") << std::vector<float>(9, 0.0f);
-    QTest::newRow("all negative") << std::vector<float>(9, -2.0f);
-    QTest::newRow("largest exactly FLT_MIN")
-        << std::vector<float> { FLT_MIN, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    QTest::newRow("negative zeros") << std::vector<float>(9, -0.0f);
+    // Values from -1e-40 to FLT_MIN: 129 pixels for them overflow the scale.
+    QTest::newRow("tiny negatives")
+        << std::vector<float> { FLT_MIN, 0.0f, -1e-40f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 }
 
 void TestBarDiff::noBarsWithoutValueAboveFltMin()
@@ -379,6 +620,91 @@ void TestBarDiff::laterFrameWithFewerConceptsRaises()
     }
     // The half-built view is gone.
     QCOMPARE(QApplication::allWidgets().size(), widgets);
+}
+
+void TestBarDiff::cellToolTips_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("701 x 613") << QSize(701, 613);
+    QTest::newRow("703 x 517") << QSize(703, 517);
+}
+
+void TestBarDiff::cellToolTips()
+{
+    QFETCH(QSize, size);
+    Frame first = makeFrame("first.csv", 3, signedFirst);
+    Frame second = makeFrame("<b>second</b>", 3, signedSecond);
+    Frame third = makeFrame("third & last", 3, signedThird);
+    const std::vector<QRgb> colors = barColorsAfterSeed(5, 3);
+    std::srand(5);
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second, &third }));
+    view->resize(size);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+
+    const DiffGrid grid = diffGrid(size.width(), size.height(), 0, 3);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            std::vector<CellValue> lines;
+            int k = 0;
+            for (const Frame *frame : { &first, &second, &third })
+                lines.push_back({ QColor(colors[size_t(k++)]), frame->name(), frame->cell(i, j) });
+            const QString expected = cellToolTip(first.conceptName(i), first.conceptName(j), lines);
+            // The first and the last pixel of the cell, and its middle.
+            const int left = (j + 1) * grid.cellW;
+            const int top = (i + 1) * grid.cellH;
+            for (const QPoint point : { QPoint(left, top),
+                                        QPoint(left + grid.cellW / 2, top + grid.cellH / 2),
+                                        QPoint(left + grid.cellW - 1, top + grid.cellH - 1) }) {
+                const QString tip = hoverToolTip(*view, point);
+                QCOMPARE(tip, expected);
+            }
+        }
+    }
+    // What the tooltip says: names escaped, values as they read back, colours.
+    const QString tip = hoverToolTip(*view, QPoint(2 * grid.cellW + 5, grid.cellH + 5));
+    QVERIFY(tip.contains("<b>A</b>") && tip.contains("<b>B</b>"));
+    QVERIFY(tip.contains("&lt;b&gt;second&lt;/b&gt;") && !tip.contains("<b>second</b>"));
+    QVERIFY(tip.contains("third &amp; last"));
+    for (const char *value : { ">-0.4<", ">0.2<", ">-0.25<" })
+        QVERIFY2(tip.contains(value), value);
+    for (QRgb color : colors)
+        QVERIFY(tip.contains(QColor(color).name()));
+
+    // Label cells give the concept's full name.
+    QCOMPARE(hoverToolTip(*view, QPoint(3 * grid.cellW + 3, 3)), labelToolTip("C"));
+    QCOMPARE(hoverToolTip(*view, QPoint(3, 2 * grid.cellH + 3)), labelToolTip("B"));
+}
+
+void TestBarDiff::noToolTipOffTheCells()
+{
+    Frame first = makeFrame("first", 3, firstCells);
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first }));
+    view->resize(703, 517);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    // The corner cell, the white column right of the grid (703 = 4 x 175 + 3)
+    // and the row under it (517 = 4 x 129 + 1).
+    for (const QPoint point : { QPoint(10, 10), QPoint(701, 300), QPoint(300, 516) }) {
+        QVERIFY(!hoverToolTip(*view, QPoint(300, 300)).isEmpty());
+        QVERIFY2(hoverToolTip(*view, point).isEmpty(),
+                 qPrintable(QStringLiteral("%1,%2").arg(point.x()).arg(point.y())));
+    }
+}
+
+void TestBarDiff::legendNamesEveryFrame()
+{
+    Frame first = makeFrame("first.csv", 3, firstCells);
+    Frame second = makeFrame("<i>second</i>", 3, secondCells);
+    const std::vector<QRgb> colors = barColorsAfterSeed(9, 2);
+    std::srand(9);
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second }));
+    QCOMPARE(view->legend(), legendText({ { QColor(colors[0]), "first.csv" },
+                                          { QColor(colors[1]), "<i>second</i>" } }));
+    QVERIFY(view->legend().contains("&lt;i&gt;second&lt;/i&gt;"));
 }
 
 QTEST_MAIN(TestBarDiff)

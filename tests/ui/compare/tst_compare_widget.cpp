@@ -6,6 +6,9 @@
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/lightness_diff.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
 #include <QtTest>
@@ -63,6 +66,8 @@ private slots:
     void incompatibleFramesRaise();
     void secondSetFramesReplacesContent();
     void closeDeletesWindow();
+    void legendFollowsTheCurrentTab();
+    void noLegendWithoutViews();
 };
 
 void TestCompareWidget::cleanupTestCase()
@@ -234,6 +239,73 @@ void TestCompareWidget::closeDeletesWindow()
     // The originals are untouched.
     QCOMPARE(a.cell(0, 1), 1.0f);
     QCOMPARE(b.name(), QStringLiteral("b"));
+}
+
+namespace {
+
+bool containsColor(const QImage &image, QRgb color)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (rgbAt(image, x, y) == color)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TestCompareWidget::legendFollowsTheCurrentTab()
+{
+    Frame a = makeFrame("a.csv", 3, cellsA);
+    Frame b = makeFrame("<i>b</i>", 3, cellsB);
+    const std::vector<QRgb> colors = barColorsAfterSeed(17, 2);
+    std::srand(17);
+    auto *window = new CompareWidget(nullptr);
+    window->setFrames({ &a, &b });
+    QVERIFY(showWindow(window));
+    QTabWidget *tabs = tabsOf(window);
+    auto *legend = window->findChild<QLabel *>(QStringLiteral("legend"));
+    QVERIFY(legend);
+
+    // Under the tabs, across the window; the views keep most of the window.
+    QVERIFY(legend->isVisible());
+    QVERIFY(legend->geometry().top() >= tabs->geometry().bottom());
+    QVERIFY(tabs->height() > 600);
+
+    // The bar tab: a swatch of each frame's colour and the names as written.
+    QCOMPARE(legend->text(), static_cast<DiffWidget *>(tabs->widget(0))->legend());
+    QVERIFY(legend->text().contains("&lt;i&gt;b&lt;/i&gt;"));
+    QImage shown = legend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (QRgb color : colors)
+        QVERIFY(containsColor(shown, color));
+
+    // The lightness tab: green and red, then blue and orange once chosen.
+    tabs->setCurrentIndex(1);
+    QTRY_VERIFY(legend->text().contains("#00ff00"));
+    shown = legend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(containsColor(shown, qRgb(0, 255, 0)) && containsColor(shown, qRgb(255, 0, 0)));
+    QMenu menu;
+    static_cast<DiffWidget *>(tabs->widget(1))->fillContextMenu(menu);
+    menu.actions().first()->trigger();
+    QVERIFY(legend->text().contains("#0072b2"));
+    shown = legend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(containsColor(shown, qRgb(0, 114, 178)) && containsColor(shown, qRgb(230, 159, 0)));
+
+    tabs->setCurrentIndex(0);
+    QVERIFY(legend->text().contains(QColor(colors[0]).name()));
+    delete window;
+}
+
+void TestCompareWidget::noLegendWithoutViews()
+{
+    auto *window = new CompareWidget(nullptr);
+    window->setFrames({});
+    QVERIFY(showWindow(window));
+    auto *legend = window->findChild<QLabel *>(QStringLiteral("legend"));
+    QVERIFY(legend && !legend->isVisible());
+    delete window;
 }
 
 QTEST_MAIN(TestCompareWidget)

@@ -3,8 +3,14 @@
 #include "app/general_exception.h"
 #include "compare_fixtures.h"
 #include "frame/frame.h"
+#include "ui/compare/diff_grid.h"
+#include "ui/compare/diff_text.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QtTest>
 
 #include <cfloat>
@@ -64,6 +70,11 @@ private slots:
     void captionAndGrid();
     void swappingFramesSwapsColours();
     void noDifferenceAboveFltMin();
+    void blueOrangeColor_data();
+    void blueOrangeColor();
+    void colorBlindPairFromMenu();
+    void colorBlindPairThroughRealContextMenu();
+    void cellToolTips();
 };
 
 void TestLightnessDiff::scale_data()
@@ -145,6 +156,8 @@ void TestLightnessDiff::color()
     QFETCH(float, value);
     QFETCH(float, scale);
     QTEST(lightnessColor(value, scale), "expected");
+    // The default pair through the general rule gives the same colours.
+    QTEST(lightnessColor(value, scale, greenRedPair()), "expected");
 }
 
 void TestLightnessDiff::fewerThanTwoFramesGiveNoView()
@@ -368,6 +381,173 @@ void TestLightnessDiff::noDifferenceAboveFltMin()
             QCOMPARE(rgbAt(one, x, y), i == 1 && j == 1 ? qRgb(0, 255, 0) : white());
         }
     }
+}
+
+void TestLightnessDiff::blueOrangeColor_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QRgb>("expected");
+
+    // Scale 150 (255 / 1.7f): 1.7 is the full colour, 0.85 intensity 127.
+    QTest::newRow("largest, first larger: full blue") << 1.7f << qRgb(0, 114, 178);
+    QTest::newRow("largest, first smaller: full orange") << -1.7f << qRgb(230, 159, 0);
+    // 255 - round(127 x (255 - full) / 255) per channel.
+    QTest::newRow("halfway to blue") << 0.85f << qRgb(128, 185, 217);
+    QTest::newRow("halfway to orange") << -0.85f << qRgb(243, 207, 128);
+    QTest::newRow("equal values are white") << 0.0f << qRgb(255, 255, 255);
+    QTest::newRow("negative zero is white") << -0.0f << qRgb(255, 255, 255);
+    QTest::newRow("not a number is full orange") << notANumber << qRgb(230, 159, 0);
+}
+
+void TestLightnessDiff::blueOrangeColor()
+{
+    QFETCH(float, value);
+    QTEST(lightnessColor(value, lightnessScale(1.7f), blueOrangePair()), "expected");
+}
+
+namespace {
+
+// Colours at the middle of the 3 x 3 cells of a lightness view's picture.
+std::vector<QRgb> cellColors(const QImage &image, const QString &title)
+{
+    const int titleH = documentedTitleHeight(title);
+    const DiffGrid grid = diffGrid(image.width(), image.height(), titleH, 3);
+    std::vector<QRgb> colors;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            colors.push_back(rgbAt(image, stretchedMatrixCell(grid, 3, i, j).center().x(),
+                                   stretchedMatrixCell(grid, 3, i, j).center().y()));
+    }
+    return colors;
+}
+
+const std::vector<float> pairFirst { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f };
+const std::vector<float> pairSecond { 2.0f, 2.0f, 1.0f, 4.5f, 3.0f, 6.0f, 7.25f, 0.0f, 9.5f };
+
+// The colours the documented rule gives the fixture's cells with `pair`.
+std::vector<QRgb> expectedCellColors(const LightnessPair &pair)
+{
+    std::vector<QRgb> colors;
+    for (size_t c = 0; c < 9; ++c) {
+        // The largest magnitude is 8: the scale 255 / 8 is exact.
+        colors.push_back(lightnessColor(pairFirst[c] - pairSecond[c], 255.0f / 8.0f, pair));
+    }
+    return colors;
+}
+
+} // namespace
+
+void TestLightnessDiff::colorBlindPairFromMenu()
+{
+    Frame a = makeFrame("alpha", 3, pairFirst);
+    Frame b = makeFrame("beta", 3, pairSecond);
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    view->resize(703, 517);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const QImage greenRed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(cellColors(greenRed, "alpha - beta"), expectedCellColors(greenRedPair()));
+    QVERIFY(view->legend().contains("#00ff00") && view->legend().contains("#ff0000"));
+
+    QMenu menu;
+    view->fillContextMenu(menu);
+    QCOMPARE(menu.actions().size(), 1);
+    QAction *action = menu.actions().first();
+    QCOMPARE(action->text(), QStringLiteral("Colour-Blind Safe Colours"));
+    QVERIFY(action->isCheckable());
+    QVERIFY(!action->isChecked());
+
+    QSignalSpy legendChanges(view.get(), &DiffWidget::legendChanged);
+    action->trigger();
+    QVERIFY(action->isChecked());
+    QCOMPARE(legendChanges.size(), 1);
+    QVERIFY(view->legend().contains("#0072b2") && view->legend().contains("#e69f00"));
+    QCoreApplication::processEvents();
+    const QImage blueOrange = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::vector<QRgb> expected = expectedCellColors(blueOrangePair());
+    QCOMPARE(cellColors(blueOrange, "alpha - beta"), expected);
+    // 8 - 0 is the largest magnitude: full blue; 1 - 2 a light orange.
+    QCOMPARE(expected[7], qRgb(0, 114, 178));
+    QVERIFY(qRed(expected[0]) > qBlue(expected[0]) && expected[0] != white());
+    // Caption, grid and labels are as before.
+    const int titleH = documentedTitleHeight("alpha - beta");
+    QCOMPARE(blueOrange.copy(0, 0, 703, titleH), greenRed.copy(0, 0, 703, titleH));
+
+    // A menu built later shows the choice, and unchecking restores the picture.
+    QMenu again;
+    view->fillContextMenu(again);
+    QVERIFY(again.actions().first()->isChecked());
+    again.actions().first()->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(view->grab().toImage().convertToFormat(QImage::Format_RGB32), greenRed);
+    QCOMPARE(legendChanges.size(), 2);
+}
+
+void TestLightnessDiff::colorBlindPairThroughRealContextMenu()
+{
+    Frame a = makeFrame("alpha", 3, pairFirst);
+    Frame b = makeFrame("beta", 3, pairSecond);
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    view->resize(703, 517);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+
+    // The menu is modal: a timer picks the action in it, as a user would.
+    bool answered = false;
+    QTimer::singleShot(50, view.get(), [&answered] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || menu->actions().isEmpty())
+            return;
+        menu->setActiveAction(menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Return);
+        answered = true;
+    });
+    const QPoint point(400, 300);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view->mapToGlobal(point));
+    QApplication::sendEvent(view.get(), &event);
+    QVERIFY(answered);
+    QTRY_COMPARE(cellColors(view->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                            "alpha - beta"),
+                 expectedCellColors(blueOrangePair()));
+}
+
+void TestLightnessDiff::cellToolTips()
+{
+    Frame a = makeFrame("alpha", 3, pairFirst);
+    Frame b = makeFrame("<beta>", 3, pairSecond);
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    const QSize size(703, 517);
+    view->resize(size);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QCoreApplication::processEvents();
+
+    const int titleH = documentedTitleHeight("alpha - <beta>");
+    const DiffGrid grid = diffGrid(size.width(), size.height(), titleH, 3);
+    const std::vector<QRgb> colors = expectedCellColors(greenRedPair());
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const size_t c = size_t(i * 3 + j);
+            const QString expected = cellToolTip(
+                a.conceptName(i), a.conceptName(j),
+                { { QColor(0, 255, 0), "alpha", pairFirst[c] },
+                  { QColor(255, 0, 0), "<beta>", pairSecond[c] },
+                  { QColor(colors[c]), "difference", pairFirst[c] - pairSecond[c] } });
+            const QRect cell = stretchedMatrixCell(grid, 3, i, j);
+            // The stretched last cells answer up to the widget's edges.
+            for (const QPoint point : { cell.topLeft(), cell.center(), cell.bottomRight() })
+                QCOMPARE(hoverToolTip(*view, point), expected);
+        }
+    }
+    QVERIFY(hoverToolTip(*view, QPoint(702, 516)).contains("&lt;beta&gt;"));
+    QVERIFY(hoverToolTip(*view, QPoint(702, 516)).contains(">-0.5<"));
+    // Labels under the caption; nothing over the caption or the corner.
+    QCOMPARE(hoverToolTip(*view, QPoint(grid.cellW + 3, titleH + 3)), labelToolTip("A"));
+    QVERIFY(hoverToolTip(*view, QPoint(400, titleH - 1)).isEmpty());
+    QVERIFY(hoverToolTip(*view, QPoint(3, titleH + 3)).isEmpty());
 }
 
 QTEST_MAIN(TestLightnessDiff)

@@ -1,0 +1,47 @@
+#include "ui/compare/diff_text.h"
+
+#include <charconv>
+#include <cmath>
+
+QString valueText(float value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    char text[64];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
+}
+
+QString colorSwatch(const QColor &color)
+{
+    // U+25A0 BLACK SQUARE, in the colour.
+    return QStringLiteral("<span style=\"color:%1\">&#x25A0;</span>").arg(color.name());
+}
+
+QString legendText(const std::vector<ColoredEntry> &entries)
+{
+    QStringList parts;
+    for (const ColoredEntry &entry : entries)
+        parts << colorSwatch(entry.color) + QLatin1Char(' ') + entry.name.toHtmlEscaped();
+    return parts.join(QStringLiteral("&nbsp;&nbsp; "));
+}
+
+QString cellToolTip(const QString &rowName, const QString &columnName,
+                    const std::vector<CellValue> &values)
+{
+    QString text = QStringLiteral("<b>%1</b> &times; <b>%2</b><table cellspacing=\"0\">")
+                       .arg(rowName.toHtmlEscaped(), columnName.toHtmlEscaped());
+    for (const CellValue &line : values) {
+        const QString swatch = line.color.isValid() ? colorSwatch(line.color) : QString();
+        text += QStringLiteral("<tr><td>%1</td><td>%2&nbsp;&nbsp;</td><td align=\"right\">%3</td></tr>")
+                    .arg(swatch, line.name.toHtmlEscaped(), valueText(line.value));
+    }
+    return text + QStringLiteral("</table>");
+}
+
+QString labelToolTip(const QString &name)
+{
+    return QStringLiteral("<b>%1</b>").arg(name.toHtmlEscaped());
+}
