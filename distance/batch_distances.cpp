@@ -352,9 +352,18 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
 
 int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
 {
+    std::vector<double> means;
+    meanDistances(f, frames, means);
+    return pickMeanDistanceCentre(means, largest);
+}
+
+void meanDistances(DistanceFunction f, const std::vector<Frame *> &frames,
+                   std::vector<double> &means)
+{
     const size_t n = frames.size();
+    means.clear();
     if (n == 0)
-        return -1;
+        return;
 
     // The search measures frames[0] against every frame first: the same first
     // error. Compatibility is equality of concept lists, so afterwards every
@@ -362,7 +371,7 @@ int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frame
     for (const Frame *frame : frames)
         frames[0]->checkCompatible(*frame);
 
-    std::vector<double> means(n);
+    means.assign(n, 0.0);
     const Measure measure = measureOf(f);
     if (measure == Measure::Other) {
         for (size_t i = 0; i < n; ++i) {
@@ -395,7 +404,13 @@ int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frame
             means[i] = sum / double(n);
         }
     }
+}
 
+int pickMeanDistanceCentre(const std::vector<double> &means, bool largest)
+{
+    const size_t n = means.size();
+    if (n == 0)
+        return -1;
     // The search itself, exactly as it runs over the means.
     float best = largest ? FLT_MIN : FLT_MAX;
     int bestIndex = 0;
@@ -407,6 +422,29 @@ int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frame
         }
     }
     return bestIndex;
+}
+
+double meanDistanceOf(DistanceFunction f, const std::vector<Frame *> &frames, size_t index)
+{
+    // d(i, j) equals d(j, i) bit for bit, so the row of frame i sums to the
+    // same mean as the search's triangle does.
+    std::vector<float> row;
+    distancesFromCentre(f, *frames[index], frames, row);
+    double sum = 0.0;
+    for (const float d : row)
+        sum += double(d);
+    return sum / double(frames.size());
+}
+
+bool holdsNonFiniteValues(const Frame &frame)
+{
+    const float *cells = frame.data();
+    const size_t count = size_t(frame.conceptCount()) * size_t(frame.conceptCount());
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(cells[i]))
+            return true;
+    }
+    return false;
 }
 
 void setBatchDistanceOptions(const BatchDistanceOptions &options)

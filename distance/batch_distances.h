@@ -23,6 +23,19 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
 // would, for the first frame incompatible with frames[0].
 int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frames, bool largest);
 
+// The means that search compares: means[i] = (sum over j in order, in double,
+// of f(*frames[i], *frames[j])) / n, bit for bit. Raises like the search.
+void meanDistances(DistanceFunction f, const std::vector<Frame *> &frames,
+                   std::vector<double> &means);
+// The search over given means: the index findMeanDistanceCentre picks; -1
+// for no means.
+int pickMeanDistanceCentre(const std::vector<double> &means, bool largest);
+// The mean distance of frames[index] to all frames, as meanDistances gives it.
+double meanDistanceOf(DistanceFunction f, const std::vector<Frame *> &frames, size_t index);
+
+// Whether any cell of the frame is NaN or infinite.
+bool holdsNonFiniteValues(const Frame &frame);
+
 // Tuning seam for tests and benchmarks: whether the AVX2 kernels may run when
 // the processor has them, and how many threads to use (0: one per core for
 // large inputs, one thread for small ones).

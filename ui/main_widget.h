@@ -39,12 +39,22 @@ private slots:
     void loadFrames();
     void switchDistanceFunction(QListWidgetItem *item);
     void launchCompare();
+    // The lists' marks: the measure in use, the centre and marked frames.
+    void markMeasureInUse();
+    void markFrames();
+    void markFrameRows(int first, int last);
+    void frameItemChanged(QListWidgetItem *item);
+    void highlightFrameItem(QListWidgetItem *item);
+    void centreOnFrameItem(QListWidgetItem *item);
+    void warnMeanSearchFailed(const QString &text, const QString &details);
 
 private:
     void discardFrames();
     // Reads one file; returns the frame, or null after warning the user.
     Frame *readFrame(const QString &path);
     void warnLoadFailure(const QString &path, const QString &reason);
+    Frame *frameOfItem(const QListWidgetItem *item) const;
+    void markFrameItem(QListWidgetItem *item);
 
     QHBoxLayout *mainLayout;
     QSplitter *mainSplitter;
@@ -66,4 +76,6 @@ private:
 
     std::unique_ptr<UserPrompts> dialogPrompts;
     UserPrompts *prompts;
+    // Set while the window itself changes the frames list's marks.
+    bool markingFrames = false;
 };
