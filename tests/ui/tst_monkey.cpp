@@ -45,6 +45,17 @@ std::vector<CompareWidget *> openCompareWindows()
     return compareWindows(false);
 }
 
+// Qt's own context menus (a scroll bar's) wait in a nested loop for a user
+// who would close them; the monkey cannot, so they are not opened.
+class NoBuiltInMenus : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::ContextMenu && qobject_cast<QScrollBar *>(watched);
+    }
+};
+
 } // namespace
 
 class TestMonkey : public QObject
@@ -80,6 +91,7 @@ private:
     void resizeSomething();
     void checkInvariants();
 
+    NoBuiltInMenus noBuiltInMenus;
     std::mt19937 rng;
     QStringList examples;
     std::unique_ptr<MainWidget> window;
@@ -99,6 +111,7 @@ private:
 void TestMonkey::initTestCase()
 {
     registerDistanceFunctions();
+    qApp->installEventFilter(&noBuiltInMenus);
     const QDir dir(examplesDir());
     for (const QString &name : dir.entryList({ QStringLiteral("*.csv") }, QDir::Files, QDir::Name))
         examples << dir.filePath(name);
