@@ -291,8 +291,8 @@ void DistanceWidget::reportNoFiniteMean()
             atFault << frames[i]->name();
     }
     const QString text = QStringLiteral(
-            "No frame has a finite mean distance to the frames, so none can be chosen as the "
-            "centre by it.");
+            "No frame has a finite mean distance to all frames, so the search cannot choose a "
+            "centre; the first frame is shown as the centre.");
     QString details;
     if (!atFault.isEmpty()) {
         details = QStringLiteral("These frames hold values that are not numbers (nan or inf): ")

@@ -238,11 +238,9 @@ void TestMonkey::actOnChart()
     QPoint point = randomPointIn(view->rect());
     // Aim at a node half of the time: random points mostly hit the background.
     if (n > 0 && chance(50)) {
-        const auto centre = std::find(frames.begin(), frames.end(), view->currentCenterFrame());
-        const ChartGeometry geometry(view->width(), view->height(), 40, view->largestDistance(),
-                                     int(n));
-        const std::vector<QPoint> points = geometry.framePoints(
-                view->currentDistances(), int(centre - frames.begin()));
+        // The geometry the chart draws with, for its current size, distances and view.
+        const std::vector<QPoint> points =
+                view->chartGeometry().framePoints(view->currentDistances(), view->centerIndex());
         point = points[random(quint32(n))] + QPoint(int(random(21)) - 10, int(random(21)) - 10);
     }
     point.setX(std::clamp(point.x(), 0, view->width() - 1));
