@@ -412,6 +412,9 @@ int DistanceWidget::centerIndex() const
 void DistanceWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter;
+    // A move to a screen of another pixel density redraws the chart for it.
+    if (chartPixmap->devicePixelRatio() != devicePixelRatioF())
+        dirty = true;
     if (dirty) {
         redrawBuffers(painter);
         dirty = false;

@@ -31,7 +31,10 @@ void TestDistanceWidgetHiDpi::chartAtDeviceResolution()
     for (int i = 0; i < 3; ++i) {
         auto frame = std::make_unique<Frame>();
         frame->init(2);
+        frame->cell(0, 0) = 0.0f;
         frame->cell(0, 1) = float(i * i);
+        frame->cell(1, 0) = 0.0f;
+        frame->cell(1, 1) = 0.0f;
         frame->setName(QStringLiteral("f%1").arg(i + 1));
         frames.push_back(frame.get());
         owned.push_back(std::move(frame));
