@@ -464,6 +464,7 @@ void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
 {
     matrix.clear();
     const size_t n = frames.size();
+    means.clear();
     if (n == 0)
         return;
     checkAllCompatible(frames);
@@ -533,6 +534,29 @@ int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frame
 std::uint64_t batchPairsMeasured()
 {
     return pairsMeasured;
+}
+
+double meanDistanceOf(DistanceFunction f, const std::vector<Frame *> &frames, size_t index)
+{
+    // d(i, j) equals d(j, i) bit for bit, so the row of frame i sums to the
+    // same mean as the search's triangle does.
+    std::vector<float> row;
+    distancesFromCentre(f, *frames[index], frames, row);
+    double sum = 0.0;
+    for (const float d : row)
+        sum += double(d);
+    return sum / double(frames.size());
+}
+
+bool holdsNonFiniteValues(const Frame &frame)
+{
+    const float *cells = frame.data();
+    const size_t count = size_t(frame.conceptCount()) * size_t(frame.conceptCount());
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(cells[i]))
+            return true;
+    }
+    return false;
 }
 
 void setBatchDistanceOptions(const BatchDistanceOptions &options)

@@ -47,6 +47,12 @@ void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
 // means[i] = (sum over j in order, in double, of matrix[i * n + j]) / n.
 void meanDistancesOfMatrix(const std::vector<float> &matrix, size_t n, std::vector<double> &means);
 
+// The mean distance of frames[index] to all frames, as meanDistances gives it.
+double meanDistanceOf(DistanceFunction f, const std::vector<Frame *> &frames, size_t index);
+
+// Whether any cell of the frame is NaN or infinite.
+bool holdsNonFiniteValues(const Frame &frame);
+
 // Tuning seam for tests and benchmarks: whether the AVX2 kernels may run when
 // the processor has them, and how many threads to use (0: one per core for
 // large inputs, one thread for small ones), and how many bytes of kernel

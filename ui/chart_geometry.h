@@ -1,52 +1,103 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QRgb>
+#include <QSize>
 
 #include <vector>
 
-// Where the radial distance chart puts its frames for one widget size and one
-// set of distances. The chart, the picking image and the overlay all take
-// their points from the same value, so they always agree.
+// How the user looks at the chart: a zoom and a shift. The default view (no
+// zoom, no shift) shows the chart exactly as it is drawn without a view.
+struct ChartView
+{
+    // The zoom is 2^(zoomLevel / 4): four wheel steps double the spread of
+    // the frames; nodes keep their size.
+    int zoomLevel = 0;
+    // Shift of the whole chart in widget pixels.
+    QPoint pan;
+
+    static const int maxZoomLevel = 24;
+
+    double zoom() const;
+    bool isDefault() const;
+    bool operator==(const ChartView &other) const;
+    bool operator!=(const ChartView &other) const;
+};
+
+// The view after `steps` zoom steps (positive zooms in) that keep the chart
+// point under `pointer` where it is. `middle` is the widget's middle and
+// `radius` the chart radius. Zooming all the way out returns the default view.
+ChartView zoomedView(const ChartView &view, int steps, QPoint pointer, QPoint middle, int radius);
+// The view shifted by `delta`; the shift is bounded so that the chart's
+// middle stays within reach of the widget.
+ChartView pannedView(const ChartView &view, QPoint delta, int radius);
+
+// Where the radial distance chart puts its frames for one widget size, one
+// set of distances and one view. The chart, the picking image and the
+// overlay all take their points from the same value, so they always agree.
 class ChartGeometry
 {
 public:
     // width x height is the widget size; nodeSize the diameter of a node;
-    // maxDistance the largest distance (never below FLT_MIN); frameCount the
-    // number of frames shown, the centre frame included.
-    ChartGeometry(int width, int height, int nodeSize, float maxDistance, int frameCount);
+    // maxDistance the largest finite distance (never below FLT_MIN);
+    // frameCount the number of frames shown, the centre frame included.
+    ChartGeometry(int width, int height, int nodeSize, float maxDistance, int frameCount,
+                  const ChartView &view = ChartView());
 
-    // The middle of the widget, where the centre frame sits.
+    // Where the centre frame sits: the middle of the widget, shifted by the view.
     QPoint middle() const;
-    // The radius at which a frame at the largest distance lands.
+    // The radius at which a frame at the largest distance lands at the default view.
     int radius() const;
-    // Pixels per unit of distance: radius / maxDistance in single precision.
+    // Pixels per unit of distance at the default view: radius / maxDistance
+    // in single precision.
     float scale() const;
     // Angle between two neighbouring frames: a full turn / (frameCount - 1).
     float angleStep() const;
     // Angle of the non-centre frame numbered k (0 = straight to the right).
     float angle(int k) const;
+    const ChartView &view() const;
 
-    // Point of the non-centre frame numbered k at the given distance.
+    // Point of the non-centre frame numbered k at the given finite distance.
     QPoint nodePoint(int k, float distance) const;
+    // Point of the frame number j among those whose distance is not a finite
+    // number: a column along the right edge of the widget, top to bottom,
+    // further columns to its left; it does not move with the view.
+    QPoint trayPoint(int j) const;
 
     // Points of every frame in list order: the centre frame (index
-    // centerIndex) in the middle, the others numbered in list order skipping it.
+    // centerIndex) in the middle; the others numbered in list order skipping
+    // it, on the chart when their distance is finite, else in the tray.
     std::vector<QPoint> framePoints(const std::vector<float> &distances, int centerIndex) const;
 
+    // The box of a frame's name next to the node at `node`: its bottom-left
+    // corner on the node square's top-right corner. A box that would leave
+    // the widget (its thick border included) moves to the node's left and/or
+    // below it, and is then pushed inside.
+    QRect labelRect(QPoint node, QSize text) const;
+    // The box of the centre frame's name: the top-left corner of the widget.
+    QRect captionRect(QSize text) const;
+
 private:
-    QPoint mid;
+    QSize size;
+    int node;
+    QPoint widgetMiddle;
+    ChartView chartView;
     int chartRadius;
     float chartScale;
+    float viewScale;
     float step;
 };
+
+// Whether a frame at this distance sits in the tray instead of on the chart.
+bool drawnInTray(float distance);
 
 // A full turn, 8 * atan(1), in single precision.
 float fullTurn();
 
 // Offset along one axis: trig * distance * scale in single precision, truncated
-// toward zero; 0 when the product is not a finite number (all distances 0, a
-// NaN or an infinite distance), so such frames sit in the middle.
+// toward zero; 0 when the product is not a finite number (all distances 0,
+// which makes the scale unbounded), so such frames sit in the middle.
 int chartOffset(float trig, float distance, float scale);
 
 // Pick colour of the frame at index i: i + 1 (0 stands for no frame).

@@ -7,19 +7,32 @@
 #include "ui/busy_cursor.h"
 #include "ui/chart_geometry.h"
 
+#include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStringList>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <iostream>
 
 namespace {
 
 const char *const defaultDistanceFunction = "Simple Distance";
 const QColor spokeColor(150, 150, 150);
+// One wheel notch, in eighths of a degree.
+const int wheelNotch = 120;
+
+QString distanceText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
 
 } // namespace
 
@@ -33,6 +46,11 @@ DistanceWidget::DistanceWidget(QWidget *parent)
     , distanceFunctionName(QString::fromLatin1(defaultDistanceFunction))
     , nodeSize(40)
     , diagnostics(&std::cout)
+    , chartMaxDistance(FLT_MIN)
+    , highlighted(-1)
+    , panning(false)
+    , wheelRemainder(0)
+    , trayColor(255, 190, 60)
 {
     if (!findDistanceFunction(distanceFunctionName)) {
         throwGeneralException("distance_widget", __LINE__,
@@ -46,6 +64,8 @@ DistanceWidget::DistanceWidget(QWidget *parent)
     // Moves must arrive without a button held, for the hover highlight.
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Keys reset and zoom the view once the chart was clicked or scrolled.
+    setFocusPolicy(Qt::WheelFocus);
 }
 
 DistanceWidget::~DistanceWidget()
@@ -64,8 +84,14 @@ void DistanceWidget::clearFrames()
     hovered.clear();
     selected.clear();
     pairMatrix.clear();
+    nonFinite.clear();
+    highlighted = -1;
+    view = ChartView();
+    means.clear();
+    meanKnown.clear();
     dirty = true;
     update();
+    emit marksChanged();
 }
 
 void DistanceWidget::setFrames(const std::vector<Frame *> &list)
@@ -86,9 +112,17 @@ void DistanceWidget::setFrames(const std::vector<Frame *> &list)
         hovered.push_back(0);
         selected.push_back(0);
     }
+    nonFinite.clear();
+    for (const Frame *frame : frames)
+        nonFinite.push_back(::holdsNonFiniteValues(*frame) ? 1 : 0);
+    highlighted = -1;
+    view = ChartView();
+    means.clear();
+    meanKnown.clear();
     computeDistances();
     dirty = true;
     update();
+    emit marksChanged();
 }
 
 void DistanceWidget::setDistanceFunction(const QString &name)
@@ -114,6 +148,7 @@ void DistanceWidget::setCenterFrame(Frame *frame)
             computeDistances();
             dirty = true;
             update();
+            emit marksChanged();
             return;
         }
     }
@@ -210,6 +245,8 @@ void DistanceWidget::computeDistances()
 {
     distances.clear();
     maxDistance = FLT_MIN;
+    chartMaxDistance = FLT_MIN;
+    distancesMeasure = distanceFunctionName;
     // No frames, no centre frame: nothing to measure.
     if (frames.empty())
         return;
@@ -222,6 +259,10 @@ void DistanceWidget::computeDistances()
         // Strictly greater: a NaN never becomes the largest distance.
         if (d > maxDistance)
             maxDistance = d;
+        // An infinite distance goes to the tray; the finite ones keep the
+        // chart's scale.
+        if (std::isfinite(d) && d > chartMaxDistance)
+            chartMaxDistance = d;
     }
 }
 
@@ -237,11 +278,137 @@ void DistanceWidget::centerOnExtremeMean(bool largest)
     // raises for the first frame incompatible with the first, as trying the
     // first frame would.
     centerFrame = frames[0];
-    const int best = pairDistances().extremeMeanIndex(largest);
+    DistanceMatrix &matrix = pairDistances();
+    const int best = matrix.extremeMeanIndex(largest);
+    const std::vector<double> found = matrix.meanDistances();
     centerFrame = frames[size_t(best)];
     computeDistances();
     dirty = true;
     update();
+    // The means stay known for the tooltips.
+    means = found;
+    meanKnown.assign(frames.size(), 1);
+    meansMeasure = distancesMeasure;
+    emit marksChanged();
+    if (std::none_of(means.begin(), means.end(), [](double m) { return std::isfinite(m); }))
+        reportNoFiniteMean();
+}
+
+void DistanceWidget::reportNoFiniteMean()
+{
+    QStringList atFault;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (nonFinite[i] != 0)
+            atFault << frames[i]->name();
+    }
+    const QString text = QStringLiteral(
+            "No frame has a finite mean distance to all frames, so the search cannot choose a "
+            "centre; the first frame is shown as the centre.");
+    QString details;
+    if (!atFault.isEmpty()) {
+        details = QStringLiteral("These frames hold values that are not numbers (nan or inf): ")
+                + atFault.join(QStringLiteral(", "));
+    } else {
+        details = QStringLiteral("The measure \"%1\" gives no finite distance between these "
+                                 "frames.")
+                          .arg(distancesMeasure);
+    }
+    emit meanSearchFailed(text, details);
+}
+
+ChartGeometry DistanceWidget::chartGeometry() const
+{
+    return ChartGeometry(width(), height(), nodeSize, chartMaxDistance, int(frames.size()), view);
+}
+
+const std::vector<QPoint> &DistanceWidget::drawnPoints() const
+{
+    return points;
+}
+
+const QPixmap &DistanceWidget::chartImage() const
+{
+    return *chartPixmap;
+}
+
+const ChartView &DistanceWidget::chartView() const
+{
+    return view;
+}
+
+void DistanceWidget::setChartView(const ChartView &changed)
+{
+    if (changed == view)
+        return;
+    view = changed;
+    dirty = true;
+    update();
+}
+
+void DistanceWidget::resetView()
+{
+    setChartView(ChartView());
+}
+
+void DistanceWidget::setHighlightedFrame(Frame *frame)
+{
+    const unsigned int color = colorForFrame(frame);
+    const int index = color == 0u ? -1 : indexForPickColor(color);
+    if (index == highlighted)
+        return;
+    highlighted = index;
+    update();
+}
+
+Frame *DistanceWidget::highlightedFrame() const
+{
+    return highlighted < 0 ? nullptr : frames[size_t(highlighted)];
+}
+
+void DistanceWidget::setFrameSelected(Frame *frame, bool marked)
+{
+    const unsigned int color = colorForFrame(frame);
+    if (color == 0u)
+        return;
+    int &flag = selected[size_t(indexForPickColor(color))];
+    if ((flag != 0) == marked)
+        return;
+    flag = marked ? 1 : 0;
+    update();
+    emit marksChanged();
+}
+
+bool DistanceWidget::holdsNonFiniteValues(int index) const
+{
+    return index >= 0 && size_t(index) < nonFinite.size() && nonFinite[size_t(index)] != 0;
+}
+
+double DistanceWidget::meanDistance(int index)
+{
+    if (meansMeasure != distancesMeasure || means.size() != frames.size()) {
+        means.assign(frames.size(), 0.0);
+        meanKnown.assign(frames.size(), 0);
+        meansMeasure = distancesMeasure;
+    }
+    const size_t i = size_t(index);
+    if (meanKnown[i] == 0) {
+        means[i] = meanDistanceOf(findDistanceFunction(distancesMeasure), frames, i);
+        meanKnown[i] = 1;
+    }
+    return means[i];
+}
+
+QString DistanceWidget::frameToolTip(int index)
+{
+    const size_t i = size_t(index);
+    QString text = frames[i]->name();
+    if (frames[i] == centerFrame)
+        text += QStringLiteral(" (centre)");
+    text += QStringLiteral("\nDistance from the centre: ") + distanceText(double(distances[i]));
+    text += QStringLiteral("\nMean distance to all frames: ") + distanceText(meanDistance(index));
+    if (nonFinite[i] != 0)
+        text += QStringLiteral("\nHolds values that are not numbers (nan or inf)");
+    return text;
 }
 
 int DistanceWidget::centerIndex() const
@@ -256,6 +423,9 @@ int DistanceWidget::centerIndex() const
 void DistanceWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter;
+    // A move to a screen of another pixel density redraws the chart for it.
+    if (chartPixmap->devicePixelRatio() != devicePixelRatioF())
+        dirty = true;
     if (dirty) {
         redrawBuffers(painter);
         dirty = false;
@@ -274,12 +444,17 @@ void DistanceWidget::resizeEvent(QResizeEvent *)
 
 void DistanceWidget::ensureBuffers()
 {
-    if (pickImage->width() == width() && pickImage->height() == height())
+    // The chart is drawn at the screen's pixel density; the picking image
+    // keeps one pixel per widget pixel.
+    const qreal ratio = devicePixelRatioF();
+    if (pickImage->width() == width() && pickImage->height() == height()
+        && chartPixmap->devicePixelRatio() == ratio)
         return;
     delete pickImage;
     delete chartPixmap;
     pickImage = new QImage(width(), height(), QImage::Format_ARGB32);
-    chartPixmap = new QPixmap(width(), height());
+    chartPixmap = new QPixmap(size() * ratio);
+    chartPixmap->setDevicePixelRatio(ratio);
 }
 
 void DistanceWidget::redrawBuffers(QPainter &painter)
@@ -288,16 +463,24 @@ void DistanceWidget::redrawBuffers(QPainter &painter)
     pickImage->fill(0u);
     chartPixmap->fill(Qt::black);
 
-    const ChartGeometry geometry(width(), height(), nodeSize, maxDistance, int(frames.size()));
+    const ChartGeometry geometry = chartGeometry();
     const int center = centerIndex();
     points = geometry.framePoints(distances, center);
+    // Frames without a finite distance sit in the tray, drawn over the chart.
+    const auto inTray = [&](size_t i) { return int(i) != center && drawnInTray(distances[i]); };
 
     // Antialiasing off: every covered pixel must carry an exact pick colour.
     if (painter.begin(pickImage)) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (size_t i = 0; i < frames.size(); ++i) {
+            if (inTray(i))
+                continue;
             const bool isCenter = frames[i] == centerFrame;
             drawFrameNode(frames[i], points[i].x(), points[i].y(), painter, isCenter, true);
+        }
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (inTray(i))
+                drawTrayNode(frames[i], points[i], painter, true);
         }
         painter.end();
     }
@@ -311,6 +494,8 @@ void DistanceWidget::redrawBuffers(QPainter &painter)
                 centerMet = true;
                 continue;
             }
+            if (inTray(i))
+                continue;
             painter.setPen(QPen(spokeColor, 0));
             painter.drawLine(middle, points[i]);
             drawFrameNode(frames[i], points[i].x(), points[i].y(), painter, false, false);
@@ -318,15 +503,42 @@ void DistanceWidget::redrawBuffers(QPainter &painter)
         // The centre node goes last so that it lies over every spoke.
         if (centerMet)
             drawFrameNode(centerFrame, middle.x(), middle.y(), painter, true, false);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (inTray(i))
+                drawTrayNode(frames[i], points[i], painter, false);
+        }
         painter.end();
     }
 }
 
+QRect DistanceWidget::labelBox(QPainter &painter, const QString &text, QPoint at,
+                               bool caption) const
+{
+    const QRect bounds = painter.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text);
+    // The geometry only needs the widget size for labels.
+    const ChartGeometry geometry(width(), height(), nodeSize, FLT_MIN, 0);
+    return caption ? geometry.captionRect(bounds.size()) : geometry.labelRect(at, bounds.size());
+}
+
+void DistanceWidget::drawLabel(QPainter &painter, const QRect &box, const QString &text)
+{
+    painter.setPen(QPen(Qt::white, 5));
+    painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    painter.drawRect(box);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawText(box, Qt::AlignHCenter, text);
+}
+
 void DistanceWidget::drawOverlay(QPainter &painter)
 {
+    // The centre frame's name stays in view in the top-left corner.
+    if (centerFrame) {
+        const QString caption = QStringLiteral("Centre: ") + centerFrame->name();
+        drawLabel(painter, labelBox(painter, caption, QPoint(), true), caption);
+    }
     const int half = nodeSize / 2;
     for (size_t i = 0; i < hovered.size() && i < points.size(); ++i) {
-        if (hovered[i] != 1 && selected[i] != 1)
+        if (hovered[i] != 1 && selected[i] != 1 && int(i) != highlighted)
             continue;
         const int x = points[i].x();
         const int y = points[i].y();
@@ -335,13 +547,7 @@ void DistanceWidget::drawOverlay(QPainter &painter)
         painter.drawEllipse(QRect(x - half, y - half, nodeSize, nodeSize));
 
         const QString text = frames[i]->name();
-        const QRect bounds =
-                painter.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text);
-        const QRect label(x + half, y - half - bounds.height(), bounds.width(), bounds.height());
-        painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
-        painter.drawRect(label);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawText(label, Qt::AlignHCenter, text);
+        drawLabel(painter, labelBox(painter, text, points[i], false), text);
     }
 }
 
@@ -358,6 +564,18 @@ void DistanceWidget::drawFrameNode(Frame *frame, int x, int y, QPainter &painter
     }
     painter.setPen(QPen(color, 0));
     painter.setBrush(QBrush(color, Qt::SolidPattern));
+    painter.drawEllipse(square);
+}
+
+void DistanceWidget::drawTrayNode(Frame *frame, QPoint point, QPainter &painter, bool forPicking)
+{
+    if (forPicking) {
+        drawFrameNode(frame, point.x(), point.y(), painter, false, true);
+        return;
+    }
+    const QRect square(point.x() - nodeSize / 2, point.y() - nodeSize / 2, nodeSize, nodeSize);
+    painter.setPen(QPen(trayColor, 0));
+    painter.setBrush(QBrush(trayColor, Qt::SolidPattern));
     painter.drawEllipse(square);
 }
 
@@ -381,6 +599,13 @@ int DistanceWidget::lookUpPick(unsigned int color)
 
 void DistanceWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    // Dragging with the middle button shifts the chart; nothing is hovered.
+    if (panning) {
+        const QPoint position = event->position().toPoint();
+        setChartView(pannedView(view, position - panFrom, chartGeometry().radius()));
+        panFrom = position;
+        return;
+    }
     const long long picked = pickAt(event->position().toPoint());
     if (picked < 0)
         return;
@@ -396,6 +621,8 @@ void DistanceWidget::mouseMoveEvent(QMouseEvent *event)
 
 void DistanceWidget::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton)
+        panning = false;
     const long long picked = pickAt(event->position().toPoint());
     if (picked < 0)
         return;
@@ -403,8 +630,10 @@ void DistanceWidget::mouseReleaseEvent(QMouseEvent *event)
         const int index = lookUpPick(unsigned(picked));
         if (index < 0)
             return;
-        if (event->button() == Qt::LeftButton)
+        if (event->button() == Qt::LeftButton) {
             selected[size_t(index)] = selected[size_t(index)] == 0 ? 1 : 0;
+            emit marksChanged();
+        }
     }
     update();
 }
@@ -422,9 +651,78 @@ void DistanceWidget::mouseDoubleClickEvent(QMouseEvent *event)
             setCenterFrame(frames[size_t(index)]);
             clearHovered();
             clearSelected();
+            emit marksChanged();
         }
+    } else if (event->button() == Qt::LeftButton) {
+        // A double-click on the background returns to the unzoomed chart.
+        resetView();
     }
     update();
+}
+
+void DistanceWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        panning = true;
+        panFrom = event->position().toPoint();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void DistanceWidget::wheelEvent(QWheelEvent *event)
+{
+    // Fine-grained wheels add up to whole steps.
+    wheelRemainder += event->angleDelta().y();
+    const int steps = wheelRemainder / wheelNotch;
+    wheelRemainder -= steps * wheelNotch;
+    if (steps != 0) {
+        const ChartGeometry geometry = chartGeometry();
+        setChartView(zoomedView(view, steps, event->position().toPoint(),
+                                QPoint(width() / 2, height() / 2), geometry.radius()));
+    }
+    event->accept();
+}
+
+void DistanceWidget::keyPressEvent(QKeyEvent *event)
+{
+    const QPoint middle(width() / 2, height() / 2);
+    const int radius = chartGeometry().radius();
+    switch (event->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_0:
+        resetView();
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        setChartView(zoomedView(view, 1, middle, middle, radius));
+        break;
+    case Qt::Key_Minus:
+        setChartView(zoomedView(view, -1, middle, middle, radius));
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+bool DistanceWidget::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // The frame under the pointer, read from the picking image like a hover;
+    // a colour no longer known shows nothing.
+    auto *help = static_cast<QHelpEvent *>(event);
+    const long long picked = pickAt(help->pos());
+    const unsigned int color = picked > 0 ? unsigned(picked) : 0u;
+    if (color != 0u && colorToFrame.find(color) != colorToFrame.end()) {
+        QToolTip::showText(help->globalPos(), frameToolTip(indexForPickColor(color)), this);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 void DistanceWidget::clearHovered()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "distance/distance_matrix.h"
+#include "ui/chart_geometry.h"
 
 #include <QColor>
 #include <QString>
@@ -63,6 +64,40 @@ public:
     // Where "Failed to find color" lines go; standard output by default.
     void setDiagnosticStream(std::ostream &stream);
 
+    // The geometry the chart is drawn with for the current size, distances
+    // and view; the frame points of the last redraw; the centre's index (-1
+    // without frames).
+    ChartGeometry chartGeometry() const;
+    const std::vector<QPoint> &drawnPoints() const;
+    int centerIndex() const;
+    // The visible chart as drawn at the last redraw, at the device pixel ratio.
+    const QPixmap &chartImage() const;
+
+    // Zoom and shift of the chart; the default view shows it unzoomed.
+    const ChartView &chartView() const;
+    void setChartView(const ChartView &view);
+    void resetView();
+
+    // A frame drawn with a ring and its name, as if hovered (null for none).
+    void setHighlightedFrame(Frame *frame);
+    Frame *highlightedFrame() const;
+    // Marks or unmarks a shown frame for comparison.
+    void setFrameSelected(Frame *frame, bool marked);
+
+    // Whether the frame at `index` holds values that are not numbers.
+    bool holdsNonFiniteValues(int index) const;
+    // The mean distance of the frame at `index` to all frames, the value the
+    // min/max search compares; computed on first use and kept.
+    double meanDistance(int index);
+    // The tooltip of the frame at `index`: name, distance, mean distance.
+    QString frameToolTip(int index);
+
+signals:
+    // The centre frame or the marked frames changed.
+    void marksChanged();
+    // "Load Min Distance" or "Load Max Distance" found no finite mean.
+    void meanSearchFailed(const QString &text, const QString &details);
+
 public slots:
     // Makes the frame with the smallest mean distance to all frames the centre.
     void loadMinDistance();
@@ -75,6 +110,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void computeDistances();
@@ -84,7 +123,10 @@ private:
     void drawOverlay(QPainter &painter);
     void drawFrameNode(Frame *frame, int x, int y, QPainter &painter, bool isCenter,
                        bool forPicking);
-    int centerIndex() const;
+    void drawTrayNode(Frame *frame, QPoint point, QPainter &painter, bool forPicking);
+    void drawLabel(QPainter &painter, const QRect &box, const QString &text);
+    QRect labelBox(QPainter &painter, const QString &text, QPoint at, bool caption) const;
+    void reportNoFiniteMean();
     // The pick colour under `position`, or -1 when it lies outside the image.
     long long pickAt(const QPoint &position) const;
     // The frame index of a non-zero pick colour, or -1 after reporting an
@@ -114,4 +156,21 @@ private:
     std::ostream *diagnostics;
     // Serves the min/max search (and the matrix's users) from one pass.
     DistanceMatrix pairMatrix;
+
+    // The largest finite distance (never below FLT_MIN): the chart's scale.
+    float chartMaxDistance;
+    // The measure the distances were last computed with.
+    QString distancesMeasure;
+    // Per frame: whether it holds values that are not numbers.
+    std::vector<char> nonFinite;
+    // Mean distances by frame index for `meansMeasure`, where known.
+    std::vector<double> means;
+    std::vector<char> meanKnown;
+    QString meansMeasure;
+    int highlighted;
+    ChartView view;
+    bool panning;
+    QPoint panFrom;
+    int wheelRemainder;
+    QColor trayColor;
 };

@@ -13,9 +13,13 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -66,6 +70,19 @@ public:
 private:
     bool &flag;
 };
+
+// A dot in the centre node's colour, beside the centre frame's name.
+QIcon centreIcon()
+{
+    QPixmap dot(12, 12);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 100, 100));
+    painter.drawEllipse(QRectF(1, 1, 10, 10));
+    return QIcon(dot);
+}
 
 } // namespace
 
@@ -142,6 +159,24 @@ MainWidget::MainWidget(QWidget *parent)
     connect(compareButton, SIGNAL(clicked(bool)), this, SLOT(launchCompare()));
 
     setAcceptDrops(true);
+
+    // The lists show what the chart uses: the measure in use stays marked
+    // (a single click does not move the mark), the frames list marks the
+    // centre frame, the marked frames and frames holding non-numbers, and it
+    // drives the chart: the current name is highlighted, a double-click
+    // makes it the centre, its box marks it for comparison.
+    connect(distanceList, &QListWidget::itemClicked, this, &MainWidget::markMeasureInUse);
+    connect(distanceList, &QListWidget::itemDoubleClicked, this, &MainWidget::markMeasureInUse);
+    connect(distanceWidget, &DistanceWidget::marksChanged, this, &MainWidget::markFrames);
+    connect(framesList->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { markFrameRows(first, last); });
+    connect(framesList, &QListWidget::itemChanged, this, &MainWidget::frameItemChanged);
+    connect(framesList, &QListWidget::currentItemChanged, this,
+            &MainWidget::highlightFrameItem);
+    connect(framesList, &QListWidget::itemDoubleClicked, this, &MainWidget::centreOnFrameItem);
+    connect(distanceWidget, &DistanceWidget::meanSearchFailed, this,
+            &MainWidget::warnMeanSearchFailed);
+    markMeasureInUse();
 }
 
 MainWidget::~MainWidget()
@@ -310,3 +345,96 @@ void MainWidget::discardFrames()
     framesByName.clear();
 }
 
+void MainWidget::markMeasureInUse()
+{
+    const QString &inUse = distanceWidget->distanceFunction();
+    for (int row = 0; row < distanceList->count(); ++row) {
+        QListWidgetItem *item = distanceList->item(row);
+        QFont font = item->font();
+        font.setBold(item->text() == inUse);
+        item->setFont(font);
+        if (item->text() == inUse)
+            distanceList->setCurrentItem(item);
+    }
+}
+
+void MainWidget::markFrames()
+{
+    markFrameRows(0, framesList->count() - 1);
+}
+
+void MainWidget::markFrameRows(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        if (QListWidgetItem *item = framesList->item(row))
+            markFrameItem(item);
+    }
+}
+
+Frame *MainWidget::frameOfItem(const QListWidgetItem *item) const
+{
+    if (!item)
+        return nullptr;
+    const auto found = framesByName.find(item->text());
+    return found == framesByName.end() ? nullptr : found->second;
+}
+
+void MainWidget::markFrameItem(QListWidgetItem *item)
+{
+    Frame *frame = frameOfItem(item);
+    const unsigned int color = distanceWidget->colorForFrame(frame);
+    if (color == 0u)
+        return;
+    const int index = int(color) - 1;
+    const bool centre = frame == distanceWidget->currentCenterFrame();
+    const bool marked = distanceWidget->selectedFlags()[size_t(index)] != 0;
+    const bool nonFinite = distanceWidget->holdsNonFiniteValues(index);
+
+    QStringList notes;
+    if (centre)
+        notes << QStringLiteral("Centre frame");
+    if (marked)
+        notes << QStringLiteral("Marked for comparison");
+    if (nonFinite) {
+        notes << QStringLiteral("Holds values that are not numbers (nan or inf): its distances "
+                                "are not numbers, so it sits in the column at the chart's "
+                                "right edge");
+    }
+
+    markingFrames = true;
+    QFont font = item->font();
+    font.setBold(centre);
+    item->setFont(font);
+    item->setCheckState(marked ? Qt::Checked : Qt::Unchecked);
+    if (nonFinite)
+        item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    else if (centre)
+        item->setIcon(centreIcon());
+    else
+        item->setIcon(QIcon());
+    item->setToolTip(notes.join(QLatin1Char('\n')));
+    markingFrames = false;
+}
+
+void MainWidget::frameItemChanged(QListWidgetItem *item)
+{
+    if (markingFrames)
+        return;
+    distanceWidget->setFrameSelected(frameOfItem(item), item->checkState() == Qt::Checked);
+}
+
+void MainWidget::highlightFrameItem(QListWidgetItem *item)
+{
+    distanceWidget->setHighlightedFrame(frameOfItem(item));
+}
+
+void MainWidget::centreOnFrameItem(QListWidgetItem *item)
+{
+    if (Frame *frame = frameOfItem(item))
+        distanceWidget->setCenterFrame(frame);
+}
+
+void MainWidget::warnMeanSearchFailed(const QString &text, const QString &details)
+{
+    prompts->warning(this, QStringLiteral("Warning!!!"), text, details, false);
+}

@@ -60,11 +60,21 @@ private slots:
     void loadFrames();
     void switchDistanceFunction(QListWidgetItem *item);
     void launchCompare();
+    // The lists' marks: the measure in use, the centre and marked frames.
+    void markMeasureInUse();
+    void markFrames();
+    void markFrameRows(int first, int last);
+    void frameItemChanged(QListWidgetItem *item);
+    void highlightFrameItem(QListWidgetItem *item);
+    void centreOnFrameItem(QListWidgetItem *item);
+    void warnMeanSearchFailed(const QString &text, const QString &details);
 
 private:
     void discardFrames();
     // Accepts a drag or drop of local files as a copy; ignores anything else.
     bool acceptFileDrag(QDropEvent *event);
+    Frame *frameOfItem(const QListWidgetItem *item) const;
+    void markFrameItem(QListWidgetItem *item);
 
     QHBoxLayout *mainLayout;
     QSplitter *mainSplitter;
@@ -90,4 +100,6 @@ private:
     // the last load.
     QString dialogDirectory;
     bool loading;
+    // Set while the window itself changes the frames list's marks.
+    bool markingFrames = false;
 };

@@ -26,6 +26,18 @@ private slots:
     void pickColours_data();
     void pickColours();
     void pickPixelRoundTrip();
+
+    void nonFiniteDistancesGoToTheTray_data();
+    void nonFiniteDistancesGoToTheTray();
+    void trayWrapsIntoColumns();
+    void defaultViewIsTheUnzoomedChart();
+    void zoomKeepsThePointUnderThePointer_data();
+    void zoomKeepsThePointUnderThePointer();
+    void zoomingOutAllTheWayRestoresTheDefaultView();
+    void zoomSpreadsNodesApart();
+    void panShiftsEverythingButTheTray();
+    void labelKeptInsideTheWidget_data();
+    void labelKeptInsideTheWidget();
 };
 
 void TestChartGeometry::middleAndRadius_data()
@@ -196,6 +208,176 @@ void TestChartGeometry::pickPixelRoundTrip()
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(pickPixel(0xabcdefu));
     QCOMPARE(pickColorOfPixel(image.pixel(2, 2)), 0xabcdefu);
+}
+
+void TestChartGeometry::nonFiniteDistancesGoToTheTray_data()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    QTest::addColumn<float>("distance");
+
+    QTest::newRow("NaN") << nan;
+    QTest::newRow("infinite") << inf;
+    QTest::newRow("minus infinite") << -inf;
+}
+
+void TestChartGeometry::nonFiniteDistancesGoToTheTray()
+{
+    QFETCH(float, distance);
+
+    // Five frames, the centre first; frames 1 and 3 have no finite distance.
+    const ChartGeometry geometry(800, 500, 40, 4.0f, 5);
+    const std::vector<QPoint> points =
+            geometry.framePoints({ 0.0f, distance, 4.0f, distance, 2.0f }, 0);
+    QCOMPARE(points[0], QPoint(400, 250));
+    // The tray: a column whose nodes touch the right edge, top down.
+    QCOMPARE(points[1], QPoint(800 - 21, 20));
+    QCOMPARE(points[3], QPoint(800 - 21, 60));
+    QCOMPARE(points[1], geometry.trayPoint(0));
+    QCOMPARE(points[3], geometry.trayPoint(1));
+    // The finite ones keep the angle of their number: 90 and 270 degrees.
+    QCOMPARE(points[2], geometry.nodePoint(1, 4.0f));
+    QCOMPARE(points[2], QPoint(400, 250 + 230));
+    QCOMPARE(points[4], geometry.nodePoint(3, 2.0f));
+    QVERIFY(std::abs(points[4].x() - 400) <= 1);
+    QCOMPARE(points[4].y(), 250 - 115);
+    // The centre frame sits in the middle whatever its own distance.
+    QCOMPARE(geometry.framePoints({ distance, 1.0f }, 0)[0], QPoint(400, 250));
+}
+
+void TestChartGeometry::trayWrapsIntoColumns()
+{
+    // 130 pixels hold three rows of 40; the fourth frame starts a column to the left.
+    const ChartGeometry geometry(300, 130, 40, 1.0f, 6);
+    QCOMPARE(geometry.trayPoint(2), QPoint(300 - 21, 100));
+    QCOMPARE(geometry.trayPoint(3), QPoint(300 - 21 - 40, 20));
+    // A widget lower than a node still has one row.
+    const ChartGeometry low(300, 30, 40, 1.0f, 3);
+    QCOMPARE(low.trayPoint(1), QPoint(300 - 21 - 40, 20));
+}
+
+void TestChartGeometry::defaultViewIsTheUnzoomedChart()
+{
+    const ChartView view;
+    QVERIFY(view.isDefault());
+    QCOMPARE(view.zoom(), 1.0);
+    const std::vector<float> distances{ 2.0f, 4.0f, 0.0f, 1.0f, 3.0f, 3.3f, 0.7f };
+    const ChartGeometry plain(801, 601, 40, 4.0f, 7);
+    const ChartGeometry viewed(801, 601, 40, 4.0f, 7, view);
+    QCOMPARE(viewed.framePoints(distances, 2), plain.framePoints(distances, 2));
+    QCOMPARE(viewed.scale(), plain.scale());
+}
+
+void TestChartGeometry::zoomKeepsThePointUnderThePointer_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QPoint>("pointer");
+
+    QTest::newRow("one step in at a node") << 1 << QPoint(630, 250);
+    QTest::newRow("eight steps in at a node") << 8 << QPoint(630, 250);
+    QTest::newRow("three steps in at the top") << 3 << QPoint(400, 20);
+}
+
+void TestChartGeometry::zoomKeepsThePointUnderThePointer()
+{
+    QFETCH(int, steps);
+    QFETCH(QPoint, pointer);
+
+    // A frame sits under the pointer before the zoom: frame k = 0 at angle 0
+    // or k = 3 at 270 degrees, at the largest distance.
+    const int k = pointer.y() == 250 ? 0 : 3;
+    const ChartGeometry before(800, 500, 40, 2.0f, 5);
+    const QPoint node = before.nodePoint(k, 2.0f);
+    QVERIFY((node - pointer).manhattanLength() <= 2);
+
+    ChartView view;
+    for (int i = 0; i < steps; ++i)
+        view = zoomedView(view, 1, pointer, QPoint(400, 250), before.radius());
+    QCOMPARE(view.zoomLevel, steps);
+    const ChartGeometry after(800, 500, 40, 2.0f, 5, view);
+    const QPoint moved = after.nodePoint(k, 2.0f);
+    // Rounding the shift to whole pixels at each step moves it by a few pixels.
+    QVERIFY2((moved - node).manhattanLength() <= 2 + steps,
+             qPrintable(QStringLiteral("%1, %2").arg(moved.x()).arg(moved.y())));
+    QVERIFY(after.radius() == before.radius());
+}
+
+void TestChartGeometry::zoomingOutAllTheWayRestoresTheDefaultView()
+{
+    ChartView view;
+    view = zoomedView(view, 5, QPoint(10, 490), QPoint(400, 250), 230);
+    view = pannedView(view, QPoint(-30, 17), 230);
+    QVERIFY(!view.isDefault());
+    view = zoomedView(view, -2, QPoint(700, 20), QPoint(400, 250), 230);
+    QCOMPARE(view.zoomLevel, 3);
+    view = zoomedView(view, -100, QPoint(700, 20), QPoint(400, 250), 230);
+    QVERIFY(view.isDefault());
+    // Zooming in is bounded too.
+    view = zoomedView(view, 1000, QPoint(400, 250), QPoint(400, 250), 230);
+    QCOMPARE(view.zoomLevel, ChartView::maxZoomLevel);
+}
+
+void TestChartGeometry::zoomSpreadsNodesApart()
+{
+    // Two frames 0.01 apart at the same angle share a pixel at the default
+    // view and lie apart when zoomed in about the middle; nodes keep their size.
+    ChartView view;
+    view = zoomedView(view, 16, QPoint(400, 250), QPoint(400, 250), 230);
+    QCOMPARE(view.zoom(), 16.0);
+    QCOMPARE(view.pan, QPoint(0, 0));
+    const ChartGeometry plain(800, 500, 40, 10.0f, 3);
+    const ChartGeometry zoomed(800, 500, 40, 10.0f, 3, view);
+    QCOMPARE(plain.nodePoint(0, 1.0f), QPoint(400 + 23, 250));
+    QCOMPARE(plain.nodePoint(0, 1.01f), QPoint(400 + 23, 250));
+    QCOMPARE(zoomed.nodePoint(0, 1.0f), QPoint(400 + 368, 250));
+    QCOMPARE(zoomed.nodePoint(0, 1.01f), QPoint(400 + 371, 250));
+}
+
+void TestChartGeometry::panShiftsEverythingButTheTray()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> distances{ 0.0f, 1.0f, nan, 2.0f };
+    const ChartGeometry plain(800, 500, 40, 2.0f, 4);
+    const ChartView view = pannedView(ChartView(), QPoint(35, -12), plain.radius());
+    QCOMPARE(view.pan, QPoint(35, -12));
+    const ChartGeometry panned(800, 500, 40, 2.0f, 4, view);
+    const std::vector<QPoint> before = plain.framePoints(distances, 0);
+    const std::vector<QPoint> after = panned.framePoints(distances, 0);
+    QCOMPARE(after[0], before[0] + QPoint(35, -12));
+    QCOMPARE(after[1], before[1] + QPoint(35, -12));
+    QCOMPARE(after[2], before[2]);
+    QCOMPARE(after[3], before[3] + QPoint(35, -12));
+    // The shift is bounded: the middle stays within a radius of the widget's middle.
+    const ChartView far = pannedView(view, QPoint(100000, -100000), plain.radius());
+    QCOMPARE(far.pan, QPoint(230, -230));
+}
+
+void TestChartGeometry::labelKeptInsideTheWidget_data()
+{
+    QTest::addColumn<QPoint>("node");
+    QTest::addColumn<QRect>("label");
+
+    // 60 x 16 text in an 800 x 500 widget, nodes of 40.
+    QTest::newRow("fits: above right of the node") << QPoint(400, 250) << QRect(420, 214, 60, 16);
+    QTest::newRow("right edge: moved to the left of the node")
+            << QPoint(760, 250) << QRect(680, 214, 60, 16);
+    QTest::newRow("top edge: moved below the node") << QPoint(400, 20) << QRect(420, 40, 60, 16);
+    QTest::newRow("top right corner: left and below")
+            << QPoint(779, 20) << QRect(699, 40, 60, 16);
+    QTest::newRow("node beyond the bottom left: pushed inside")
+            << QPoint(-300, 900) << QRect(3, 481, 60, 16);
+}
+
+void TestChartGeometry::labelKeptInsideTheWidget()
+{
+    QFETCH(QPoint, node);
+    QFETCH(QRect, label);
+
+    const ChartGeometry geometry(800, 500, 40, 1.0f, 3);
+    const QRect placed = geometry.labelRect(node, QSize(60, 16));
+    QCOMPARE(placed, label);
+    // The white border, 5 wide, stays inside too.
+    QVERIFY(QRect(0, 0, 800, 500).contains(placed.adjusted(-3, -3, 3, 3)));
 }
 
 QTEST_APPLESS_MAIN(TestChartGeometry)

@@ -1,10 +1,14 @@
 #include "app/general_exception.h"
+#include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "ui/chart_geometry.h"
 #include "ui/distance_widget.h"
 #include "ui_test_support.h"
 
 #include <QtTest>
+#include <QToolTip>
+#include <QSignalSpy>
 
 #include <cfloat>
 #include <cmath>
@@ -85,6 +89,22 @@ void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, QPoin
     QApplication::sendEvent(widget, &event);
 }
 
+void sendWheel(QWidget *widget, QPoint pos, int delta)
+{
+    QWheelEvent event(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Frames at distances 0.5, 0.51, ... from the first: a crowded series.
+std::vector<float> crowd(int n)
+{
+    std::vector<float> values{ 0.0f };
+    for (int i = 1; i < n; ++i)
+        values.push_back(1.0f + 0.01f * float(i));
+    return values;
+}
+
 std::vector<int> zeros(size_t n)
 {
     return std::vector<int>(n, 0);
@@ -119,8 +139,9 @@ private slots:
     void secondFrameAtRadiusToTheRight();
     void fiveFramesCentreThird();
     void laterNodeCoversEarlierInPickingImage();
-    void nonFiniteOffsetsSitInTheMiddle_data();
-    void nonFiniteOffsetsSitInTheMiddle();
+    void identicalFramesSitInTheMiddle();
+    void nonFiniteDistancesSitInTheTray_data();
+    void nonFiniteDistancesSitInTheTray();
     void resizeRedrawsForNewSize();
     void selectedFrameGetsRingAndLabel();
 
@@ -131,6 +152,15 @@ private slots:
     void outOfRangePositionsIgnored_data();
     void outOfRangePositionsIgnored();
     void unknownColourIsReported();
+
+    void wheelZoomsAroundThePointerAndPickingFollows();
+    void middleDragPans();
+    void doubleClickOnBackgroundAndKeysRestoreTheView_data();
+    void doubleClickOnBackgroundAndKeysRestoreTheView();
+    void centreNameAlwaysShown();
+    void labelNearTheEdgeStaysInside();
+    void tooltipShowsDistanceAndMean();
+    void searchWithoutFiniteMeanIsReported();
 };
 
 void TestDistanceWidget::init()
@@ -581,20 +611,10 @@ void TestDistanceWidget::laterNodeCoversEarlierInPickingImage()
     QCOMPARE(colorAt(chart, QPoint(400, 250)), centerColor);
 }
 
-void TestDistanceWidget::nonFiniteOffsetsSitInTheMiddle_data()
+void TestDistanceWidget::identicalFramesSitInTheMiddle()
 {
-    QTest::addColumn<std::vector<float>>("values");
-
-    QTest::newRow("identical frames: every distance 0") << std::vector<float>{ 2, 2, 2 };
-    QTest::newRow("NaN distances") << std::vector<float>{ 0, notANumber, notANumber };
-    QTest::newRow("an infinite distance") << std::vector<float>{ 0, infinity, 1 };
-}
-
-void TestDistanceWidget::nonFiniteOffsetsSitInTheMiddle()
-{
-    QFETCH(std::vector<float>, values);
-
-    Series series(values);
+    // Every distance 0: the scale is unbounded and each offset 0.
+    Series series({ 2, 2, 2 });
     DistanceWidget widget;
     widget.resize(800, 500);
     widget.setFrames(series.frames);
@@ -618,6 +638,64 @@ void TestDistanceWidget::nonFiniteOffsetsSitInTheMiddle()
     QCOMPARE(colorAt(chart, QPoint(400 + 20, 250)), QColor(255, 255, 255));
     QCOMPARE(colorAt(chart, QPoint(400 - 20, 250)), QColor(255, 255, 255));
     QCOMPARE(colorAt(chart, QPoint(400 + 230, 250)), QColor(0, 0, 0));
+}
+
+void TestDistanceWidget::nonFiniteDistancesSitInTheTray_data()
+{
+    QTest::addColumn<std::vector<float>>("values");
+    QTest::addColumn<std::vector<int>>("inTray");
+
+    // Frame values 0, x, 1, x: the distances from the first are |x|.
+    QTest::newRow("NaN distances") << std::vector<float>{ 0, notANumber, 1, notANumber }
+                                   << std::vector<int>{ 1, 3 };
+    QTest::newRow("an infinite distance") << std::vector<float>{ 0, infinity, 1, 2 }
+                                          << std::vector<int>{ 1 };
+}
+
+void TestDistanceWidget::nonFiniteDistancesSitInTheTray()
+{
+    QFETCH(std::vector<float>, values);
+    QFETCH(std::vector<int>, inTray);
+
+    Series series(values);
+    DistanceWidget widget;
+    widget.resize(800, 500);
+    widget.setFrames(series.frames);
+    QImage chart = widget.grab().toImage();
+    const ChartGeometry geometry = widget.chartGeometry();
+    const std::vector<QPoint> points = widget.drawnPoints();
+    QCOMPARE(points, geometry.framePoints(widget.currentDistances(), widget.centerIndex()));
+
+    // Each tray frame: picked at its own place in the column at the right
+    // edge, drawn there in amber, away from the middle.
+    for (size_t j = 0; j < inTray.size(); ++j) {
+        const int index = inTray[j];
+        const QPoint point = geometry.trayPoint(int(j));
+        QCOMPARE(points[size_t(index)], point);
+        QVERIFY((pickCentre(widget.pickingImage(), unsigned(index + 1)) - point).manhattanLength() <= 2);
+        QCOMPARE(pickAt(widget, point), unsigned(index + 1));
+        QCOMPARE(colorAt(chart, point), QColor(255, 190, 60));
+    }
+    // The finite ones keep the chart's scale: frame 2 (distance 1) at its angle.
+    const float largest = values.size() > 3 && std::isfinite(values[3]) ? 2.0f : 1.0f;
+    QCOMPARE(widget.largestDistance(), values[1] == infinity ? infinity : largest);
+    QCOMPARE(geometry.scale(), 230.0f / largest);
+    QCOMPARE(pickAt(widget, geometry.nodePoint(1, 1.0f)), 3u);
+    QCOMPARE(pickAt(widget, QPoint(400, 250)), 1u);
+
+    // The overlay agrees: selecting a tray frame rings it there.
+    const QPoint first = geometry.trayPoint(0);
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, first);
+    QCOMPARE(widget.selectedFlags()[size_t(inTray[0])], 1);
+    chart = widget.grab().toImage();
+    QCOMPARE(colorAt(chart, first - QPoint(20, 0)), QColor(255, 255, 255));
+    // Its label moves to the left of the node to stay inside.
+    const QRect text = QFontMetrics(widget.font())
+                               .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
+                                             series.frames[size_t(inTray[0])]->name());
+    const QRect label = geometry.labelRect(first, text.size());
+    QVERIFY(label.right() < first.x() - 20);
+    QCOMPARE(colorAt(chart, label.topLeft()), QColor(255, 255, 255));
 }
 
 void TestDistanceWidget::resizeRedrawsForNewSize()
@@ -855,6 +933,262 @@ void TestDistanceWidget::unknownColourIsReported()
     QTest::mouseDClick(&widget, Qt::LeftButton, {}, seventh);
     QCOMPARE(QString::fromStdString(out.str()), QStringLiteral("Failed to find color: 7\n"));
     QCOMPARE(widget.currentCenterFrame(), seven.frames[0]);
+}
+
+void TestDistanceWidget::wheelZoomsAroundThePointerAndPickingFollows()
+{
+    Series series(crowd(40));
+    DistanceWidget widget;
+    QVERIFY(showDrawn(widget, QSize(800, 500), series.frames));
+    const QImage before = widget.grab().toImage();
+    const QPoint pointer = widget.drawnPoints()[1];
+    QCOMPARE(pickAt(widget, pointer), 2u);
+
+    // Four notches in: twice the spread; the node under the pointer stays.
+    for (int i = 0; i < 4; ++i)
+        sendWheel(&widget, pointer, 120);
+    QCOMPARE(widget.chartView().zoomLevel, 4);
+    const QImage zoomed = widget.grab().toImage();
+    const std::vector<QPoint> &points = widget.drawnPoints();
+    QCOMPARE(points, widget.chartGeometry().framePoints(widget.currentDistances(), 0));
+    QVERIFY((points[1] - pointer).manhattanLength() <= 6);
+    // Every node is picked where it is drawn now, also those that moved.
+    int inside = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!QRect(0, 0, 800, 500).contains(points[i]))
+            continue;
+        ++inside;
+        if (pickAt(widget, points[i]) != unsigned(i + 1) && i != 0)
+            continue; // covered by a later node
+        QVERIFY(colorAt(zoomed, points[i]) == nodeColor || colorAt(zoomed, points[i]) == centerColor);
+    }
+    QVERIFY(inside > 5);
+    // A node that moved is hovered where it is drawn now.
+    size_t moved = 2;
+    while (moved < points.size()
+           && (!QRect(0, 0, 800, 500).contains(points[moved])
+               || pickAt(widget, points[moved]) != unsigned(moved + 1)))
+        ++moved;
+    QVERIFY(moved < points.size());
+        sendMouse(&widget, QEvent::MouseMove, Qt::NoButton, points[moved]);
+    QCOMPARE(widget.hoveredFlags()[moved], 1);
+    QVERIFY(zoomed != before);
+
+    // A fraction of a notch does nothing until the notch is complete.
+    sendWheel(&widget, pointer, -60);
+    QCOMPARE(widget.chartView().zoomLevel, 4);
+    sendWheel(&widget, pointer, -60);
+    QCOMPARE(widget.chartView().zoomLevel, 3);
+}
+
+void TestDistanceWidget::middleDragPans()
+{
+    Series series({ 0.0f, 2.0f, 3.0f });
+    DistanceWidget widget;
+    QVERIFY(showDrawn(widget, QSize(600, 400), series.frames));
+    const std::vector<QPoint> before = widget.drawnPoints();
+
+    QTest::mousePress(&widget, Qt::MiddleButton, {}, QPoint(100, 100));
+    sendMouse(&widget, QEvent::MouseMove, Qt::MiddleButton, QPoint(120, 110));
+    sendMouse(&widget, QEvent::MouseMove, Qt::MiddleButton, QPoint(130, 85));
+    QTest::mouseRelease(&widget, Qt::MiddleButton, {}, QPoint(130, 85));
+    QCOMPARE(widget.chartView().pan, QPoint(30, -15));
+    // Panning hovers and marks nothing.
+    QCOMPARE(widget.hoveredFlags(), zeros(3));
+    QCOMPARE(widget.selectedFlags(), zeros(3));
+
+    const QImage chart = widget.grab().toImage();
+    for (size_t i = 0; i < before.size(); ++i) {
+        const QPoint moved = before[i] + QPoint(30, -15);
+        QCOMPARE(widget.drawnPoints()[i], moved);
+        QCOMPARE(pickAt(widget, moved), unsigned(i + 1));
+        QCOMPARE(colorAt(chart, moved), i == 0 ? centerColor : nodeColor);
+    }
+    // Moves without the middle button hover again.
+    sendMouse(&widget, QEvent::MouseMove, Qt::NoButton, before[2] + QPoint(30, -15));
+    QCOMPARE(widget.hoveredFlags(), std::vector<int>({ 0, 0, 1 }));
+}
+
+void TestDistanceWidget::doubleClickOnBackgroundAndKeysRestoreTheView_data()
+{
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("double-click on the background") << 0;
+    QTest::newRow("Home") << int(Qt::Key_Home);
+    QTest::newRow("0") << int(Qt::Key_0);
+}
+
+void TestDistanceWidget::doubleClickOnBackgroundAndKeysRestoreTheView()
+{
+    QFETCH(int, key);
+
+    Series series(crowd(12));
+    DistanceWidget widget;
+    QVERIFY(showDrawn(widget, QSize(640, 480), series.frames));
+    const QImage specified = widget.grab().toImage();
+    const QImage specifiedPick = widget.pickingImage().copy();
+
+    sendWheel(&widget, QPoint(500, 200), 3 * 120);
+    QTest::mousePress(&widget, Qt::MiddleButton, {}, QPoint(10, 10));
+    sendMouse(&widget, QEvent::MouseMove, Qt::MiddleButton, QPoint(40, 40));
+    QTest::mouseRelease(&widget, Qt::MiddleButton, {}, QPoint(40, 40));
+    QVERIFY(!widget.chartView().isDefault());
+    QVERIFY(widget.grab().toImage() != specified);
+
+    if (key == 0) {
+        // Far from every node: the corner opposite the tray, below the caption.
+        const QPoint background(2, 470);
+        QCOMPARE(pickAt(widget, background), 0u);
+        QTest::mouseDClick(&widget, Qt::LeftButton, {}, background);
+    } else {
+        QTest::keyClick(&widget, Qt::Key(key));
+    }
+    QVERIFY(widget.chartView().isDefault());
+    // The specified picture, pixel for pixel, and the same picking image.
+    QCOMPARE(widget.grab().toImage(), specified);
+    QCOMPARE(widget.pickingImage(), specifiedPick);
+    QCOMPARE(widget.currentCenterFrame(), series.frames[0]);
+}
+
+void TestDistanceWidget::centreNameAlwaysShown()
+{
+    Series series({ 0.0f, 2.0f, 3.0f });
+    series.frames[0]->setName(QStringLiteral("monday"));
+    series.frames[2]->setName(QStringLiteral("wednesday, a longer name"));
+    DistanceWidget widget;
+    widget.resize(600, 400);
+    widget.setFrames(series.frames);
+
+    // A white caption with dark text in the top-left corner, as wide as its text.
+    const auto captionOf = [&](const QString &name) {
+        const QRect text = QFontMetrics(widget.font())
+                                   .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
+                                                 QStringLiteral("Centre: ") + name);
+        return widget.chartGeometry().captionRect(text.size());
+    };
+    const auto whiteAndDark = [](const QImage &image, const QRect &rect) {
+        int white = 0, dark = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c(image.pixel(x, y));
+                white += c == QColor(255, 255, 255);
+                dark += c.red() < 80 && c.green() < 80 && c.blue() < 80;
+            }
+        }
+        return std::make_pair(white, dark);
+    };
+    QImage chart = widget.grab().toImage();
+    QRect caption = captionOf(QStringLiteral("monday"));
+    auto [white, dark] = whiteAndDark(chart, caption);
+    QVERIFY(white > caption.width() * caption.height() / 2);
+    QVERIFY(dark > 0);
+    // Beyond the caption's end lies the black background.
+    QCOMPARE(colorAt(chart, QPoint(caption.right() + 8, caption.center().y())), QColor(0, 0, 0));
+
+    widget.setCenterFrame(series.frames[2]);
+    chart = widget.grab().toImage();
+    caption = captionOf(series.frames[2]->name());
+    std::tie(white, dark) = whiteAndDark(chart, caption);
+    QVERIFY(white > caption.width() * caption.height() / 2);
+    QVERIFY(dark > 0);
+
+    // No frames, no caption.
+    widget.clearFrames();
+    chart = widget.grab().toImage();
+    QCOMPARE(colorAt(chart, caption.center()), QColor(0, 0, 0));
+}
+
+void TestDistanceWidget::labelNearTheEdgeStaysInside()
+{
+    // The farthest frame touches the right edge of a square widget; its long
+    // label would be cut there and moves to the left of the node.
+    Series series({ 0.0f, 4.0f, 1.0f });
+    series.frames[1]->setName(QStringLiteral("a rather long frame name.csv"));
+    DistanceWidget widget;
+    widget.resize(400, 400);
+    widget.setFrames(series.frames);
+    widget.grab();
+    const QPoint node = widget.drawnPoints()[1];
+    QVERIFY(node.x() >= 400 - 21);
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, node);
+    const QImage chart = widget.grab().toImage();
+    const QRect text = QFontMetrics(widget.font())
+                               .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
+                                             series.frames[1]->name());
+    const QRect label = widget.chartGeometry().labelRect(node, text.size());
+    QCOMPARE(label.right(), node.x() - 20 - 1);
+    QCOMPARE(label.bottom(), node.y() - 20 - 1);
+    int white = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x)
+            white += colorAt(chart, QPoint(x, y)) == QColor(255, 255, 255);
+    QVERIFY(white > label.width() * label.height() / 2);
+}
+
+void TestDistanceWidget::tooltipShowsDistanceAndMean()
+{
+    // Simple Distances from f1: 0, 2, 6; means f1 8/3, f2 6/3, f3 10/3.
+    Series series({ 1.0f, 3.0f, 7.0f });
+    DistanceWidget widget;
+    QVERIFY(showDrawn(widget, QSize(600, 400), series.frames));
+    const QPoint node = widget.drawnPoints()[1];
+
+    QHelpEvent help(QEvent::ToolTip, node, widget.mapToGlobal(node));
+    QApplication::sendEvent(&widget, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("f2\nDistance from the centre: 2\n"
+                                              "Mean distance to all frames: 2"));
+    // The mean is the one the search compares.
+    std::vector<double> means;
+    meanDistances(findDistanceFunction(widget.distanceFunction()), series.frames, means);
+    QCOMPARE(widget.meanDistance(1), means[1]);
+    QCOMPARE(widget.meanDistance(2), means[2]);
+    QVERIFY(widget.frameToolTip(0).startsWith(QStringLiteral("f1 (centre)\n")));
+    QVERIFY(widget.frameToolTip(2).endsWith(QStringLiteral("to all frames: 3.33333")));
+
+    // Over the background the tooltip goes.
+    QHelpEvent away(QEvent::ToolTip, QPoint(5, 390), widget.mapToGlobal(QPoint(5, 390)));
+    QApplication::sendEvent(&widget, &away);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestDistanceWidget::searchWithoutFiniteMeanIsReported()
+{
+    Series series({ 0.0f, notANumber, 5.0f });
+    series.frames[1]->setName(QStringLiteral("broken.csv"));
+    DistanceWidget widget;
+    widget.setFrames(series.frames);
+    QVERIFY(widget.holdsNonFiniteValues(1));
+    QVERIFY(!widget.holdsNonFiniteValues(0));
+    QSignalSpy failed(&widget, &DistanceWidget::meanSearchFailed);
+    widget.setCenterFrame(series.frames[2]);
+    widget.loadMinDistance();
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(failed[0][1].toString().endsWith(QStringLiteral(": broken.csv")));
+    // The search's own choice stands: no mean wins, so the first frame.
+    QCOMPARE(widget.currentCenterFrame(), series.frames[0]);
+    widget.loadMaxDistance();
+    QCOMPARE(failed.count(), 2);
+
+    // One concept under Sample Stdev: no frame is at fault, the measure is named.
+    Frame one, two;
+    one.init(1);
+    two.init(1);
+    one.setName(QStringLiteral("one"));
+    two.setName(QStringLiteral("two"));
+    widget.setDistanceFunction(QStringLiteral("Sample Stdev"));
+    widget.setFrames({ &one, &two });
+    widget.loadMinDistance();
+    QCOMPARE(failed.count(), 3);
+    QVERIFY(failed[2][1].toString().contains(QStringLiteral("\"Sample Stdev\"")));
+
+    // Finite means: silence.
+    Series fine({ 0.0f, 1.0f, 5.0f });
+    widget.setDistanceFunction(QStringLiteral("Simple Distance"));
+    widget.setFrames(fine.frames);
+    widget.loadMaxDistance();
+    widget.loadMinDistance();
+    QCOMPARE(failed.count(), 3);
 }
 
 QTEST_MAIN(TestDistanceWidget)

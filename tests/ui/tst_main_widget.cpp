@@ -64,7 +64,10 @@ private slots:
     void duplicateNamesListedOnce();
     void frameListSortedByName();
     void doubleClickOnMeasureRecomputes();
-    void doubleClickOnFrameNameDoesNothing();
+    void doubleClickOnFrameNameMakesItTheCentre();
+    void selectingANameHighlightsItsNode();
+    void marksFollowTheChart();
+    void framesWithoutNumbersAreMarkedAndWarnedAbout();
     void minAndMaxButtonsRecentre();
     void loadReportsProgress();
     void cancelledLoadKeepsFilesReadSoFar();
@@ -150,8 +153,10 @@ void TestMainWidget::measureListInRegistryOrder()
 {
     QCOMPARE(listTexts(distanceList),
              QStringList({ "Population Stdev", "Sample Stdev", "Simple Distance" }));
-    QCOMPARE(distanceList->currentItem(), nullptr);
-    QVERIFY(distanceList->selectedItems().isEmpty());
+    // The measure in use is the marked one, current and bold, from the start.
+    QCOMPARE(distanceList->currentItem(), distanceList->item(2));
+    QVERIFY(distanceList->item(2)->font().bold());
+    QVERIFY(!distanceList->item(0)->font().bold());
 }
 
 void TestMainWidget::dialogAskedForFrameData()
@@ -504,21 +509,124 @@ void TestMainWidget::doubleClickOnMeasureRecomputes()
         expected.push_back(simpleDistance(*frames[0], *frame));
     QCOMPARE(view->currentDistances(), expected);
 
-    // A single click only selects the row.
+    QCOMPARE(distanceList->currentItem(), distanceList->item(2));
+
+    // A single click changes nothing: the mark stays on the measure in use.
     QTest::mouseClick(distanceList->viewport(), Qt::LeftButton, {},
                       distanceList->visualItemRect(distanceList->item(1)).center());
     QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
+    QCOMPARE(distanceList->currentItem(), distanceList->item(2));
+    QCOMPARE(distanceList->selectedItems(), QList<QListWidgetItem *>({ distanceList->item(2) }));
+    QVERIFY(distanceList->item(2)->font().bold());
+    QVERIFY(!distanceList->item(1)->font().bold());
+
+    doubleClickRow(distanceList, 0);
+    QCOMPARE(distanceList->currentItem(), distanceList->item(0));
+    QVERIFY(distanceList->item(0)->font().bold());
+    QVERIFY(!distanceList->item(2)->font().bold());
 }
 
-void TestMainWidget::doubleClickOnFrameNameDoesNothing()
+void TestMainWidget::doubleClickOnFrameNameMakesItTheCentre()
 {
-    load({ fixture("a.csv"), fixture("c.csv") });
-    const std::vector<float> before = view->currentDistances();
-    Frame *centre = view->currentCenterFrame();
+    load({ fixture("c.csv"), fixture("a.csv"), fixture("b.csv") });
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "b.csv", "c.csv" }));
+    // The centre, c.csv, is bold with the centre's dot; the others are plain.
+    QVERIFY(framesList->item(2)->font().bold());
+    QVERIFY(!framesList->item(2)->icon().isNull());
+    QVERIFY(!framesList->item(0)->font().bold());
+    QVERIFY(framesList->item(0)->icon().isNull());
+
     doubleClickRow(framesList, 1);
-    QCOMPARE(view->currentCenterFrame(), centre);
-    QCOMPARE(view->currentDistances(), before);
-    QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("b.csv"));
+    std::vector<float> expected;
+    for (const Frame *frame : view->shownFrames())
+        expected.push_back(simpleDistance(*view->currentCenterFrame(), *frame));
+    QCOMPARE(view->currentDistances(), expected);
+    QVERIFY(framesList->item(1)->font().bold());
+    QVERIFY(!framesList->item(2)->font().bold());
+    QVERIFY(framesList->item(2)->icon().isNull());
+}
+
+void TestMainWidget::selectingANameHighlightsItsNode()
+{
+    load({ fixture("a.csv"), fixture("b.csv"), fixture("c.csv") });
+    QTRY_VERIFY(!view->needsRedraw());
+    const QPoint node = pointOfFrame(view, 2);
+    const QPoint edge = node + QPoint(20, 0);
+    QVERIFY(QColor(view->grab().toImage().pixel(edge)) != QColor(Qt::white));
+
+    QTest::mouseClick(framesList->viewport(), Qt::LeftButton, {},
+                      framesList->visualItemRect(framesList->item(2)).center());
+    QCOMPARE(view->highlightedFrame(), view->shownFrames()[2]);
+    // Drawn like a hovered frame: a white ring on the node's edge.
+    QCOMPARE(QColor(view->grab().toImage().pixel(edge)), QColor(Qt::white));
+    QCOMPARE(view->hoveredFlags(), std::vector<int>({ 0, 0, 0 }));
+    QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 0, 0 }));
+}
+
+void TestMainWidget::marksFollowTheChart()
+{
+    load({ fixture("a.csv"), fixture("b.csv"), fixture("c.csv") });
+    QTRY_VERIFY(!view->needsRedraw());
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(framesList->item(row)->checkState(), Qt::Unchecked);
+
+    // Marking a node on the chart ticks its name...
+    QTest::mouseClick(view, Qt::LeftButton, {}, pointOfFrame(view, 1));
+    QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 1, 0 }));
+    QCOMPARE(framesList->item(1)->checkState(), Qt::Checked);
+    QVERIFY(framesList->item(1)->toolTip().contains(QStringLiteral("Marked for comparison")));
+
+    // ...and ticking a name marks its node.
+    framesList->item(2)->setCheckState(Qt::Checked);
+    QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 1, 1 }));
+    framesList->item(1)->setCheckState(Qt::Unchecked);
+    QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 0, 1 }));
+
+    // A double-click on a node clears the marks, in the list too.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, pointOfFrame(view, 1));
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("b.csv"));
+    QCOMPARE(framesList->item(2)->checkState(), Qt::Unchecked);
+    QVERIFY(framesList->item(1)->font().bold());
+}
+
+void TestMainWidget::framesWithoutNumbersAreMarkedAndWarnedAbout()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString bad = dir.filePath(QStringLiteral("hole.csv"));
+    {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("0,nan\n2,0\n");
+    }
+    load({ fixture("a.csv"), bad, fixture("b.csv") });
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "b.csv", "hole.csv" }));
+    QVERIFY(framesList->item(2)->toolTip().contains(QStringLiteral("not numbers")));
+    QVERIFY(!framesList->item(2)->icon().isNull());
+    QVERIFY(!framesList->item(1)->toolTip().contains(QStringLiteral("not numbers")));
+    QVERIFY(prompts.warnings.empty());
+
+    // Every mean is NaN: the search says so and names the frame at fault.
+    for (const char *button : { "loadMinButton", "loadMaxButton" }) {
+        prompts.warnings.clear();
+        QTest::mouseClick(window->findChild<QPushButton *>(QLatin1String(button)),
+                          Qt::LeftButton);
+        QCOMPARE(int(prompts.warnings.size()), 1);
+        QCOMPARE(prompts.warnings[0].title, QStringLiteral("Warning!!!"));
+        QVERIFY(prompts.warnings[0].text.startsWith(QStringLiteral("No frame has a finite mean")));
+        QVERIFY2(prompts.warnings[0].detailedText.endsWith(QStringLiteral(": hole.csv")),
+                 qPrintable(prompts.warnings[0].detailedText));
+        // The search's own choice stands: no mean wins, so the first frame.
+        QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("a.csv"));
+    }
+
+    // A search that finds a finite mean says nothing.
+    load({ fixture("a.csv"), fixture("b.csv") });
+    prompts.warnings.clear();
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMinButton")),
+                      Qt::LeftButton);
+    QVERIFY(prompts.warnings.empty());
 }
 
 void TestMainWidget::minAndMaxButtonsRecentre()

@@ -45,6 +45,17 @@ std::vector<CompareWidget *> openCompareWindows()
     return compareWindows(false);
 }
 
+// Qt's own context menus (a scroll bar's) wait in a nested loop for a user
+// who would close them; the monkey cannot, so they are not opened.
+class NoBuiltInMenus : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::ContextMenu && qobject_cast<QScrollBar *>(watched);
+    }
+};
+
 } // namespace
 
 class TestMonkey : public QObject
@@ -80,6 +91,7 @@ private:
     void resizeSomething();
     void checkInvariants();
 
+    NoBuiltInMenus noBuiltInMenus;
     std::mt19937 rng;
     QStringList examples;
     std::unique_ptr<MainWidget> window;
@@ -99,6 +111,7 @@ private:
 void TestMonkey::initTestCase()
 {
     registerDistanceFunctions();
+    qApp->installEventFilter(&noBuiltInMenus);
     const QDir dir(examplesDir());
     for (const QString &name : dir.entryList({ QStringLiteral("*.csv") }, QDir::Files, QDir::Name))
         examples << dir.filePath(name);
@@ -225,11 +238,9 @@ void TestMonkey::actOnChart()
     QPoint point = randomPointIn(view->rect());
     // Aim at a node half of the time: random points mostly hit the background.
     if (n > 0 && chance(50)) {
-        const auto centre = std::find(frames.begin(), frames.end(), view->currentCenterFrame());
-        const ChartGeometry geometry(view->width(), view->height(), 40, view->largestDistance(),
-                                     int(n));
-        const std::vector<QPoint> points = geometry.framePoints(
-                view->currentDistances(), int(centre - frames.begin()));
+        // The geometry the chart draws with, for its current size, distances and view.
+        const std::vector<QPoint> points =
+                view->chartGeometry().framePoints(view->currentDistances(), view->centerIndex());
         point = points[random(quint32(n))] + QPoint(int(random(21)) - 10, int(random(21)) - 10);
     }
     point.setX(std::clamp(point.x(), 0, view->width() - 1));
