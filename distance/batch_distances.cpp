@@ -464,7 +464,6 @@ void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
 {
     matrix.clear();
     const size_t n = frames.size();
-    means.clear();
     if (n == 0)
         return;
     checkAllCompatible(frames);

@@ -60,9 +60,10 @@ public:
     {
         return paths;
     }
-    void warning(QWidget *, const QString &, const QString &, const QString &) override
+    bool warning(QWidget *, const QString &, const QString &, const QString &, bool) override
     {
         ++warnings;
+        return true;
     }
 };
 
