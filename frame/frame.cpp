@@ -1,6 +1,7 @@
 #include "frame/frame.h"
 
 #include "app/general_exception.h"
+#include "frame/float_field.h"
 #include "frame/frame_reader.h"
 #include "frame/labelled_text.h"
 

@@ -30,13 +30,7 @@ void readFrameTextReference(QIODevice &device, FrameText &out);
 
 // Reads a whole file's bytes into `out`, with exactly the result of
 // readFrameTextReference on the same bytes, in one pass over plain ASCII text.
-void readFrameText(const QByteArray &bytes, FrameText &out);
-
-// readFrameText with the file cut into line-aligned pieces of about
-// `pieceBytes` (0: the reader's own choice) and shared with a second thread
-// whatever its size; tests use it to read small files in many pieces.
-void readFrameTextInPieces(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes);
-
-// Converts the bytes [begin, end), read as Latin-1 text, with exactly the value
-// and success flag of QString::toFloat; 0 when the conversion fails.
-float convertFloatField(const char *begin, const char *end, bool *ok);
+// Large files are cut into line-aligned pieces shared with a second thread;
+// a positive `pieceBytes` sets the piece size and shares whatever the file's
+// size (tests read small files in many pieces this way).
+void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes = 0);

@@ -1,5 +1,6 @@
 #include "frame/labelled_text.h"
 
+#include "frame/float_field.h"
 #include "frame/frame_reader.h"
 
 #include <QBuffer>
@@ -144,17 +145,12 @@ bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, Labe
     return true;
 }
 
-bool isAsciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // True when [begin, end) is empty after QString::trimmed, deciding in bytes
 // where it can.
 bool blankBytes(const char *begin, const char *end)
 {
     const char *p = begin;
-    while (p < end && isAsciiSpace(*p))
+    while (p < end && isInlineSpace(*p))
         ++p;
     if (p == end)
         return true;
@@ -187,7 +183,7 @@ bool firstFieldEnd(const char *begin, const char *end, const char *&fieldEnd, bo
         else
             break;
     }
-    while (p < end && isAsciiSpace(*p))
+    while (p < end && isInlineSpace(*p))
         ++p;
     if (p < end && *p != ',')
         return false;
@@ -293,7 +289,7 @@ bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizet
         // The numbers must keep the line from looking blank.
         bool visible = false;
         for (const char *p = fieldEnd + 1; p < lineEnd && !visible; ++p)
-            visible = static_cast<unsigned char>(*p) < 0x80 && !isAsciiSpace(*p);
+            visible = static_cast<unsigned char>(*p) < 0x80 && !isInlineSpace(*p);
         if (!visible)
             return false;
         blanked.emplace_back(lineBegin - begin, fieldEnd + 1 - begin);

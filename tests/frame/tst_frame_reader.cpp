@@ -1,3 +1,4 @@
+#include "frame/float_field.h"
 #include "frame/frame_reader.h"
 
 #include <QBuffer>
@@ -37,7 +38,7 @@ QString compareReaders(const QByteArray &bytes, qsizetype pieceBytes = 0)
     actual.cells.assign(3, 7.0f); // stale content must not survive
     actual.line = 99;
     if (pieceBytes > 0)
-        readFrameTextInPieces(bytes, actual, pieceBytes);
+        readFrameText(bytes, actual, pieceBytes);
     else
         readFrameText(bytes, actual);
     if (actual.status != expected.status)

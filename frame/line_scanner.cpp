@@ -1,0 +1,115 @@
+#include "frame/line_scanner.h"
+
+#include "frame/float_field.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstring>
+
+namespace {
+
+std::uint64_t separators(const char *at)
+{
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, lf));
+        mask |= std::uint64_t(unsigned(_mm_movemask_epi8(hit))) << (16 * k);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k)
+        mask |= std::uint64_t(at[k] == ',' || at[k] == '\n') << k;
+    return mask;
+#endif
+}
+
+} // namespace
+
+SeparatorScanner::SeparatorScanner(const char *begin, const char *end, const char *limit)
+    : base(begin)
+    , end(end)
+    , limit(limit)
+    , bits(scan(begin))
+{
+}
+
+std::uint64_t SeparatorScanner::scan(const char *at) const
+{
+    std::uint64_t mask;
+    if (limit - at >= 64) {
+        mask = separators(at);
+    } else {
+        // Near the buffer's end: a copy, so no read goes past it.
+        char copy[64] = {};
+        std::memcpy(copy, at, size_t(limit - at));
+        mask = separators(copy);
+    }
+    if (end - at < 64)
+        mask &= (std::uint64_t(1) << (end - at)) - 1;
+    return mask;
+}
+
+bool onlyBlanks(const char *begin, const char *end)
+{
+    for (; begin < end; ++begin) {
+        if (!isInlineSpace(*begin))
+            return false;
+    }
+    return true;
+}
+
+bool readLines(const char *p, const char *const end, const char *const limit,
+               std::vector<RowRecord> &rows, std::vector<float> &cells, size_t reserveLimit)
+{
+    // Lines end at LF. A CR before it, a lone CR and a final CR are all white
+    // space to the rules below, so QTextStream's handling of them needs no case.
+    SeparatorScanner separators(p, end, limit);
+    while (p < end) {
+        const char *const lineBegin = p;
+        RowRecord row;
+        const char *fieldEnd;
+        for (;;) {
+            fieldEnd = separators.next();
+            ++row.fields;
+            if (row.firstBadField == 0) {
+                float value = 0;
+                if (limit - p >= 24 && convertSimpleField(p, fieldEnd, value)) {
+                    cells.push_back(value);
+                } else {
+                    const char *q = p;
+                    const FieldResult result = convertField(q, fieldEnd, value);
+                    if (result == FieldResult::NeedsReference)
+                        return false;
+                    if (result == FieldResult::Converted)
+                        cells.push_back(value);
+                    else
+                        row.firstBadField = row.fields;
+                }
+            } else {
+                const char *q = p;
+                if (!skipToFieldEnd(q, fieldEnd))
+                    return false;
+            }
+            p = fieldEnd == end ? end : fieldEnd + 1;
+            if (fieldEnd == end || *fieldEnd == '\n')
+                break;
+        }
+        if (row.fields == 1 && onlyBlanks(lineBegin, fieldEnd))
+            continue; // a blank line
+        if (rows.empty()) {
+            // The first row tells the likely size of the whole matrix.
+            const size_t expected = size_t(row.fields) * size_t(row.fields);
+            if (expected <= reserveLimit)
+                cells.reserve(expected);
+        }
+        rows.push_back(row);
+    }
+    return true;
+}

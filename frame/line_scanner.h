@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The fast reader's scanning layer: where fields and lines end, and the line
+// reader that turns whole lines of a plain frame file into rows of floats.
+
+// The positions of the field separators (',' and LF) in [begin, end), found
+// 64 bytes at a time as bit masks. Each field's end is then known without
+// parsing the field first, so the conversions of neighbouring fields do not
+// wait for each other.
+class SeparatorScanner
+{
+public:
+    // `limit` is the end of the readable buffer (at or after `end`).
+    SeparatorScanner(const char *begin, const char *end, const char *limit);
+
+    // The next separator, or `end` when there is none.
+    const char *next()
+    {
+        while (bits == 0) {
+            base += 64;
+            if (base >= end)
+                return end;
+            bits = scan(base);
+        }
+        const int i = __builtin_ctzll(bits);
+        bits &= bits - 1;
+        return base + i;
+    }
+
+private:
+    // Separators among the 64 bytes at `at`, none at or after `end`.
+    std::uint64_t scan(const char *at) const;
+
+    const char *base;
+    const char *const end;
+    const char *const limit;
+    std::uint64_t bits;
+};
+
+// True when [begin, end) holds nothing but blanks (ASCII white space but LF).
+bool onlyBlanks(const char *begin, const char *end);
+
+// What one row line produced, kept until the row count is known.
+struct RowRecord
+{
+    int fields = 0;
+    int firstBadField = 0; // 1-based, 0 when every field converted
+};
+
+// Reads the whole lines in [p, end) into `rows` and `cells`; bytes up to
+// `limit` may be read. Returns false when the bytes need the reference path.
+// When `rows` is still empty, the first row's field count n reserves n * n
+// cells, if `reserveLimit` (the byte count of the whole file) could hold that
+// many numbers.
+bool readLines(const char *p, const char *end, const char *limit, std::vector<RowRecord> &rows,
+               std::vector<float> &cells, size_t reserveLimit);
