@@ -165,7 +165,7 @@ void benchCentreLiteral(benchmark::State &state, const Workload &workload, const
     const std::vector<Frame *> frames(all.begin(), all.begin() + std::ptrdiff_t(prefix));
     int centre = -1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(centre = literalMeanDistanceCentre(measure.function, frames, largest));
+        benchmark::DoNotOptimize(centre = findMeanDistanceCentreLiteral(measure.function, frames, largest));
     if (prefix == all.size())
         state.counters["centre"] = centre;
     const double n = double(all.size());

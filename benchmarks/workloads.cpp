@@ -185,28 +185,6 @@ std::vector<Frame *> framePointers(const std::vector<std::unique_ptr<Frame>> &fr
     return pointers;
 }
 
-int literalMeanDistanceCentre(float (*f)(const Frame &, const Frame &),
-                              const std::vector<Frame *> &frames, bool largest)
-{
-    float best = largest ? FLT_MIN : FLT_MAX;
-    size_t bestIndex = 0;
-    std::vector<float> distances;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        distances.clear();
-        for (size_t j = 0; j < frames.size(); ++j)
-            distances.push_back(f(*frames[i], *frames[j]));
-        double sum = 0.0;
-        for (const float d : distances)
-            sum += double(d);
-        const double mean = sum / double(distances.size());
-        if (largest ? mean > double(best) : mean < double(best)) {
-            best = float(mean);
-            bestIndex = i;
-        }
-    }
-    return int(bestIndex);
-}
-
 LoadedWorkload &loadedWorkload(const Workload &workload)
 {
     static std::map<QString, LoadedWorkload> cache;

@@ -47,7 +47,3 @@ struct LoadedWorkload
 };
 LoadedWorkload &loadedWorkload(const Workload &workload);
 
-// The distance view's minimum/maximum search as written: every frame tried as
-// centre, n distances each, the mean in double, the best kept as a float.
-int literalMeanDistanceCentre(float (*f)(const Frame &, const Frame &),
-                              const std::vector<Frame *> &frames, bool largest);

@@ -20,13 +20,18 @@ std::uint64_t pairsMeasured = 0;
 
 enum class Measure { Simple, Population, Sample, Other };
 
+// The kernel for `f`, by the name of the program's measure it is; any
+// other function, whatever it is registered as, is called literally.
 Measure measureOf(DistanceFunction f)
 {
-    if (f == &simpleDistance)
+    const char *const name = builtinMeasureName(f);
+    if (!name)
+        return Measure::Other;
+    if (std::strcmp(name, "Simple Distance") == 0)
         return Measure::Simple;
-    if (f == &populationStdev)
+    if (std::strcmp(name, "Population Stdev") == 0)
         return Measure::Population;
-    if (f == &sampleStdev)
+    if (std::strcmp(name, "Sample Stdev") == 0)
         return Measure::Sample;
     return Measure::Other;
 }
@@ -305,10 +310,8 @@ void computeDistances(Measure measure, Problem &problem, std::vector<float> &sum
     runPass(problem, true, threads);
     problem.means = nullptr;
 
-    // N - 1 on the unsigned 32-bit count, as the sample measure takes it.
-    const float divisor = measure == Measure::Population
-        ? count
-        : float(std::uint32_t(problem.cells) - 1u);
+    const float divisor =
+        measure == Measure::Population ? count : sampleDivisor(size_t(problem.cells));
     for (float &q : sums)
         q = std::sqrt(q / divisor);
 }
@@ -521,6 +524,30 @@ int pickMeanDistanceCentre(const std::vector<double> &means, bool largest)
         }
     }
     return bestIndex;
+}
+
+void meanDistancesLiteral(DistanceFunction f, const std::vector<Frame *> &frames,
+                          std::vector<double> &means)
+{
+    means.clear();
+    std::vector<float> distances;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        distances.clear();
+        for (size_t j = 0; j < frames.size(); ++j)
+            distances.push_back(f(*frames[i], *frames[j]));
+        double sum = 0.0;
+        for (const float d : distances)
+            sum += double(d);
+        means.push_back(sum / double(distances.size()));
+    }
+}
+
+int findMeanDistanceCentreLiteral(DistanceFunction f, const std::vector<Frame *> &frames,
+                                  bool largest)
+{
+    std::vector<double> means;
+    meanDistancesLiteral(f, frames, means);
+    return pickMeanDistanceCentre(means, largest);
 }
 
 int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)

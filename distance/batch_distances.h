@@ -26,8 +26,21 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
 // search would, for the first frame incompatible with frames[0].
 int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frames, bool largest);
 
-// The search of findMeanDistanceCentre over means already computed.
+// The selection rule every centre search shares, over means already computed:
+// the best starts at FLT_MAX (minimum) or FLT_MIN (maximum) and is kept
+// rounded to float, a mean wins only when strictly better, so ties keep the
+// earliest frame and a NaN mean never wins. -1 for no means.
 int pickMeanDistanceCentre(const std::vector<double> &means, bool largest);
+
+// The reference for findMeanDistanceCentre: every frame tried as centre, its
+// n distances f(*frames[i], *frames[j]) measured one by one in order, their
+// mean in double, then pickMeanDistanceCentre. n x n calls of `f`.
+int findMeanDistanceCentreLiteral(DistanceFunction f, const std::vector<Frame *> &frames,
+                                  bool largest);
+
+// The reference for meanDistances: the means of findMeanDistanceCentreLiteral.
+void meanDistancesLiteral(DistanceFunction f, const std::vector<Frame *> &frames,
+                          std::vector<double> &means);
 
 // means[i] = (sum over j in order, in double, of f(*frames[i], *frames[j])) / n,
 // bit for bit the literal loop's. A NaN mean is NaN, but its sign and payload

@@ -10,6 +10,18 @@ namespace {
 
 std::map<QString, DistanceFunction> distanceFunctionRegistry;
 
+// The program's own measures and their names.
+struct BuiltinMeasure
+{
+    const char *name;
+    DistanceFunction function;
+};
+const BuiltinMeasure builtinMeasures[] = {
+    {"Simple Distance", simpleDistance},
+    {"Population Stdev", populationStdev},
+    {"Sample Stdev", sampleStdev},
+};
+
 // The absolute cell differences in visiting order (row by row), with their
 // running single-precision sum.
 float collectDifferences(const Frame &a, const Frame &b, std::vector<float> &values)
@@ -42,9 +54,22 @@ float squaredDeviations(const std::vector<float> &values, float mean)
 
 void registerDistanceFunctions()
 {
-    distanceFunctionRegistry[QStringLiteral("Simple Distance")] = simpleDistance;
-    distanceFunctionRegistry[QStringLiteral("Population Stdev")] = populationStdev;
-    distanceFunctionRegistry[QStringLiteral("Sample Stdev")] = sampleStdev;
+    for (const BuiltinMeasure &measure : builtinMeasures)
+        registerDistanceFunction(QLatin1String(measure.name), measure.function);
+}
+
+void registerDistanceFunction(const QString &name, DistanceFunction f)
+{
+    distanceFunctionRegistry[name] = f;
+}
+
+const char *builtinMeasureName(DistanceFunction f)
+{
+    for (const BuiltinMeasure &measure : builtinMeasures) {
+        if (measure.function == f)
+            return measure.name;
+    }
+    return nullptr;
 }
 
 DistanceFunction findDistanceFunction(const QString &name)
@@ -85,7 +110,10 @@ float sampleStdev(const Frame &a, const Frame &b)
     std::vector<float> values;
     const float sum = collectDifferences(a, b, values);
     const float mean = sum / float(values.size());
-    // N - 1 on the unsigned 32-bit count: no cells wrap to 4294967295.
-    const std::uint32_t degrees = std::uint32_t(values.size()) - 1u;
-    return std::sqrt(squaredDeviations(values, mean) / float(degrees));
+    return std::sqrt(squaredDeviations(values, mean) / sampleDivisor(values.size()));
+}
+
+float sampleDivisor(size_t cells)
+{
+    return float(std::uint32_t(cells) - 1u);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 class Frame;
@@ -12,6 +13,14 @@ using DistanceFunction = float (*)(const Frame &, const Frame &);
 // Registers "Simple Distance", "Population Stdev" and "Sample Stdev"; a name
 // that is already registered gets its function replaced.
 void registerDistanceFunctions();
+
+// Registers `f` under `name`, replacing what was registered under it.
+void registerDistanceFunction(const QString &name, DistanceFunction f);
+
+// The name the program's own measure `f` is registered under by
+// registerDistanceFunctions, or null when `f` is not one of them. The batch
+// kernels recognise measures by it, so any other function takes the literal path.
+const char *builtinMeasureName(DistanceFunction f);
 
 // The measure registered under exactly `name`, or null. Never inserts.
 DistanceFunction findDistanceFunction(const QString &name);
@@ -26,3 +35,7 @@ float populationStdev(const Frame &a, const Frame &b);
 // Sample standard deviation of the absolute cell differences; N - 1 is taken
 // on the unsigned 32-bit count, so no cells give 0 and one cell gives NaN.
 float sampleStdev(const Frame &a, const Frame &b);
+
+// The sample measure's divisor for `cells` differences: N - 1 on the unsigned
+// 32-bit count, so no cells wrap to 4294967295.
+float sampleDivisor(size_t cells);

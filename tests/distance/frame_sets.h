@@ -55,26 +55,10 @@ template <typename Value> std::shared_ptr<Frame> makeFrame(int n, const QString 
     return frame;
 }
 
-// The search of the distance view as written: every frame tried as centre,
-// n distances each, the mean in double, the best kept rounded to float.
+// The library's literal search, under the name tests/ui still call it by.
 inline int literalSearch(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
 {
-    float best = largest ? FLT_MIN : FLT_MAX;
-    int bestIndex = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        std::vector<float> distances;
-        for (size_t j = 0; j < frames.size(); ++j)
-            distances.push_back(f(*frames[i], *frames[j]));
-        double sum = 0.0;
-        for (const float d : distances)
-            sum += d;
-        const double mean = sum / double(distances.size());
-        if (largest ? mean > best : mean < best) {
-            best = float(mean);
-            bestIndex = int(i);
-        }
-    }
-    return bestIndex;
+    return findMeanDistanceCentreLiteral(f, frames, largest);
 }
 
 inline const std::pair<const char *, DistanceFunction> measures[] = {
@@ -82,20 +66,6 @@ inline const std::pair<const char *, DistanceFunction> measures[] = {
     { "Population Stdev", populationStdev },
     { "Sample Stdev", sampleStdev },
 };
-
-// The mean distance of every frame to all frames, as the search computes it:
-// f(frames[i], frames[j]) for j in order, summed in double, divided by n.
-inline std::vector<double> literalMeans(DistanceFunction f, const std::vector<Frame *> &frames)
-{
-    std::vector<double> means;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        double sum = 0.0;
-        for (size_t j = 0; j < frames.size(); ++j)
-            sum += f(*frames[i], *frames[j]);
-        means.push_back(sum / double(frames.size()));
-    }
-    return means;
-}
 
 inline std::uint64_t bitsOf(double d)
 {
@@ -118,10 +88,10 @@ inline bool sameMean(double a, double b)
 struct LiteralResults {
     LiteralResults(DistanceFunction f, const std::vector<Frame *> &frames)
         : n(frames.size())
-        , means(literalMeans(f, frames))
-        , minCentre(literalSearch(f, frames, false))
-        , maxCentre(literalSearch(f, frames, true))
     {
+        meanDistancesLiteral(f, frames, means);
+        minCentre = pickMeanDistanceCentre(means, false);
+        maxCentre = pickMeanDistanceCentre(means, true);
         for (size_t i = 0; i < n; ++i) {
             for (size_t j = 0; j < n; ++j)
                 matrix.push_back(f(*frames[i], *frames[j]));

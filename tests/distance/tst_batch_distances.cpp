@@ -103,6 +103,8 @@ private slots:
     void searchKeepsBestRoundedToFloat();
     void incompatibleFramesRaiseLikeTheLiteralLoop();
     void unknownMeasureIsCalledLiterally();
+    void kernelFollowsTheFunctionNotItsName_data();
+    void kernelFollowsTheFunctionNotItsName();
     void emptyList();
     void randomDifferential();
 };
@@ -165,7 +167,7 @@ void TestBatchDistances::searchKeepsBestRoundedToFloat()
     for (const float v : values)
         set.push_back(makeFrame(1, "x", [v](int) { return v; }));
     const std::vector<Frame *> frames = pointers(set);
-    QCOMPARE(literalSearch(simpleDistance, frames, false), 0);
+    QCOMPARE(findMeanDistanceCentreLiteral(simpleDistance, frames, false), 0);
     for (const BatchDistanceOptions &options : optionSets()) {
         setBatchDistanceOptions(options);
         QCOMPARE(findMeanDistanceCentre(simpleDistance, frames, false), 0);
@@ -196,7 +198,7 @@ void TestBatchDistances::incompatibleFramesRaiseLikeTheLiteralLoop()
         for (size_t j = 0; j < actual.size(); ++j)
             QCOMPARE(bitsOf(actual[j]), bitsOf(expected[j]));
 
-        const QString searchMessage = raisedMessage([&] { literalSearch(f, frames, true); });
+        const QString searchMessage = raisedMessage([&] { findMeanDistanceCentreLiteral(f, frames, true); });
         QVERIFY(searchMessage.contains(QLatin1String("Frames [f0] and [wide]")));
         QCOMPARE(raisedMessage([&] { findMeanDistanceCentre(f, frames, true); }), searchMessage);
     }
@@ -205,7 +207,7 @@ void TestBatchDistances::incompatibleFramesRaiseLikeTheLiteralLoop()
     std::swap(set[0], set[21]);
     const std::vector<Frame *> swapped = pointers(set);
     QCOMPARE(raisedMessage([&] { findMeanDistanceCentre(simpleDistance, swapped, false); }),
-             raisedMessage([&] { literalSearch(simpleDistance, swapped, false); }));
+             raisedMessage([&] { findMeanDistanceCentreLiteral(simpleDistance, swapped, false); }));
 }
 
 void TestBatchDistances::unknownMeasureIsCalledLiterally()
@@ -221,7 +223,7 @@ void TestBatchDistances::unknownMeasureIsCalledLiterally()
 
     for (const bool largest : {false, true}) {
         countingCalls = 0;
-        const int expected = literalSearch(countingMeasure, frames, largest);
+        const int expected = findMeanDistanceCentreLiteral(countingMeasure, frames, largest);
         const int expectedCalls = countingCalls;
         countingCalls = 0;
         QCOMPARE(findMeanDistanceCentre(countingMeasure, frames, largest), expected);
@@ -261,6 +263,44 @@ void TestBatchDistances::randomDifferential()
                                  .arg(concepts)
                                  .arg(difference)));
     }
+}
+
+void TestBatchDistances::kernelFollowsTheFunctionNotItsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("replaced"); // countingMeasure registered under `name`
+    QTest::addColumn<bool>("kernel");
+    QTest::newRow("the program's measure") << QStringLiteral("Simple Distance") << false << true;
+    QTest::newRow("a new measure under a new name") << QStringLiteral("Counting") << true << false;
+    QTest::newRow("a new measure under a program's name")
+        << QStringLiteral("Sample Stdev") << true << false;
+}
+
+void TestBatchDistances::kernelFollowsTheFunctionNotItsName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, replaced);
+    QFETCH(bool, kernel);
+    std::mt19937 random(5);
+    const FrameSet set = randomSet(random, 12, 3, 0);
+    const std::vector<Frame *> frames = pointers(set);
+
+    registerDistanceFunctions();
+    if (replaced)
+        registerDistanceFunction(name, countingMeasure);
+    const DistanceFunction f = findDistanceFunction(name);
+    QVERIFY(f);
+
+    countingCalls = 0;
+    const std::uint64_t before = batchPairsMeasured();
+    std::vector<float> actual;
+    distancesFromCentre(f, *frames[1], frames, actual);
+    QCOMPARE(batchPairsMeasured() != before, kernel);
+    QCOMPARE(countingCalls, replaced ? int(frames.size()) : 0);
+    for (size_t j = 0; j < frames.size(); ++j)
+        QCOMPARE(bitsOf(actual[j]), bitsOf(f(*frames[1], *frames[j])));
+    QCOMPARE(findMeanDistanceCentre(f, frames, true), findMeanDistanceCentreLiteral(f, frames, true));
+    registerDistanceFunctions();
 }
 
 QTEST_APPLESS_MAIN(TestBatchDistances)

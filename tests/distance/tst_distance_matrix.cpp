@@ -196,8 +196,8 @@ void TestDistanceMatrix::minThenMaxMeasureThePairsOnce()
     std::uint64_t before = batchPairsMeasured();
     const int minimum = matrix.extremeMeanIndex(false);
     const int maximum = matrix.extremeMeanIndex(true);
-    QCOMPARE(minimum, literalSearch(simpleDistance, frames, false));
-    QCOMPARE(maximum, literalSearch(simpleDistance, frames, true));
+    QCOMPARE(minimum, findMeanDistanceCentreLiteral(simpleDistance, frames, false));
+    QCOMPARE(maximum, findMeanDistanceCentreLiteral(simpleDistance, frames, true));
     QVERIFY(minimum != maximum);
     matrix.meanDistance(3);
     QCOMPARE(batchPairsMeasured() - before, n * (n + 1) / 2);
@@ -209,8 +209,8 @@ void TestDistanceMatrix::minThenMaxMeasureThePairsOnce()
     QCOMPARE(batchPairsMeasured() - before, kept ? 0 : n * n);
 
     // Any other function: every ordered pair once.
-    const int literalMinimum = literalSearch(countingMeasure, frames, false);
-    const int literalMaximum = literalSearch(countingMeasure, frames, true);
+    const int literalMinimum = findMeanDistanceCentreLiteral(countingMeasure, frames, false);
+    const int literalMaximum = findMeanDistanceCentreLiteral(countingMeasure, frames, true);
     matrix.setInput(countingMeasure, frames);
     countingCalls = 0;
     QCOMPARE(matrix.extremeMeanIndex(false), literalMinimum);
@@ -240,14 +240,14 @@ void TestDistanceMatrix::keptWhileFramesAndMeasureStay()
     // Another measure.
     before = batchPairsMeasured();
     matrix.setInput(sampleStdev, frames);
-    QCOMPARE(matrix.extremeMeanIndex(true), literalSearch(sampleStdev, frames, true));
+    QCOMPARE(matrix.extremeMeanIndex(true), findMeanDistanceCentreLiteral(sampleStdev, frames, true));
     QCOMPARE(batchPairsMeasured() - before, pass);
 
     // The same frames in another order: the answers follow the new order.
     std::reverse(frames.begin(), frames.end());
     before = batchPairsMeasured();
     matrix.setInput(sampleStdev, frames);
-    QCOMPARE(matrix.extremeMeanIndex(true), literalSearch(sampleStdev, frames, true));
+    QCOMPARE(matrix.extremeMeanIndex(true), findMeanDistanceCentreLiteral(sampleStdev, frames, true));
     QCOMPARE(batchPairsMeasured() - before, pass);
     QCOMPARE(bitsOf((*matrix.values())[1]), bitsOf(sampleStdev(*frames[0], *frames[1])));
 
@@ -291,7 +291,7 @@ void TestDistanceMatrix::incompatibleFramesRaiseAndKeepNothing()
 
     for (const auto &measure : measures) {
         const QString expected
-            = raisedMessage([&] { literalSearch(measure.second, frames, false); });
+            = raisedMessage([&] { findMeanDistanceCentreLiteral(measure.second, frames, false); });
         QVERIFY(expected.contains(QLatin1String("Frames [f0] and [wide] are not compatible")));
         DistanceMatrix matrix;
         matrix.setInput(measure.second, frames);
