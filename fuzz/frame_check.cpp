@@ -4,8 +4,8 @@
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
 #include "frame/labelled_text.h"
+#include "tests/support/reader_comparison.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -13,23 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Bitwise: NaN payloads and the sign of zero count too.
-bool sameBits(const std::vector<float> &a, const std::vector<float> &b)
-{
-    return a.size() == b.size()
-        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-}
-
-QString describe(const FrameText &t)
-{
-    return QStringLiteral("status %1 line %2 field %3 count %4 cells %5")
-        .arg(int(t.status))
-        .arg(t.line)
-        .arg(t.field)
-        .arg(t.count)
-        .arg(t.cells.size());
-}
 
 QString expectedMessage(const FrameText &t)
 {
@@ -78,7 +61,7 @@ QString checkLoaded(const Frame &frame, const FrameText &reference, const QStrin
     const std::vector<float> cells =
         n > 0 ? std::vector<float>(frame.data(), frame.data() + size_t(n) * size_t(n))
               : std::vector<float>();
-    if (!sameBits(cells, expected))
+    if (!cellsDifference(cells, expected).isEmpty())
         return QStringLiteral("loaded cells differ from the reference's (diagonal zeroed)");
     QString concept = QStringLiteral("A");
     for (int i = 0; i < n; ++i) {
@@ -109,32 +92,17 @@ QString describe(const LabelledText &t)
         .arg(t.cells.size());
 }
 
-bool sameResult(const LabelledText &a, const LabelledText &b)
-{
-    return a.status == b.status && a.line == b.line && a.field == b.field && a.fields == b.fields
-        && a.otherField == b.otherField && a.name == b.name && a.expected == b.expected
-        && a.count == b.count && a.names == b.names
-        && (a.status != LabelledText::Ok || a.rowNames == b.rowNames)
-        && sameBits(a.cells, b.cells);
-}
-
 // The labelled file's promises: the fast reader agrees with the reference,
 // and load ends in the reference's frame, names included, or in a message
 // naming the file and the line, leaving the frame as it was.
 QString checkLabelledBytes(const QByteArray &bytes, const QString &path)
 {
-    LabelledText reference;
-    {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        readLabelledTextReference(buffer, reference);
-    }
+    const LabelledText reference = referenceLabelledText(bytes);
     LabelledText fast;
     readLabelledText(bytes, fast);
-    if (!sameResult(fast, reference))
-        return QStringLiteral("readLabelledText: %1; reference: %2")
-            .arg(describe(fast), describe(reference));
+    const QString difference = labelledTextDifference(fast, reference);
+    if (!difference.isEmpty())
+        return QStringLiteral("readLabelledText: %1").arg(difference);
     if (reference.status == LabelledText::Ok
         && (reference.cells.size() != size_t(reference.count) * size_t(reference.count)
             || reference.names.size() != size_t(reference.count)))
@@ -177,21 +145,12 @@ QString checkFrameBytes(const QByteArray &bytes, const QString &path)
         return checkLabelledBytes(bytes, path);
     }
 
-    FrameText reference;
-    {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        readFrameTextReference(buffer, reference);
-    }
-
+    const FrameText reference = referenceFrameText(bytes);
     FrameText fast;
     readFrameText(bytes, fast);
-    if (fast.status != reference.status || fast.line != reference.line
-        || fast.field != reference.field || fast.count != reference.count
-        || (reference.status == FrameText::Ok && !sameBits(fast.cells, reference.cells)))
-        return QStringLiteral("readFrameText: %1; reference: %2")
-            .arg(describe(fast), describe(reference));
+    const QString difference = frameTextDifference(fast, reference);
+    if (!difference.isEmpty())
+        return QStringLiteral("readFrameText: %1").arg(difference);
     if (reference.status == FrameText::Ok
         && reference.cells.size() != size_t(reference.count) * size_t(reference.count))
         return QStringLiteral("reference read %1 cells for %2 concepts")

@@ -1,5 +1,6 @@
 #include "frame/float_field.h"
 #include "frame/frame_reader.h"
+#include "support/reader_comparison.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -11,56 +12,17 @@
 
 namespace {
 
-std::uint32_t bitsOf(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-FrameText readReference(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    FrameText text;
-    readFrameTextReference(buffer, text);
-    return text;
-}
-
 // Empty when both readers agree on everything, else what differs first. A
 // positive `pieceBytes` reads the file in pieces of about that size, shared
 // between two threads.
 QString compareReaders(const QByteArray &bytes, qsizetype pieceBytes = 0)
 {
-    const FrameText expected = readReference(bytes);
+    const FrameText expected = referenceFrameText(bytes);
     FrameText actual;
     actual.cells.assign(3, 7.0f); // stale content must not survive
     actual.line = 99;
-    if (pieceBytes > 0)
-        readFrameText(bytes, actual, pieceBytes);
-    else
-        readFrameText(bytes, actual);
-    if (actual.status != expected.status)
-        return QStringLiteral("status %1, expected %2").arg(actual.status).arg(expected.status);
-    if (actual.line != expected.line)
-        return QStringLiteral("line %1, expected %2").arg(actual.line).arg(expected.line);
-    if (actual.field != expected.field)
-        return QStringLiteral("field %1, expected %2").arg(actual.field).arg(expected.field);
-    if (actual.count != expected.count)
-        return QStringLiteral("count %1, expected %2").arg(actual.count).arg(expected.count);
-    if (actual.cells.size() != expected.cells.size())
-        return QStringLiteral("%1 cells, expected %2")
-            .arg(actual.cells.size())
-            .arg(expected.cells.size());
-    for (size_t i = 0; i < actual.cells.size(); ++i) {
-        if (bitsOf(actual.cells[i]) != bitsOf(expected.cells[i]))
-            return QStringLiteral("cell %1 is %2, expected %3")
-                .arg(i)
-                .arg(bitsOf(actual.cells[i]), 8, 16, QLatin1Char('0'))
-                .arg(bitsOf(expected.cells[i]), 8, 16, QLatin1Char('0'));
-    }
-    return QString();
+    readFrameText(bytes, actual, pieceBytes);
+    return frameTextDifference(actual, expected);
 }
 
 // Empty when the field converter agrees with QString::toFloat, else the difference.
@@ -72,24 +34,11 @@ QString compareField(const QByteArray &field)
     const float actual = convertFloatField(field.constData(), field.constData() + field.size(), &ok);
     if (ok != expectedOk)
         return QStringLiteral("accepted %1, expected %2").arg(ok).arg(expectedOk);
-    if (ok && bitsOf(actual) != bitsOf(expected))
+    if (ok && floatBits(actual) != floatBits(expected))
         return QStringLiteral("bits %1, expected %2")
-            .arg(bitsOf(actual), 8, 16, QLatin1Char('0'))
-            .arg(bitsOf(expected), 8, 16, QLatin1Char('0'));
+            .arg(floatBits(actual), 8, 16, QLatin1Char('0'))
+            .arg(floatBits(expected), 8, 16, QLatin1Char('0'));
     return QString();
-}
-
-QByteArray printable(const QByteArray &bytes)
-{
-    QByteArray text;
-    for (const char c : bytes) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 32 && u < 127 && c != '\\')
-            text += c;
-        else
-            text += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
-    }
-    return text;
 }
 
 // Random fields built from the pieces of the decimal grammar and its near misses.
@@ -303,7 +252,7 @@ void TestFrameReader::fieldsMatchToFloat_data()
         "1e5.5", "1..2", "++1", "\xa0""1", "1\x85", "\x31\x00", "1\n", "\n1"};
     for (const char *field : fields) {
         const QByteArray bytes(field);
-        QTest::newRow(printable(bytes).constData()) << bytes;
+        QTest::newRow(printableBytes(bytes).constData()) << bytes;
     }
     QTest::newRow("embedded NUL") << QByteArray("1\0", 2);
     QTest::newRow("800 digits") << QByteArray(400, '1') + "." + QByteArray(400, '9') + "e-399";
@@ -462,7 +411,7 @@ void TestFrameReader::fuzzedFieldsMatchToFloat()
         if (!difference.isEmpty())
             QFAIL(qPrintable(QStringLiteral("case %1 [%2]: %3")
                                  .arg(i)
-                                 .arg(QString::fromLatin1(printable(field)))
+                                 .arg(QString::fromLatin1(printableBytes(field)))
                                  .arg(difference)));
     }
 }
@@ -484,7 +433,7 @@ void TestFrameReader::fuzzedFilesMatchReference()
         if (!difference.isEmpty())
             QFAIL(qPrintable(QStringLiteral("case %1 [%2] pieces %3: %4")
                                  .arg(i)
-                                 .arg(QString::fromLatin1(printable(bytes)))
+                                 .arg(QString::fromLatin1(printableBytes(bytes)))
                                  .arg(pieceBytes)
                                  .arg(difference)));
     }

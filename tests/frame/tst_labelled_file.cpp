@@ -1,4 +1,5 @@
 #include "frame/frame.h"
+#include "support/fixture_path.h"
 #include "support/raised_message.h"
 
 #include <QtTest>
@@ -31,7 +32,7 @@ std::vector<QString> namesOf(const Frame &frame)
 
 QString labelledData(const QString &name)
 {
-    return QDir::cleanPath(QStringLiteral(CORVANE_TEST_DATA "/../../data/labelled/") + name);
+    return sourcePath(QStringLiteral("tests/data/labelled/") + name);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "frame/labelled_text.h"
+#include "support/reader_comparison.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -10,84 +11,17 @@
 
 namespace {
 
-std::uint32_t bitsOf(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-LabelledText readReference(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    LabelledText text;
-    readLabelledTextReference(buffer, text);
-    return text;
-}
-
 // Empty when the fast reader agrees with the reference on everything, else
 // what differs first.
 QString compareReaders(const QByteArray &bytes)
 {
-    const LabelledText expected = readReference(bytes);
+    const LabelledText expected = referenceLabelledText(bytes);
     LabelledText actual;
     actual.cells.assign(3, 7.0f); // stale content must not survive
     actual.names.assign(2, QStringLiteral("stale"));
     actual.line = 99;
     readLabelledText(bytes, actual);
-    const auto differ = [](const char *what, const QString &a, const QString &b) {
-        return QStringLiteral("%1 %2, expected %3").arg(QLatin1String(what), a, b);
-    };
-    if (actual.status != expected.status)
-        return differ("status", QString::number(actual.status), QString::number(expected.status));
-    if (actual.line != expected.line)
-        return differ("line", QString::number(actual.line), QString::number(expected.line));
-    if (actual.field != expected.field)
-        return differ("field", QString::number(actual.field), QString::number(expected.field));
-    if (actual.fields != expected.fields)
-        return differ("fields", QString::number(actual.fields), QString::number(expected.fields));
-    if (actual.otherField != expected.otherField)
-        return differ("other field", QString::number(actual.otherField),
-                      QString::number(expected.otherField));
-    if (actual.name != expected.name)
-        return differ("name", actual.name, expected.name);
-    if (actual.expected != expected.expected)
-        return differ("expected name", actual.expected, expected.expected);
-    if (actual.count != expected.count)
-        return differ("count", QString::number(actual.count), QString::number(expected.count));
-    if (actual.status == LabelledText::Ok && actual.rowNames != expected.rowNames)
-        return differ("row names", QString::number(actual.rowNames),
-                      QString::number(expected.rowNames));
-    if (actual.names != expected.names)
-        return QStringLiteral("names %1, expected %2")
-            .arg(QStringList(actual.names.begin(), actual.names.end()).join(QLatin1Char('|')),
-                 QStringList(expected.names.begin(), expected.names.end()).join(QLatin1Char('|')));
-    if (actual.cells.size() != expected.cells.size())
-        return differ("cell count", QString::number(actual.cells.size()),
-                      QString::number(expected.cells.size()));
-    for (size_t i = 0; i < actual.cells.size(); ++i) {
-        if (bitsOf(actual.cells[i]) != bitsOf(expected.cells[i]))
-            return QStringLiteral("cell %1 is %2, expected %3")
-                .arg(i)
-                .arg(bitsOf(actual.cells[i]), 8, 16, QLatin1Char('0'))
-                .arg(bitsOf(expected.cells[i]), 8, 16, QLatin1Char('0'));
-    }
-    return QString();
-}
-
-QByteArray printable(const QByteArray &bytes)
-{
-    QByteArray text;
-    for (const char c : bytes) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 32 && u < 127 && c != '\\')
-            text += c;
-        else
-            text += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
-    }
-    return text;
+    return labelledTextDifference(actual, expected);
 }
 
 // Random labelled files built from names, numbers and their near misses.
@@ -413,7 +347,7 @@ void TestLabelledText::fuzzedFilesMatchReference()
         if (!difference.isEmpty())
             QFAIL(qPrintable(QStringLiteral("case %1 [%2]: %3")
                                  .arg(i)
-                                 .arg(QString::fromLatin1(printable(bytes)))
+                                 .arg(QString::fromLatin1(printableBytes(bytes)))
                                  .arg(difference)));
         LabelledText text;
         readLabelledText(bytes, text);
