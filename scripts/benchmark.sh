@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 build=${CORVANE_BENCH_BUILD_DIR:-build-bench}
 jobs=${CORVANE_BENCH_JOBS:-2}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCHMARKS=ON >/dev/null
+# The bench preset, in another directory when one is given.
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs" --target corvane_generate_workloads corvane_bench_core \
     corvane_bench_widgets
 

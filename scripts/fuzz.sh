@@ -10,10 +10,9 @@ repo=$(pwd)
 seconds=${1:-120}
 jobs=${JOBS:-$(nproc)}
 
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DCORVANE_FUZZ=ON -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_frame_load
+# The fuzz preset: clang, -O1 -g, the fuzz target only.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
 
 # New inputs go to a work corpus outside the repository; the seeds are read only.
 work=build-fuzz/corpus

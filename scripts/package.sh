@@ -9,15 +9,14 @@ jobs=${JOBS:-$(nproc)}
 
 scripts/install-deps.sh dpkg-dev file gzip
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-# The hardening flags change no arithmetic; -ffp-contract=off stays in force.
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_FUZZ=OFF \
-    -DCORVANE_SANITIZE=OFF "${launcher[@]}" \
-    -DCMAKE_CXX_FLAGS="-fstack-protector-strong -Wformat -D_FORTIFY_SOURCE=2" \
-    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" >/dev/null
-cmake --build build-package -j"$jobs"
+# ccache when it is there, unless another launcher is named.
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+# The package preset: Release under /usr with Debian's hardening flags, which
+# change no arithmetic (-ffp-contract=off stays in force).
+cmake --preset package >/dev/null
+cmake --build --preset package -j"$jobs"
 
 rm -rf build-package/package
 (cd build-package && cpack -G DEB >/dev/null)

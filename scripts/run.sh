@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target corvane
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j"$(nproc)" --target corvane
 cd examples
 exec ../build/app/corvane "$@"
