@@ -1,6 +1,7 @@
 // corvane-report run as a process on small series, its files read back and
 // compared bit for bit with the measures applied here.
 
+#include "app/report.h"
 #include "app/version.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -148,6 +150,7 @@ private slots:
     void unusableOutputFolder();
 
     void helpAndVersion();
+    void progressOnlyWhenShown();
 
 private:
     QStringList series(int frames, int concepts, unsigned seed);
@@ -474,6 +477,42 @@ void TestReport::helpAndVersion()
     QCOMPARE(run.status, 2);
     QCOMPARE(run.err, QByteArray("corvane-report: No frame files given.\n"
                                  "Try 'corvane-report --help' for the options.\n"));
+}
+
+void TestReport::progressOnlyWhenShown()
+{
+    // In process: the program shows progress only on a terminal, which a
+    // test's pipe is not; the lines replace one another and are cleared.
+    ReportRequest request;
+    request.files = series(4, 3, 8);
+    request.outputDirectory = dir->filePath(QStringLiteral("shown"));
+    ReportProgress progress;
+    progress.shown = true;
+    progress.delayMs = 0;
+    std::ostringstream shown;
+    QCOMPARE(runReport(request, shown, progress), 0);
+    const QByteArray text = QByteArray::fromStdString(shown.str());
+    QVERIFY2(text.startsWith("\rcorvane-report: loading frame 1 of 4\033[K"), text.constData());
+    QVERIFY(text.endsWith("\r\033[K"));
+    QVERIFY(!text.contains('\n'));
+
+    request.outputDirectory = dir->filePath(QStringLiteral("hidden"));
+    progress.shown = false;
+    std::ostringstream hidden;
+    QCOMPARE(runReport(request, hidden, progress), 0);
+    QCOMPARE(hidden.str(), std::string());
+    QCOMPARE(readAll(request.outputDirectory + QStringLiteral("/distances.csv")),
+             readAll(dir->filePath(QStringLiteral("shown/distances.csv"))));
+
+    // A failure's reason starts on a line of its own.
+    request.files << dir->filePath(QStringLiteral("in/none.csv"));
+    std::ostringstream failing;
+    progress.shown = true;
+    QCOMPARE(runReport(request, failing, progress), 1);
+    const QString lines = QString::fromStdString(failing.str());
+    QVERIFY2(lines.contains(QStringLiteral("\r\033[Kcorvane-report: ") + request.files.last()
+                            + QStringLiteral(": ")),
+             qPrintable(lines));
 }
 
 QTEST_GUILESS_MAIN(TestReport)
