@@ -1,7 +1,9 @@
 #include "app/report.h"
 
 #include "app/general_exception.h"
+#include "app/report_images.h"
 #include "app/version.h"
+#include "ui/compare/diff_registry.h"
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
@@ -11,7 +13,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -295,8 +297,6 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
     request.files = parser.parser.positionalArguments();
     if (request.files.isEmpty())
         return fail(QStringLiteral("No frame files given."));
-    if (!request.imageFormat.isEmpty())
-        return fail(QStringLiteral("--images is not available yet: this build writes no images."));
     return request;
 }
 
@@ -357,11 +357,14 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
             return reportUsageStatus;
         }
     }
+    std::vector<Frame *> compared;
     for (const QString &name : request.compare) {
-        if (frameNamed(frames, name, why) < 0) {
+        const int index = frameNamed(frames, name, why);
+        if (index < 0) {
             say(QStringLiteral("--compare: ") + why);
             return reportUsageStatus;
         }
+        compared.push_back(frames[size_t(index)]);
     }
 
     try {
@@ -418,6 +421,13 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         writeWhole(output.filePath(QStringLiteral("report.json")),
                    reportJson(request, frames, centre, { least, means[size_t(least)] },
                               { greatest, means[size_t(greatest)] }));
+        if (!request.imageFormat.isEmpty()) {
+            QString error;
+            if (!writeReportImages(request, frames, centre, compared, output.path(), &error)) {
+                say(error);
+                return reportInputFailureStatus;
+            }
+        }
     } catch (const GeneralException &e) {
         progress.finish();
         say(QString::fromUtf8(e.message()));
@@ -432,11 +442,16 @@ int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     registerDistanceFunctions();
-    QCoreApplication application(argc, argv);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const ReportRequest request = parseReportCommandLine(arguments);
+    // Widgets only to draw: the plain report needs no more than Qt Core.
+    std::unique_ptr<QCoreApplication> application;
+    if (request.action == ReportRequest::Run && !request.imageFormat.isEmpty())
+        application = std::make_unique<QApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
     switch (request.action) {
     case ReportRequest::ShowHelp:
         out << reportHelp().toStdString() << std::flush;
@@ -453,5 +468,7 @@ int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
     }
     ReportProgress progress;
     progress.shown = !request.quiet && isatty(STDERR_FILENO) == 1;
-    return runReport(request, err, progress);
+    const int status = runReport(request, err, progress);
+    releaseDiffPrototypes();
+    return status;
 }

@@ -3,6 +3,9 @@
 
 #include "app/report.h"
 #include "app/version.h"
+#include "ui/compare/diff_registry.h"
+#include "ui/compare/diff_widget.h"
+#include "ui/distance_widget.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
@@ -151,6 +154,9 @@ private slots:
 
     void helpAndVersion();
     void progressOnlyWhenShown();
+    void imagesAreTheWindowsPixels();
+    void vectorImagesHoldTheirText_data();
+    void vectorImagesHoldTheirText();
 
 private:
     QStringList series(int frames, int concepts, unsigned seed);
@@ -515,5 +521,107 @@ void TestReport::progressOnlyWhenShown()
              qPrintable(lines));
 }
 
-QTEST_GUILESS_MAIN(TestReport)
+namespace {
+
+QImage pixels(const QImage &image)
+{
+    QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    rgb.setDevicePixelRatio(1.0);
+    return rgb;
+}
+
+QImage screen(QWidget &widget)
+{
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        return QImage();
+    return pixels(widget.grab().toImage());
+}
+
+} // namespace
+
+void TestReport::imagesAreTheWindowsPixels()
+{
+    const QStringList files = series(6, 4, 21);
+    const QString output = dir->filePath(QStringLiteral("pictures"));
+    const QSize size(360, 280);
+    const Run run = runReport(QStringList{ QStringLiteral("--images"), QStringLiteral("png"),
+                                           QStringLiteral("--size"), QStringLiteral("360x280"),
+                                           QStringLiteral("--compare"),
+                                           QStringLiteral("f4.csv,f1.csv,f2.csv"),
+                                           QStringLiteral("-m"), QStringLiteral("Sample Stdev"),
+                                           QStringLiteral("-c"), QStringLiteral("max"),
+                                           QStringLiteral("-o"), output }
+                              + files);
+    QCOMPARE(run.status, 0);
+
+    // The window's way to the same picture: the series loaded, the measure
+    // chosen, "Load Max Distance"; Compare on the three frames.
+    std::vector<std::unique_ptr<Frame>> loaded;
+    std::vector<Frame *> frames;
+    for (const QString &file : files) {
+        loaded.push_back(std::make_unique<Frame>());
+        loaded.back()->load(file);
+        frames.push_back(loaded.back().get());
+    }
+    DistanceWidget chart;
+    chart.resize(size);
+    chart.setDistanceFunction(QStringLiteral("Sample Stdev"));
+    chart.setFrames(frames);
+    chart.loadMaxDistance();
+    QCOMPARE(chart.currentCenterFrame(), frames[size_t(Expected(files, QStringLiteral("Sample Stdev")).search(true))]);
+    QImage saved;
+    QVERIFY(saved.load(output + QStringLiteral("/chart.png"), "PNG"));
+    QCOMPARE(saved.size(), size);
+    QCOMPARE(pixels(saved), screen(chart));
+    chart.clearFrames();
+
+    std::map<QString, DiffWidget *> created;
+    createDiffWidgets({ frames[4], frames[1], frames[2] }, created);
+    QCOMPARE(int(created.size()), 2);
+    for (const auto &[name, view] : created) {
+        std::unique_ptr<DiffWidget> owned(view);
+        owned->resize(size);
+        const QString path = output + QLatin1Char('/') + name.toLower() + QStringLiteral(".png");
+        QVERIFY2(saved.load(path, "PNG"), qPrintable(path));
+        QCOMPARE(pixels(saved), screen(*owned));
+    }
+}
+
+void TestReport::vectorImagesHoldTheirText_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("svg") << "svg";
+    QTest::newRow("pdf") << "pdf";
+}
+
+void TestReport::vectorImagesHoldTheirText()
+{
+    QFETCH(QString, format);
+    const QStringList files = series(3, 3, 6);
+    const QString output = dir->filePath(QStringLiteral("vector"));
+    const Run run = runReport(QStringList{ QStringLiteral("--images"), format,
+                                           QStringLiteral("--size"), QStringLiteral("500x400"),
+                                           QStringLiteral("-c"), QStringLiteral("f2.csv"),
+                                           QStringLiteral("--compare"), QStringLiteral("f0.csv,f2.csv"),
+                                           QStringLiteral("-o"), output }
+                              + files);
+    QCOMPARE(run.status, 0);
+    for (const char *view : { "chart", "bar", "lightness" }) {
+        const QByteArray bytes = readAll(output + QLatin1Char('/') + QLatin1String(view)
+                                         + QLatin1Char('.') + format);
+        if (format == QLatin1String("svg")) {
+            QVERIFY2(bytes.contains("viewBox=\"0 0 500 400\""), view);
+            if (QByteArray(view) == "chart")
+                QVERIFY(bytes.contains(">Centre: f2.csv<") || bytes.contains("Centre: f2.csv</text>"));
+            else if (QByteArray(view) == "lightness")
+                QVERIFY(bytes.contains("f0.csv - f2.csv"));
+        } else {
+            QVERIFY2(bytes.startsWith("%PDF-"), view);
+        }
+    }
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/chart.png")));
+}
+
+QTEST_MAIN(TestReport)
 #include "tst_report.moc"
