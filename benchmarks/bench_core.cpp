@@ -3,8 +3,11 @@
 // search (batch, and the literal n x (n + 1) loop, on a prefix of the series
 // where the full loop would take minutes; the counter "scale" gives the factor
 // to the full series, n(n + 1) / (m(m + 1))), and "Load Min Distance" then
-// "Load Max Distance" as two searches against one kept pairwise matrix.
+// "Load Max Distance" as two searches against one kept pairwise matrix; and
+// corvane-report --centre max --matrix against loading and one centring pass.
 #include "workloads.h"
+
+#include "app/report.h"
 
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
@@ -14,9 +17,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <iostream>
 #include <map>
 
 namespace {
@@ -158,6 +163,43 @@ void benchMinThenMaxKept(benchmark::State &state, const Workload &workload, cons
     state.counters["max_centre"] = centres[1];
 }
 
+// "Load Max Distance" right after loading, as the window does it: the files
+// read, one pass over the pairs for the means, the centre's distances.
+void benchLoadThenMaxCentre(benchmark::State &state, const Workload &workload)
+{
+    const QStringList &paths = loadedWorkload(workload).paths;
+    int centre = -1;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Frame>> loaded = loadFrames(paths);
+        const std::vector<Frame *> frames = framePointers(loaded);
+        DistanceMatrix matrix;
+        matrix.setInput(simpleDistance, frames);
+        benchmark::DoNotOptimize(centre = matrix.extremeMeanIndex(true));
+        std::vector<float> distances;
+        distancesFromCentre(simpleDistance, *frames[size_t(centre)], frames, distances);
+        benchmark::DoNotOptimize(distances.data());
+    }
+    state.counters["centre"] = centre;
+}
+
+// corvane-report --centre max --matrix on the same files, in process: loading,
+// the one pass, and distances.csv, matrix.csv and report.json written.
+void benchReportMaxMatrix(benchmark::State &state, const Workload &workload)
+{
+    QTemporaryDir output;
+    ReportRequest request;
+    request.centre = QStringLiteral("max");
+    request.matrix = true;
+    request.quiet = true;
+    request.outputDirectory = output.path();
+    request.files = loadedWorkload(workload).paths;
+    int status = -1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(status = runReport(request, std::cerr, ReportProgress()));
+    if (status != 0)
+        state.SkipWithError("corvane-report failed");
+}
+
 void benchCentreLiteral(benchmark::State &state, const Workload &workload, const Measure &measure,
                         bool largest, size_t prefix)
 {
@@ -214,6 +256,14 @@ void registerAll()
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
             benchmark::RegisterBenchmark(("min_max_rows_kept/" + w + "/" + m).c_str(),
                                          benchMinThenMaxKept, workload, measure, true)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+        }
+        if (w == "W2" || w == "W3") {
+            benchmark::RegisterBenchmark(("load_then_max_centre/" + w).c_str(),
+                                         benchLoadThenMaxCentre, workload)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+            benchmark::RegisterBenchmark(("report_max_matrix/" + w).c_str(), benchReportMaxMatrix,
+                                         workload)
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
         }
         // The literal loop: the whole series for W1 (and on request for all),

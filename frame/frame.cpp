@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "frame/float_field.h"
+#include "frame/float_text.h"
 #include "frame/frame_reader.h"
 #include "frame/labelled_text.h"
 
@@ -12,7 +13,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -89,28 +89,6 @@ void raiseLabelledProblem(const QString &path, const LabelledText &text)
     }
 }
 
-// The shortest text of `value` that the reader turns back into the same bits.
-// The reader rounds through a double, so the shortest text for a direct
-// conversion is checked and lengthened in the rare case it reads back wrong.
-// NaN is written as "nan", which reads back as Qt's quiet NaN.
-void appendNumber(QByteArray &out, float value)
-{
-    if (std::isnan(value)) {
-        out += "nan";
-        return;
-    }
-    char buffer[64];
-    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    for (int precision = 9; precision <= 17; ++precision) {
-        bool ok = false;
-        const float back = convertFloatField(buffer, r.ptr, &ok);
-        if (ok && std::memcmp(&back, &value, sizeof value) == 0)
-            break;
-        r = std::to_chars(buffer, buffer + sizeof buffer, double(value),
-                          std::chars_format::general, precision);
-    }
-    out.append(buffer, r.ptr - buffer);
-}
 } // namespace
 
 Frame::Frame()
@@ -400,7 +378,7 @@ void Frame::saveLabelled(const QString &filePath) const
         text += labelledField(conceptNames[size_t(r)]).toUtf8();
         for (int c = 0; c < count; ++c) {
             text += ',';
-            appendNumber(text, cells[size_t(r) * size_t(count) + size_t(c)]);
+            appendShortestFloatText(text, cells[size_t(r) * size_t(count) + size_t(c)]);
         }
         text += '\n';
     }

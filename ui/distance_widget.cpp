@@ -6,8 +6,14 @@
 #include "frame/frame.h"
 #include "ui/busy_cursor.h"
 #include "ui/chart_geometry.h"
+#include "ui/user_prompts.h"
+#include "ui/view_image.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -51,6 +57,7 @@ DistanceWidget::DistanceWidget(QWidget *parent)
     , panning(false)
     , wheelRemainder(0)
     , trayColor(255, 190, 60)
+    , prompts(nullptr)
 {
     if (!findDistanceFunction(distanceFunctionName)) {
         throwGeneralException("distance_widget", __LINE__,
@@ -422,18 +429,19 @@ int DistanceWidget::centerIndex() const
 
 void DistanceWidget::paintEvent(QPaintEvent *)
 {
-    QPainter painter;
+    refreshBuffers();
+    QPainter painter(this);
+    drawPicture(painter, true);
+}
+
+void DistanceWidget::refreshBuffers()
+{
     // A move to a screen of another pixel density redraws the chart for it.
-    if (chartPixmap->devicePixelRatio() != devicePixelRatioF())
-        dirty = true;
-    if (dirty) {
+    if (dirty || chartPixmap->devicePixelRatio() != devicePixelRatioF()) {
+        QPainter painter;
         redrawBuffers(painter);
         dirty = false;
     }
-    painter.begin(this);
-    painter.drawPixmap(0, 0, *chartPixmap);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    drawOverlay(painter);
 }
 
 void DistanceWidget::resizeEvent(QResizeEvent *)
@@ -486,29 +494,50 @@ void DistanceWidget::redrawBuffers(QPainter &painter)
     }
 
     if (painter.begin(chartPixmap)) {
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        const QPoint middle = geometry.middle();
-        bool centerMet = false;
-        for (size_t i = 0; i < frames.size(); ++i) {
-            if (frames[i] == centerFrame) {
-                centerMet = true;
-                continue;
-            }
-            if (inTray(i))
-                continue;
-            painter.setPen(QPen(spokeColor, 0));
-            painter.drawLine(middle, points[i]);
-            drawFrameNode(frames[i], points[i].x(), points[i].y(), painter, false, false);
-        }
-        // The centre node goes last so that it lies over every spoke.
-        if (centerMet)
-            drawFrameNode(centerFrame, middle.x(), middle.y(), painter, true, false);
-        for (size_t i = 0; i < frames.size(); ++i) {
-            if (inTray(i))
-                drawTrayNode(frames[i], points[i], painter, false);
-        }
+        drawChartPass(painter, geometry);
         painter.end();
     }
+}
+
+void DistanceWidget::drawChartPass(QPainter &painter, const ChartGeometry &geometry)
+{
+    const int center = centerIndex();
+    const auto inTray = [&](size_t i) { return int(i) != center && drawnInTray(distances[i]); };
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QPoint middle = geometry.middle();
+    bool centerMet = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i] == centerFrame) {
+            centerMet = true;
+            continue;
+        }
+        if (inTray(i))
+            continue;
+        painter.setPen(QPen(spokeColor, 0));
+        painter.drawLine(middle, points[i]);
+        drawFrameNode(frames[i], points[i].x(), points[i].y(), painter, false, false);
+    }
+    // The centre node goes last so that it lies over every spoke.
+    if (centerMet)
+        drawFrameNode(centerFrame, middle.x(), middle.y(), painter, true, false);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (inTray(i))
+            drawTrayNode(frames[i], points[i], painter, false);
+    }
+}
+
+void DistanceWidget::drawPicture(QPainter &painter, bool fromBuffer)
+{
+    // The buffers bring the frame points up to date, as a paint would.
+    refreshBuffers();
+    if (fromBuffer) {
+        painter.drawPixmap(0, 0, *chartPixmap);
+    } else {
+        painter.fillRect(QRect(0, 0, width(), height()), Qt::black);
+        drawChartPass(painter, chartGeometry());
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    drawOverlay(painter);
 }
 
 QRect DistanceWidget::labelBox(QPainter &painter, const QString &text, QPoint at,
@@ -668,6 +697,36 @@ void DistanceWidget::mousePressEvent(QMouseEvent *event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void DistanceWidget::setUserPrompts(UserPrompts *replacement)
+{
+    prompts = replacement;
+}
+
+UserPrompts &DistanceWidget::userPrompts()
+{
+    return prompts ? *prompts : DialogPrompts::shared();
+}
+
+void DistanceWidget::saveImage()
+{
+    QString filter;
+    const QString path = userPrompts().saveFileName(this, QStringLiteral("Save Image"), QString(),
+                                                    imageFileFilters(), &filter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveChartImage(*this, path, &error, filter)) {
+        userPrompts().warning(this, QStringLiteral("Warning!!!"),
+                              QStringLiteral("Could not save the image to \"%1\".").arg(path),
+                              error, false);
+    }
+}
+
+void DistanceWidget::copyImage()
+{
+    QGuiApplication::clipboard()->setImage(chartPicture(*this));
 }
 
 void DistanceWidget::wheelEvent(QWheelEvent *event)

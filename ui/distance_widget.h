@@ -15,6 +15,7 @@ class Frame;
 class QImage;
 class QPainter;
 class QPixmap;
+class UserPrompts;
 
 // The radial chart of distances from the centre frame. Frames are held by
 // non-owning pointer; the owner calls clearFrames() before deleting them.
@@ -73,6 +74,16 @@ public:
     // The visible chart as drawn at the last redraw, at the device pixel ratio.
     const QPixmap &chartImage() const;
 
+    // Draws the picture the chart shows on screen through `painter`, whose
+    // device is width() by height() in its own units: from the screen buffer
+    // when `fromBuffer` (raster targets: the very pixels of the screen), else
+    // by drawing every pass anew (vector targets keep shapes and text).
+    void drawPicture(QPainter &painter, bool fromBuffer);
+
+    // Where the context menu's save dialogs and warnings go (not owned); null
+    // for the real dialogs.
+    void setUserPrompts(UserPrompts *prompts);
+
     // Zoom and shift of the chart; the default view shows it unzoomed.
     const ChartView &chartView() const;
     void setChartView(const ChartView &view);
@@ -119,6 +130,14 @@ private:
     void computeDistances();
     void centerOnExtremeMean(bool largest);
     void ensureBuffers();
+    void refreshBuffers();
+    void drawChartPass(QPainter &painter, const ChartGeometry &geometry);
+    // The context menu's actions.
+    void saveImage();
+    void copyImage();
+    void exportDistances();
+    void exportDistanceMatrix();
+    UserPrompts &userPrompts();
     void redrawBuffers(QPainter &painter);
     void drawOverlay(QPainter &painter);
     void drawFrameNode(Frame *frame, int x, int y, QPainter &painter, bool isCenter,
@@ -173,4 +192,5 @@ private:
     QPoint panFrom;
     int wheelRemainder;
     QColor trayColor;
+    UserPrompts *prompts;
 };

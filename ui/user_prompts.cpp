@@ -160,6 +160,12 @@ std::unique_ptr<LoadProgress> UserPrompts::startLoadProgress(QWidget *, int)
     return std::make_unique<SilentProgress>();
 }
 
+QString UserPrompts::saveFileName(QWidget *, const QString &, const QString &, const QString &,
+                                  QString *)
+{
+    return QString();
+}
+
 DialogPrompts::DialogPrompts(int progressDelayMs)
     : progressDelay(progressDelayMs)
     , running(std::make_shared<Running>())
@@ -167,6 +173,12 @@ DialogPrompts::DialogPrompts(int progressDelayMs)
 }
 
 DialogPrompts::~DialogPrompts() = default;
+
+DialogPrompts &DialogPrompts::shared()
+{
+    static DialogPrompts prompts;
+    return prompts;
+}
 
 QString DialogPrompts::ignoreRestText()
 {
@@ -200,4 +212,46 @@ std::unique_ptr<LoadProgress> DialogPrompts::startLoadProgress(QWidget *parent, 
     auto progress = std::make_unique<DialogProgress>(parent, fileCount, progressDelay, running);
     running->progress = progress.get();
     return progress;
+}
+
+namespace {
+
+// The first suffix a name filter such as "PNG image (*.png)" names, or empty.
+QString filterSuffix(const QString &filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    const QString inside = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1)
+                                                     : filter;
+    const QStringList patterns = inside.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &pattern : patterns) {
+        if (pattern.startsWith(QLatin1String("*.")) && pattern.size() > 2
+            && pattern.indexOf(QLatin1Char('*'), 1) < 0)
+            return pattern.mid(2);
+    }
+    return QString();
+}
+
+} // namespace
+
+QString DialogPrompts::saveFileName(QWidget *parent, const QString &caption,
+                                    const QString &directory, const QString &filters,
+                                    QString *selectedFilter)
+{
+    const ProgressPause pause(running->progress);
+    QFileDialog dialog(parent, caption, directory, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const auto useFilter = [&dialog](const QString &filter) {
+        dialog.setDefaultSuffix(filterSuffix(filter));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, useFilter);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    useFilter(dialog.selectedNameFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
 }

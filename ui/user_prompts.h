@@ -35,6 +35,13 @@ public:
     // Starts the progress of reading `fileCount` files. By default nothing is
     // shown and the load is never cancelled.
     virtual std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent, int fileCount);
+    // The name to save a file under; empty when cancelled (always, by
+    // default). `filters` holds the name filters, separated by ";;";
+    // `selectedFilter` comes in as the one to offer first and goes out as the
+    // one the user chose.
+    virtual QString saveFileName(QWidget *parent, const QString &caption,
+                                 const QString &directory, const QString &filters,
+                                 QString *selectedFilter);
 };
 
 // The real dialogs: QFileDialog, QMessageBox and QProgressDialog.
@@ -54,6 +61,13 @@ public:
                  const QString &detailedText, bool offerIgnoreRest) override;
     // A window-modal progress dialog with Cancel.
     std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent, int fileCount) override;
+    // A save dialog that asks before replacing a file and, for a name
+    // without a suffix, adds the chosen filter's first one.
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                         const QString &filters, QString *selectedFilter) override;
+
+    // The real dialogs for windows that were given no prompts of their own.
+    static DialogPrompts &shared();
 
     // The text of the box's button that dismisses the remaining warnings.
     static QString ignoreRestText();

@@ -54,6 +54,7 @@ class TestDesktopFiles : public QObject
 private slots:
     void desktopEntryStartsTheProgramWithItsIcon();
     void appStreamDataDescribesThisBuild();
+    void manualPageCarriesTheVersion_data();
     void manualPageCarriesTheVersion();
 };
 
@@ -92,11 +93,23 @@ void TestDesktopFiles::appStreamDataDescribesThisBuild()
     QCOMPARE(release.captured(1), QStringLiteral(CORVANE_VERSION));
 }
 
+void TestDesktopFiles::manualPageCarriesTheVersion_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("corvane") << QStringLiteral(CORVANE_MANUAL) << QStringLiteral("CORVANE");
+    QTest::newRow("corvane-report") << QStringLiteral(CORVANE_REPORT_MANUAL)
+                                    << QStringLiteral("CORVANE-REPORT");
+}
+
 void TestDesktopFiles::manualPageCarriesTheVersion()
 {
-    const QString page = readText(QStringLiteral(CORVANE_MANUAL));
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    const QString page = readText(path);
     QVERIFY(!page.isEmpty());
-    const QRegularExpression heading(QStringLiteral("^\\.TH CORVANE 1 \"[0-9-]+\" \"([^\"]*)\""),
+    const QRegularExpression heading(QStringLiteral("^\\.TH ") + name
+                                             + QStringLiteral(" 1 \"[0-9-]+\" \"([^\"]*)\""),
                                      QRegularExpression::MultilineOption);
     const QRegularExpressionMatch title = heading.match(page);
     QVERIFY(title.hasMatch());

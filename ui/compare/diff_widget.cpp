@@ -55,6 +55,14 @@ void DiffWidget::recreateCache()
     dirty = true;
 }
 
+void DiffWidget::drawPicture(QPaintDevice *device)
+{
+    if (painter.begin(device)) {
+        drawDiff();
+        painter.end();
+    }
+}
+
 QString DiffWidget::legend() const
 {
     return QString();

@@ -41,6 +41,10 @@ public:
     // Replaces the cache with a new pixmap of the widget's size and marks it stale.
     void recreateCache();
 
+    // Draws the complete view on `device` as into the cache, at the widget's
+    // size in the device's units (saved and copied images).
+    void drawPicture(QPaintDevice *device);
+
     // What the view's colours stand for, as one line of rich text; empty when
     // the view has no legend. legendChanged() tells when it changes.
     virtual QString legend() const;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <iosfwd>
+
+// corvane-report: the distances of a series of frames from a chosen centre,
+// written to files without a window.
+
+// What the report's command line asks for.
+struct ReportRequest
+{
+    enum Action { Run, ShowHelp, ShowVersion, Fail };
+    Action action = Run;
+    QString error;                                   // why the line was refused (Fail)
+
+    QString measure = QStringLiteral("Simple Distance");
+    QString centre = QStringLiteral("first");        // first, min, max or a frame's name
+    QString outputDirectory = QStringLiteral(".");
+    bool matrix = false;                             // also matrix.csv
+    QString imageFormat;                             // png, svg, pdf or empty for none
+    QStringList compare;                             // frame names for the comparison views
+    QSize imageSize = QSize(800, 800);
+    bool quiet = false;
+    QStringList files;                               // in the order given
+};
+
+// Reads the arguments, the program name first. Checks everything that can be
+// checked before a file is read: the options and their values, the measure
+// (which must be registered already), and that there is a file.
+ReportRequest parseReportCommandLine(const QStringList &arguments);
+
+// The text of --help.
+QString reportHelp();
+// The text of --version: "corvane-report" and the version.
+QString reportVersionText();
+
+// Exit statuses.
+constexpr int reportSuccessStatus = 0;
+constexpr int reportInputFailureStatus = 1; // a file did not load or did not fit, or a write failed
+constexpr int reportUsageStatus = 2;
+
+// Whether progress lines go to standard error: on a terminal, unless --quiet.
+struct ReportProgress
+{
+    bool shown = false;
+    // The work must run this long (ms) before the first line appears.
+    int delayMs = 700;
+};
+
+// Carries out a parsed Run request: loads the files, picks the centre, writes
+// the results. Messages go to `err`, each led by "corvane-report: ". Returns
+// the exit status. Needs the measures registered.
+int runReport(const ReportRequest &request, std::ostream &err, const ReportProgress &progress);
+
+// The whole program: the measures, the command line (--help and --version on
+// `out`, a refused line on `err` with status 2), then runReport.
+int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err);

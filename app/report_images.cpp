@@ -1,0 +1,52 @@
+#include "app/report_images.h"
+
+#include "app/report.h"
+#include "ui/compare/diff_registry.h"
+#include "ui/compare/diff_widget.h"
+#include "ui/distance_widget.h"
+#include "ui/view_image.h"
+
+#include <QDir>
+
+#include <map>
+#include <memory>
+
+bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames,
+                       int centre, const std::vector<Frame *> &compared,
+                       const QString &directory, QString *error)
+{
+    const QDir output(directory);
+    const QString suffix = QLatin1Char('.') + request.imageFormat;
+
+    // The chart as the window shows it with this measure and centre.
+    DistanceWidget chart;
+    chart.resize(request.imageSize);
+    chart.setDistanceFunction(request.measure);
+    chart.setFrames(frames);
+    chart.setCenterFrame(frames[size_t(centre)]);
+    const bool chartSaved =
+            saveChartImage(chart, output.filePath(QStringLiteral("chart") + suffix), error);
+    chart.clearFrames();
+    if (!chartSaved)
+        return false;
+
+    if (compared.empty())
+        return true;
+    std::map<QString, DiffWidget *> created;
+    createDiffWidgets(compared, created);
+    std::map<QString, std::unique_ptr<DiffWidget>> views;
+    for (const auto &[name, view] : created)
+        views[name].reset(view);
+    for (const auto &[name, file] : { std::pair<const char *, const char *>{ "Bar", "bar" },
+                                      std::pair<const char *, const char *>{ "Lightness",
+                                                                             "lightness" } }) {
+        const auto found = views.find(QString::fromLatin1(name));
+        if (found == views.end())
+            continue;
+        found->second->resize(request.imageSize);
+        if (!saveDiffImage(*found->second, output.filePath(QString::fromLatin1(file) + suffix),
+                           error))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,148 @@
+#include "distance/result_files.h"
+
+#include "app/general_exception.h"
+#include "distance/distance_matrix.h"
+#include "frame/frame.h"
+#include "frame/labelled_text.h"
+
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+const char *const moduleName = "result_files";
+
+void openForWriting(QSaveFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly)) {
+        throwGeneralException(moduleName, __LINE__, "Unable to open file [%s] for writing",
+                              file.fileName().toUtf8().constData());
+    }
+}
+
+void raiseWriteFailure(QSaveFile &file)
+{
+    file.cancelWriting();
+    throwGeneralException(moduleName, __LINE__, "Unable to write file [%s]",
+                          file.fileName().toUtf8().constData());
+}
+
+void writeChunk(QSaveFile &file, const QByteArray &bytes)
+{
+    if (file.write(bytes) != bytes.size())
+        raiseWriteFailure(file);
+}
+
+void commit(QSaveFile &file)
+{
+    if (!file.commit()) {
+        throwGeneralException(moduleName, __LINE__, "Unable to write file [%s]",
+                              file.fileName().toUtf8().constData());
+    }
+}
+} // namespace
+
+QByteArray csvField(const QString &text)
+{
+    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))
+                       || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
+                       || text.trimmed() != text;
+    if (!quote)
+        return text.toUtf8();
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return (QLatin1Char('"') + quoted + QLatin1Char('"')).toUtf8();
+}
+
+void writeDistancesCsv(const QString &path, const std::vector<Frame *> &frames,
+                       const std::vector<float> &distances, const std::vector<float> &means)
+{
+    if (distances.size() != frames.size() || means.size() != frames.size()) {
+        throwGeneralException(moduleName, __LINE__,
+                              "[%d] frames need as many distances and means, not [%d] and [%d]",
+                              int(frames.size()), int(distances.size()), int(means.size()));
+    }
+    QByteArray text("frame,distance,mean_distance\n");
+    text.reserve(qsizetype(frames.size()) * 48 + text.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        text += csvField(frames[i]->name());
+        text += ',';
+        appendShortestFloatText(text, distances[i]);
+        text += ',';
+        appendShortestFloatText(text, means[i]);
+        text += '\n';
+    }
+    QSaveFile file(path);
+    openForWriting(file);
+    writeChunk(file, text);
+    commit(file);
+}
+
+std::vector<QString> matrixLabels(const std::vector<Frame *> &frames)
+{
+    QSet<QString> taken;
+    for (const Frame *frame : frames)
+        taken.insert(frame->name());
+    QSet<QString> used;
+    std::vector<QString> labels;
+    labels.reserve(frames.size());
+    for (const Frame *frame : frames) {
+        QString label = frame->name();
+        if (used.contains(label)) {
+            for (int k = 2;; ++k) {
+                const QString candidate =
+                        frame->name() + QStringLiteral(" (") + QString::number(k) + QLatin1Char(')');
+                if (!taken.contains(candidate) && !used.contains(candidate)) {
+                    label = candidate;
+                    break;
+                }
+            }
+        }
+        used.insert(label);
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames,
+                         DistanceMatrix &matrix)
+{
+    if (matrix.frameCount() != frames.size()) {
+        throwGeneralException(moduleName, __LINE__,
+                              "The matrix of [%d] frames cannot label [%d] frames",
+                              int(matrix.frameCount()), int(frames.size()));
+    }
+    const std::vector<QString> labels = matrixLabels(frames);
+    std::vector<QByteArray> fields;
+    fields.reserve(labels.size());
+    QByteArray header;
+    for (const QString &label : labels) {
+        fields.push_back(labelledField(label).toUtf8());
+        header += ',';
+        header += fields.back();
+    }
+    header += '\n';
+
+    QSaveFile file(path);
+    openForWriting(file);
+    writeChunk(file, header);
+    const size_t n = frames.size();
+    QByteArray line;
+    matrix.visitRows([&](size_t i, const float *row) {
+        line.clear();
+        line += fields[i];
+        for (size_t j = 0; j < n; ++j) {
+            line += ',';
+            appendShortestFloatText(line, row[j]);
+        }
+        line += '\n';
+        writeChunk(file, line);
+    });
+    commit(file);
+}
+
+void writeDifference(const QString &path, const Frame &first, const Frame &second)
+{
+    Frame difference;
+    Frame::difference(first, second, difference);
+    difference.saveLabelled(path);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "frame/float_text.h" // shortestFloatText, the number form of every result file
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+class DistanceMatrix;
+class Frame;
+
+// The files that carry results out of the program. Each is written whole or
+// not at all (QSaveFile): a failed write raises a GeneralException (module
+// "result_files"), "Unable to open file [path] for writing" or "Unable to
+// write file [path]", and leaves any earlier file at the path as it was.
+// Numbers are written by shortestFloatText.
+
+// A CSV field as RFC 4180 writes it: as it is, or double-quoted with its
+// quotes doubled when it holds a comma, a quote or a line end, or has white
+// space at either end.
+QByteArray csvField(const QString &text);
+
+// CSV with the header "frame,distance,mean_distance" and one row per frame in
+// order: the frame's name, distances[i] and means[i]. The three lists must be
+// of one length.
+void writeDistancesCsv(const QString &path, const std::vector<Frame *> &frames,
+                       const std::vector<float> &distances, const std::vector<float> &means);
+
+// The labels a matrix of `frames` is written with: the frame names, a name
+// that occurs again being followed by " (2)", " (3)", ... so that every label
+// is distinct, as a labelled file needs.
+std::vector<QString> matrixLabels(const std::vector<Frame *> &frames);
+
+// The N x N matrix of `matrix` (whose input must be `frames`) as a labelled
+// frame file whose labels are matrixLabels(frames), row by row, so that a
+// matrix past the kept bound is written without being held whole.
+void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames,
+                         DistanceMatrix &matrix);
+
+// first minus second, cell by cell in single precision (Frame::difference),
+// as a labelled frame file with the frames' concept names. Raises the frames'
+// own message when they are not compatible, writing nothing.
+void writeDifference(const QString &path, const Frame &first, const Frame &second);

@@ -1,0 +1,627 @@
+// corvane-report run as a process on small series, its files read back and
+// compared bit for bit with the measures applied here.
+
+#include "app/report.h"
+#include "app/version.h"
+#include "ui/compare/diff_registry.h"
+#include "ui/compare/diff_widget.h"
+#include "ui/distance_widget.h"
+#include "distance/distance_functions.h"
+#include "frame/frame.h"
+#include "frame/frame_reader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runReport(const QStringList &arguments, const QString &workingDirectory = QString())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The program chooses its platform itself.
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(CORVANE_REPORT_BINARY), arguments);
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+std::uint32_t bitsOf(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+bool sameFloat(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b);
+}
+
+float numberField(const QString &field, bool *ok)
+{
+    const QByteArray bytes = field.toUtf8();
+    return convertFloatField(bytes.constData(), bytes.constData() + bytes.size(), ok);
+}
+
+// Writes a labelled frame file of `n` concepts whose cells come from `value`.
+template <typename Value>
+QString writeFrame(const QString &path, int n, Value value)
+{
+    Frame frame;
+    frame.init(n);
+    for (int k = 0; k < n * n; ++k)
+        frame.data()[k] = value(k);
+    frame.saveLabelled(path);
+    return path;
+}
+
+// The measures as the chart applies them, on the files as Corvane loads them.
+struct Expected
+{
+    std::vector<Frame> frames;
+    DistanceFunction f = nullptr;
+
+    Expected(const QStringList &files, const QString &measure)
+        : f(findDistanceFunction(measure))
+    {
+        for (const QString &file : files) {
+            frames.emplace_back();
+            frames.back().load(file);
+        }
+    }
+    float distance(size_t i, size_t j) const { return f(frames[i], frames[j]); }
+    double mean(size_t i) const
+    {
+        double sum = 0.0;
+        for (size_t j = 0; j < frames.size(); ++j)
+            sum += distance(i, j);
+        return sum / double(frames.size());
+    }
+    // The search as the chart's "Load Min/Max Distance" does it.
+    int search(bool largest) const
+    {
+        float best = largest ? FLT_MIN : FLT_MAX;
+        int index = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const double m = mean(i);
+            if (largest ? m > best : m < best) {
+                best = float(m);
+                index = int(i);
+            }
+        }
+        return index;
+    }
+};
+
+QStringList csvFields(const QString &line)
+{
+    // The fixtures' names hold no commas or quotes.
+    return line.split(QLatin1Char(','));
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void writesTheMeasuresBitForBit_data();
+    void writesTheMeasuresBitForBit();
+    void matrixFileLoadsBackAsTheMeasures();
+    void writesIntoTheCurrentFolderByDefault();
+    void noFiniteMeanKeepsTheFirstFrame();
+
+    void refusesWithoutWriting_data();
+    void refusesWithoutWriting();
+    void failedRunLeavesEarlierResults();
+    void unusableOutputFolder();
+
+    void helpAndVersion();
+    void progressOnlyWhenShown();
+    void imagesAreTheWindowsPixels();
+    void vectorImagesHoldTheirText_data();
+    void vectorImagesHoldTheirText();
+
+private:
+    QStringList series(int frames, int concepts, unsigned seed);
+
+    QTemporaryDir *dir = nullptr;
+};
+
+void TestReport::initTestCase()
+{
+    registerDistanceFunctions();
+}
+
+void TestReport::init()
+{
+    dir = new QTemporaryDir;
+    QVERIFY(dir->isValid());
+}
+
+void TestReport::cleanup()
+{
+    delete dir;
+    dir = nullptr;
+}
+
+QStringList TestReport::series(int frames, int concepts, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(-4.0f, 4.0f);
+    QDir().mkpath(dir->filePath(QStringLiteral("in")));
+    QStringList files;
+    for (int i = 0; i < frames; ++i)
+        files << writeFrame(dir->filePath(QStringLiteral("in/f%1.csv").arg(i)), concepts,
+                            [&](int) { return uniform(random) * float(1 + i % 3); });
+    return files;
+}
+
+void TestReport::writesTheMeasuresBitForBit_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<QString>("centre");
+    for (const char *measure : { "Simple Distance", "Population Stdev", "Sample Stdev" }) {
+        for (const char *centre : { "first", "min", "max", "f3.csv" })
+            QTest::addRow("%s, %s", measure, centre)
+                    << QString::fromLatin1(measure) << QString::fromLatin1(centre);
+    }
+}
+
+void TestReport::writesTheMeasuresBitForBit()
+{
+    QFETCH(QString, measure);
+    QFETCH(QString, centre);
+    const QStringList files = series(7, 5, 11);
+    const QString output = dir->filePath(QStringLiteral("out/nested"));
+    const Run run = runReport(QStringList{ QStringLiteral("--measure"), measure,
+                                           QStringLiteral("-c"), centre, QStringLiteral("-o"),
+                                           output }
+                              + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray()); // not a terminal: no progress
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QDir(output).entryList(QDir::Files),
+             (QStringList{ QStringLiteral("distances.csv"), QStringLiteral("report.json") }));
+
+    const Expected expected(files, measure);
+    const int least = expected.search(false);
+    const int greatest = expected.search(true);
+    const int centreIndex = centre == QLatin1String("first") ? 0
+                            : centre == QLatin1String("min") ? least
+                            : centre == QLatin1String("max") ? greatest
+                                                             : 3;
+    QVERIFY(least != greatest); // the fixture tells the searches apart
+
+    const QStringList lines = QString::fromUtf8(readAll(output + QStringLiteral("/distances.csv")))
+                                      .split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), files.size() + 2); // header, rows, the empty rest after the last '\n'
+    QCOMPARE(lines.first(), QStringLiteral("frame,distance,mean_distance"));
+    QCOMPARE(lines.last(), QString());
+    for (int i = 0; i < files.size(); ++i) {
+        const QStringList fields = csvFields(lines[i + 1]);
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields[0], QStringLiteral("f%1.csv").arg(i));
+        bool ok = false;
+        QCOMPARE(bitsOf(numberField(fields[1], &ok)),
+                 bitsOf(expected.distance(size_t(centreIndex), size_t(i))));
+        QVERIFY(ok);
+        QCOMPARE(bitsOf(numberField(fields[2], &ok)), bitsOf(float(expected.mean(size_t(i)))));
+        QVERIFY(ok);
+    }
+
+    QJsonParseError error;
+    const QJsonObject report =
+            QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(report[QStringLiteral("program")].toString(), QStringLiteral("corvane-report"));
+    QCOMPARE(report[QStringLiteral("version")].toString(), QStringLiteral(CORVANE_VERSION));
+    QCOMPARE(report[QStringLiteral("measure")].toString(), measure);
+    const QJsonObject centreEntry = report[QStringLiteral("centre")].toObject();
+    QCOMPARE(centreEntry[QStringLiteral("index")].toInt(-1), centreIndex);
+    QCOMPARE(centreEntry[QStringLiteral("name")].toString(), QStringLiteral("f%1.csv").arg(centreIndex));
+    QCOMPARE(centreEntry[QStringLiteral("chosen_by")].toString(),
+             centre.startsWith(QLatin1Char('f')) && centre != QLatin1String("first")
+                     ? QStringLiteral("name") : centre);
+    for (const auto &[key, index] : { std::pair<const char *, int>{ "min", least },
+                                      std::pair<const char *, int>{ "max", greatest } }) {
+        const QJsonObject entry = report[QLatin1String(key)].toObject();
+        QCOMPARE(entry[QStringLiteral("index")].toInt(-1), index);
+        QCOMPARE(entry[QStringLiteral("name")].toString(), QStringLiteral("f%1.csv").arg(index));
+        QCOMPARE(bitsOf(float(entry[QStringLiteral("mean_distance")].toDouble())),
+                 bitsOf(float(expected.mean(size_t(index)))));
+    }
+    QCOMPARE(report[QStringLiteral("frame_count")].toInt(), 7);
+    QCOMPARE(report[QStringLiteral("concept_count")].toInt(), 5);
+    QCOMPARE(report[QStringLiteral("files")].toArray().toVariantList(),
+             QVariant(files).toList());
+}
+
+void TestReport::matrixFileLoadsBackAsTheMeasures()
+{
+    QStringList files = series(6, 4, 5);
+    // Two folders' files of one name: the matrix labels stay distinct.
+    QDir().mkpath(dir->filePath(QStringLiteral("other")));
+    files << writeFrame(dir->filePath(QStringLiteral("other/f1.csv")), 4,
+                        [](int k) { return float(k % 5) * 0.75f; });
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(QStringList{ QStringLiteral("--centre"), QStringLiteral("max"),
+                                           QStringLiteral("--matrix"), QStringLiteral("--output"),
+                                           output, QStringLiteral("-q") }
+                              + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+
+    const Expected expected(files, QStringLiteral("Simple Distance"));
+    Frame matrix;
+    matrix.load(output + QStringLiteral("/matrix.csv"));
+    QCOMPARE(matrix.conceptCount(), files.size());
+    QCOMPARE(matrix.conceptName(1), QStringLiteral("f1.csv"));
+    QCOMPARE(matrix.conceptName(6), QStringLiteral("f1.csv (2)"));
+    for (int i = 0; i < matrix.conceptCount(); ++i) {
+        for (int j = 0; j < matrix.conceptCount(); ++j) {
+            if (i != j) // the reader sets the diagonal to 0
+                QVERIFY2(sameFloat(matrix.cell(i, j), expected.distance(size_t(i), size_t(j))),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(i).arg(j)));
+        }
+    }
+}
+
+void TestReport::writesIntoTheCurrentFolderByDefault()
+{
+    const QStringList files = series(3, 3, 2);
+    const QString here = dir->filePath(QStringLiteral("here"));
+    QVERIFY(QDir().mkpath(here));
+    const Run run = runReport(files, here);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QDir(here).entryList(QDir::Files),
+             (QStringList{ QStringLiteral("distances.csv"), QStringLiteral("report.json") }));
+}
+
+void TestReport::noFiniteMeanKeepsTheFirstFrame()
+{
+    QDir().mkpath(dir->filePath(QStringLiteral("in")));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const QStringList files = {
+        writeFrame(dir->filePath(QStringLiteral("in/a.csv")), 2, [&](int) { return nan; }),
+        writeFrame(dir->filePath(QStringLiteral("in/b.csv")), 2, [&](int) { return nan; }),
+    };
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(QStringList{ QStringLiteral("-c"), QStringLiteral("max"),
+                                           QStringLiteral("-o"), output }
+                              + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray("corvane-report: No frame has a finite mean distance to all "
+                                 "frames, so the search cannot choose a centre; the first frame "
+                                 "is the centre.\n"));
+    const QJsonObject report =
+            QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+    QCOMPARE(report[QStringLiteral("centre")].toObject()[QStringLiteral("index")].toInt(-1), 0);
+    QVERIFY(report[QStringLiteral("max")].toObject()[QStringLiteral("mean_distance")].isNull());
+    QCOMPARE(readAll(output + QStringLiteral("/distances.csv")),
+             QByteArray("frame,distance,mean_distance\na.csv,nan,nan\nb.csv,nan,nan\n"));
+}
+
+void TestReport::refusesWithoutWriting_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("extraFile"); // added after the good series: "missing", "garbage", "small"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // a line of standard error; %1 is the extra file
+
+    const QString usage = QStringLiteral("\nTry 'corvane-report --help' for the options.");
+    QTest::newRow("unknown option") << QStringList{ QStringLiteral("--bogus") } << QString() << 2
+                                    << QStringLiteral("corvane-report: Unknown option 'bogus'.") + usage;
+    QTest::newRow("unknown measure")
+            << QStringList{ QStringLiteral("-m"), QStringLiteral("simple distance") } << QString() << 2
+            << QStringLiteral("corvane-report: Unknown measure \"simple distance\"; the measures are "
+                              "\"Population Stdev\", \"Sample Stdev\", \"Simple Distance\".") + usage;
+    for (const char *size : { "800", "0x10", "10x", "20000x10", "-5x5", "8x8x8" })
+        QTest::addRow("bad size %s", size)
+                << QStringList{ QStringLiteral("--size"), QString::fromLatin1(size) } << QString() << 2
+                << QStringLiteral("corvane-report: Bad image size \"%1\": give WxH, each from 1 to "
+                                  "16384 pixels, e.g. 800x800.").arg(QString::fromLatin1(size)) + usage;
+    QTest::newRow("bad image format")
+            << QStringList{ QStringLiteral("--images"), QStringLiteral("jpg") } << QString() << 2
+            << QStringLiteral("corvane-report: Unknown image format \"jpg\": use png, svg or pdf.") + usage;
+    QTest::newRow("compare with one name")
+            << QStringList{ QStringLiteral("--compare"), QStringLiteral("f1.csv") } << QString() << 2
+            << QStringLiteral("corvane-report: --compare needs two or more frame names, separated "
+                              "by commas.") + usage;
+    QTest::newRow("no centre name") << QStringList{ QStringLiteral("-c"), QStringLiteral("F1.csv") }
+                                    << QString() << 2
+                                    << QStringLiteral("corvane-report: --centre: No frame is named \"F1.csv\".");
+    QTest::newRow("centre name twice")
+            << QStringList{ QStringLiteral("-c"), QStringLiteral("f1.csv") } << QStringLiteral("twin") << 2
+            << QStringLiteral("corvane-report: --centre: 2 frames are named \"f1.csv\"; name one that "
+                              "is unique.");
+    QTest::newRow("compare name unknown")
+            << QStringList{ QStringLiteral("--compare"), QStringLiteral("f0.csv,f9.csv") } << QString() << 2
+            << QStringLiteral("corvane-report: --compare: No frame is named \"f9.csv\".");
+    QTest::newRow("missing file") << QStringList() << QStringLiteral("missing") << 1
+                                  << QStringLiteral("corvane-report: %1: The file could not be opened: "
+                                                    "it is missing, unreadable, or not a regular file.");
+    QTest::newRow("garbage file") << QStringList() << QStringLiteral("garbage") << 1
+                                  << QStringLiteral("corvane-report: %1: ");
+    QTest::newRow("incompatible file")
+            << QStringList() << QStringLiteral("small") << 1
+            << QStringLiteral("corvane-report: %1: Its concepts differ from the first frame's");
+}
+
+void TestReport::refusesWithoutWriting()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, extraFile);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QStringList files = series(3, 3, 9);
+    QString extra;
+    if (extraFile == QLatin1String("missing")) {
+        extra = dir->filePath(QStringLiteral("in/none.csv"));
+    } else if (extraFile == QLatin1String("garbage")) {
+        extra = dir->filePath(QStringLiteral("in/garbage.csv"));
+        QFile file(extra);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1,2\nthree,4,5\n");
+    } else if (extraFile == QLatin1String("small")) {
+        extra = writeFrame(dir->filePath(QStringLiteral("in/small.csv")), 2,
+                           [](int k) { return float(k); });
+    } else if (extraFile == QLatin1String("twin")) {
+        QDir().mkpath(dir->filePath(QStringLiteral("twin")));
+        extra = writeFrame(dir->filePath(QStringLiteral("twin/f1.csv")), 3,
+                           [](int k) { return float(k); });
+    }
+    if (!extra.isEmpty())
+        files.insert(1, extra);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(options + QStringList{ QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray());
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith(QString(message).replace(QStringLiteral("%1"), extra)), qPrintable(err));
+    if (status == 1) {
+        // Every reason, then that nothing was written.
+        QCOMPARE(err.count(QLatin1Char('\n')), 2);
+        QVERIFY(err.endsWith(QStringLiteral("corvane-report: Nothing was written.\n")));
+    }
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestReport::failedRunLeavesEarlierResults()
+{
+    const QStringList files = series(3, 3, 4);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    QCOMPARE(runReport(QStringList{ QStringLiteral("--matrix"), QStringLiteral("-o"), output } + files).status, 0);
+    const QByteArray distances = readAll(output + QStringLiteral("/distances.csv"));
+    const QByteArray report = readAll(output + QStringLiteral("/report.json"));
+    const QByteArray matrix = readAll(output + QStringLiteral("/matrix.csv"));
+
+    // Two files that fail: both are named, and the earlier results stay.
+    const QString missing = dir->filePath(QStringLiteral("in/gone.csv"));
+    const QString small = writeFrame(dir->filePath(QStringLiteral("in/small.csv")), 2,
+                                     [](int k) { return float(k); });
+    const Run run = runReport(QStringList{ QStringLiteral("--matrix"), QStringLiteral("-o"), output }
+                              + files + QStringList{ missing, small });
+    QCOMPARE(run.status, 1);
+    const QStringList lines = QString::fromUtf8(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].startsWith(QStringLiteral("corvane-report: ") + missing + QStringLiteral(": ")));
+    QVERIFY(lines[1].startsWith(QStringLiteral("corvane-report: ") + small + QStringLiteral(": ")));
+    QCOMPARE(readAll(output + QStringLiteral("/distances.csv")), distances);
+    QCOMPARE(readAll(output + QStringLiteral("/report.json")), report);
+    QCOMPARE(readAll(output + QStringLiteral("/matrix.csv")), matrix);
+}
+
+void TestReport::unusableOutputFolder()
+{
+    const QStringList files = series(2, 3, 1);
+    const QString blocker = dir->filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString output = blocker + QStringLiteral("/out");
+    const Run run = runReport(QStringList{ QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("corvane-report: Unable to create the folder [%1]; nothing was "
+                            "written.\n").arg(output));
+    QCOMPARE(readAll(blocker), QByteArray());
+}
+
+void TestReport::helpAndVersion()
+{
+    Run run = runReport({ QStringLiteral("--version") });
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("corvane-report " CORVANE_VERSION "\n"));
+    QCOMPARE(run.err, QByteArray());
+
+    run = runReport({ QStringLiteral("--help") });
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("Usage: corvane-report [options] FILE...\n"));
+    for (const char *option : { "--measure", "--centre", "--output", "--matrix", "--images",
+                                "--compare", "--size", "--quiet", "--version" })
+        QVERIFY2(run.out.contains(option), option);
+    QVERIFY(run.out.contains("\"Population Stdev\","));
+
+    run = runReport({});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("corvane-report: No frame files given.\n"
+                                 "Try 'corvane-report --help' for the options.\n"));
+}
+
+void TestReport::progressOnlyWhenShown()
+{
+    // In process: the program shows progress only on a terminal, which a
+    // test's pipe is not; the lines replace one another and are cleared.
+    ReportRequest request;
+    request.files = series(4, 3, 8);
+    request.outputDirectory = dir->filePath(QStringLiteral("shown"));
+    ReportProgress progress;
+    progress.shown = true;
+    progress.delayMs = 0;
+    std::ostringstream shown;
+    QCOMPARE(runReport(request, shown, progress), 0);
+    const QByteArray text = QByteArray::fromStdString(shown.str());
+    QVERIFY2(text.startsWith("\rcorvane-report: loading frame 1 of 4\033[K"), text.constData());
+    QVERIFY(text.endsWith("\r\033[K"));
+    QVERIFY(!text.contains('\n'));
+
+    request.outputDirectory = dir->filePath(QStringLiteral("hidden"));
+    progress.shown = false;
+    std::ostringstream hidden;
+    QCOMPARE(runReport(request, hidden, progress), 0);
+    QCOMPARE(hidden.str(), std::string());
+    QCOMPARE(readAll(request.outputDirectory + QStringLiteral("/distances.csv")),
+             readAll(dir->filePath(QStringLiteral("shown/distances.csv"))));
+
+    // A failure's reason starts on a line of its own.
+    request.files << dir->filePath(QStringLiteral("in/none.csv"));
+    std::ostringstream failing;
+    progress.shown = true;
+    QCOMPARE(runReport(request, failing, progress), 1);
+    const QString lines = QString::fromStdString(failing.str());
+    QVERIFY2(lines.contains(QStringLiteral("\r\033[Kcorvane-report: ") + request.files.last()
+                            + QStringLiteral(": ")),
+             qPrintable(lines));
+}
+
+namespace {
+
+QImage pixels(const QImage &image)
+{
+    QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    rgb.setDevicePixelRatio(1.0);
+    return rgb;
+}
+
+QImage screen(QWidget &widget)
+{
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        return QImage();
+    return pixels(widget.grab().toImage());
+}
+
+} // namespace
+
+void TestReport::imagesAreTheWindowsPixels()
+{
+    const QStringList files = series(6, 4, 21);
+    const QString output = dir->filePath(QStringLiteral("pictures"));
+    const QSize size(360, 280);
+    const Run run = runReport(QStringList{ QStringLiteral("--images"), QStringLiteral("png"),
+                                           QStringLiteral("--size"), QStringLiteral("360x280"),
+                                           QStringLiteral("--compare"),
+                                           QStringLiteral("f4.csv,f1.csv,f2.csv"),
+                                           QStringLiteral("-m"), QStringLiteral("Sample Stdev"),
+                                           QStringLiteral("-c"), QStringLiteral("max"),
+                                           QStringLiteral("-o"), output }
+                              + files);
+    QCOMPARE(run.status, 0);
+
+    // The window's way to the same picture: the series loaded, the measure
+    // chosen, "Load Max Distance"; Compare on the three frames.
+    std::vector<std::unique_ptr<Frame>> loaded;
+    std::vector<Frame *> frames;
+    for (const QString &file : files) {
+        loaded.push_back(std::make_unique<Frame>());
+        loaded.back()->load(file);
+        frames.push_back(loaded.back().get());
+    }
+    DistanceWidget chart;
+    chart.resize(size);
+    chart.setDistanceFunction(QStringLiteral("Sample Stdev"));
+    chart.setFrames(frames);
+    chart.loadMaxDistance();
+    QCOMPARE(chart.currentCenterFrame(), frames[size_t(Expected(files, QStringLiteral("Sample Stdev")).search(true))]);
+    QImage saved;
+    QVERIFY(saved.load(output + QStringLiteral("/chart.png"), "PNG"));
+    QCOMPARE(saved.size(), size);
+    QCOMPARE(pixels(saved), screen(chart));
+    chart.clearFrames();
+
+    std::map<QString, DiffWidget *> created;
+    createDiffWidgets({ frames[4], frames[1], frames[2] }, created);
+    QCOMPARE(int(created.size()), 2);
+    for (const auto &[name, view] : created) {
+        std::unique_ptr<DiffWidget> owned(view);
+        owned->resize(size);
+        const QString path = output + QLatin1Char('/') + name.toLower() + QStringLiteral(".png");
+        QVERIFY2(saved.load(path, "PNG"), qPrintable(path));
+        QCOMPARE(pixels(saved), screen(*owned));
+    }
+}
+
+void TestReport::vectorImagesHoldTheirText_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("svg") << "svg";
+    QTest::newRow("pdf") << "pdf";
+}
+
+void TestReport::vectorImagesHoldTheirText()
+{
+    QFETCH(QString, format);
+    const QStringList files = series(3, 3, 6);
+    const QString output = dir->filePath(QStringLiteral("vector"));
+    const Run run = runReport(QStringList{ QStringLiteral("--images"), format,
+                                           QStringLiteral("--size"), QStringLiteral("500x400"),
+                                           QStringLiteral("-c"), QStringLiteral("f2.csv"),
+                                           QStringLiteral("--compare"), QStringLiteral("f0.csv,f2.csv"),
+                                           QStringLiteral("-o"), output }
+                              + files);
+    QCOMPARE(run.status, 0);
+    for (const char *view : { "chart", "bar", "lightness" }) {
+        const QByteArray bytes = readAll(output + QLatin1Char('/') + QLatin1String(view)
+                                         + QLatin1Char('.') + format);
+        if (format == QLatin1String("svg")) {
+            QVERIFY2(bytes.contains("viewBox=\"0 0 500 400\""), view);
+            if (QByteArray(view) == "chart")
+                QVERIFY(bytes.contains(">Centre: f2.csv<") || bytes.contains("Centre: f2.csv</text>"));
+            else if (QByteArray(view) == "lightness")
+                QVERIFY(bytes.contains("f0.csv - f2.csv"));
+        } else {
+            QVERIFY2(bytes.startsWith("%PDF-"), view);
+        }
+    }
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/chart.png")));
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"

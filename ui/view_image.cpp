@@ -1,0 +1,184 @@
+#include "ui/view_image.h"
+
+#include "ui/compare/diff_widget.h"
+#include "ui/distance_widget.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <functional>
+
+namespace {
+
+struct FormatName
+{
+    ImageFormat format;
+    const char *suffix;
+    const char *filter;
+};
+
+const FormatName formatNames[] = {
+    { ImageFormat::Png, "png", "PNG image (*.png)" },
+    { ImageFormat::Svg, "svg", "SVG drawing (*.svg)" },
+    { ImageFormat::Pdf, "pdf", "PDF document (*.pdf)" },
+};
+
+// Draws the picture on a device of the widget's size, in the widget's units;
+// `raster` tells a pixel device from a vector one.
+using PictureDrawer = std::function<void(QPaintDevice *device, bool raster)>;
+
+QPixmap rasterPicture(const QWidget &widget, const PictureDrawer &draw)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    QPixmap pixmap(deviceSize(widget.size(), ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::white);
+    draw(&pixmap, true);
+    return pixmap;
+}
+
+QString fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return text;
+}
+
+bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
+                  const PictureDrawer &draw)
+{
+    const QSize size = widget.size();
+    const int dpi = widget.logicalDpiY();
+    switch (format) {
+    case ImageFormat::Png:
+        return rasterPicture(widget, draw).toImage().save(out, "PNG");
+    case ImageFormat::Svg: {
+        QSvgGenerator svg;
+        svg.setOutputDevice(out);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        // Text is measured as on screen, so that it fits its boxes alike.
+        svg.setResolution(dpi);
+        svg.setTitle(widget.windowTitle());
+        svg.setDescription(QStringLiteral("Drawn by Corvane"));
+        draw(&svg, false);
+        return true;
+    }
+    case ImageFormat::Pdf: {
+        QPdfWriter pdf(out);
+        pdf.setCreator(QStringLiteral("Corvane"));
+        pdf.setResolution(dpi);
+        // One page of the widget's size: a widget pixel is one unit on it.
+        const QSizeF points = QSizeF(size) * 72.0 / dpi;
+        pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point), QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+        draw(&pdf, false);
+        return true;
+    }
+    }
+    return false;
+}
+
+bool savePicture(const QWidget &widget, const QString &path, QString *error,
+                 const QString &selectedFilter, const PictureDrawer &draw)
+{
+    ImageFormat format;
+    if (!imageFormatFor(path, selectedFilter, &format)) {
+        fail(error, QStringLiteral("Unknown image format: the name must end in .png, .svg "
+                                   "or .pdf"));
+        return false;
+    }
+    if (widget.width() <= 0 || widget.height() <= 0) {
+        fail(error, QStringLiteral("The view has no area to draw"));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(error, file.errorString());
+        return false;
+    }
+    if (!writePicture(&file, widget, format, draw)) {
+        file.cancelWriting();
+        fail(error, file.errorString().isEmpty() ? QStringLiteral("The image could not be drawn")
+                                                 : file.errorString());
+        return false;
+    }
+    if (!file.commit()) {
+        fail(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+PictureDrawer chartDrawer(DistanceWidget &chart)
+{
+    return [&chart](QPaintDevice *device, bool raster) {
+        QPainter painter(device);
+        chart.drawPicture(painter, raster);
+    };
+}
+
+PictureDrawer diffDrawer(DiffWidget &view)
+{
+    return [&view](QPaintDevice *device, bool) { view.drawPicture(device); };
+}
+
+} // namespace
+
+QString imageFileFilters()
+{
+    QStringList filters;
+    for (const FormatName &name : formatNames)
+        filters << QLatin1String(name.filter);
+    return filters.join(QStringLiteral(";;"));
+}
+
+bool imageFormatFor(const QString &path, const QString &selectedFilter, ImageFormat *format)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const FormatName &name : formatNames) {
+        if (suffix == QLatin1String(name.suffix)) {
+            *format = name.format;
+            return true;
+        }
+    }
+    for (const FormatName &name : formatNames) {
+        if (selectedFilter == QLatin1String(name.filter)) {
+            *format = name.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+QImage chartPicture(DistanceWidget &chart)
+{
+    if (chart.width() <= 0 || chart.height() <= 0)
+        return QImage();
+    return rasterPicture(chart, chartDrawer(chart)).toImage();
+}
+
+QImage diffPicture(DiffWidget &view)
+{
+    if (view.width() <= 0 || view.height() <= 0)
+        return QImage();
+    return rasterPicture(view, diffDrawer(view)).toImage();
+}
+
+bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
+                    const QString &selectedFilter)
+{
+    return savePicture(chart, path, error, selectedFilter, chartDrawer(chart));
+}
+
+bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
+                   const QString &selectedFilter)
+{
+    return savePicture(view, path, error, selectedFilter, diffDrawer(view));
+}

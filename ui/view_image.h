@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class DiffWidget;
+class DistanceWidget;
+
+// Pictures of the chart and of the comparison views, drawn by the code that
+// draws them on screen, at the widget's current size: PNG at the widget's
+// device pixel ratio, SVG and PDF with shapes and text kept as such. The
+// widget need not be shown.
+
+enum class ImageFormat { Png, Svg, Pdf };
+
+// The name filters of a save dialog for images, PNG first, separated by ";;".
+QString imageFileFilters();
+// The format to write `path` in: its suffix (.png, .svg or .pdf, in any case)
+// when it has one of those, else the format `selectedFilter` names. False
+// when neither tells.
+bool imageFormatFor(const QString &path, const QString &selectedFilter, ImageFormat *format);
+
+// The picture as the screen shows it, at the device pixel ratio.
+QImage chartPicture(DistanceWidget &chart);
+QImage diffPicture(DiffWidget &view);
+
+// Writes the picture to `path` whole or not at all; on failure returns false,
+// leaves any earlier file as it was and puts the reason into `error` (when
+// not null). The format follows imageFormatFor(path, selectedFilter).
+bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
+                    const QString &selectedFilter = QString());
+bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
+                   const QString &selectedFilter = QString());
