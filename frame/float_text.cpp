@@ -1,6 +1,6 @@
 #include "frame/float_text.h"
 
-#include "frame/frame_reader.h"
+#include "frame/float_field.h"
 
 #include <charconv>
 #include <cmath>

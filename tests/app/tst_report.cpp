@@ -8,7 +8,7 @@
 #include "ui/distance_widget.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
-#include "frame/frame_reader.h"
+#include "frame/float_field.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

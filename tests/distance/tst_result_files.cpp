@@ -1,6 +1,6 @@
 #include "distance/distance_matrix.h"
 #include "distance/result_files.h"
-#include "frame/frame_reader.h"
+#include "frame/float_field.h"
 #include "frame_sets.h"
 #include "support/raised_message.h"
 
