@@ -10,6 +10,7 @@
 #include "ui_test_support.h"
 
 #include <QClipboard>
+#include <QFileDialog>
 #include <QtTest>
 #include <QTemporaryDir>
 
@@ -114,6 +115,7 @@ private slots:
     void viewMenus();
     void exportDifference();
     void mainWindowPromptsReachTheChart();
+    void realSaveDialogAddsTheFilterSuffix();
 
 private:
     // A shown chart of `series` at 500 x 400, its prompts answered by `prompts`.
@@ -496,6 +498,47 @@ void TestViewMenus::mainWindowPromptsReachTheChart()
     }
     QCOMPARE(prompts.saveDialogs, 1);
     QCOMPARE(fileLines(prompts.saveAnswer).size(), 4);
+}
+
+void TestViewMenus::realSaveDialogAddsTheFilterSuffix()
+{
+    Series series(3);
+    DialogPrompts dialogs;
+    DistanceWidget chart;
+    chart.setUserPrompts(&dialogs);
+    chart.resize(500, 400);
+    chart.setFrames(series.frames);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+
+    // The user picks the SVG type, types a name without suffix and saves.
+    const QString typed = dir.filePath(QStringLiteral("typed"));
+    bool answered = false;
+    QTimer dialogAnswer;
+    QObject::connect(&dialogAnswer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        dialog->selectNameFilter(QStringLiteral("SVG drawing (*.svg)"));
+        emit dialog->filterSelected(QStringLiteral("SVG drawing (*.svg)"));
+        dialog->selectFile(typed);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    dialogAnswer.start(20);
+    {
+        const MenuAnswer answer(saveImageText);
+        rightClick(chart, QPoint(5, 390));
+    }
+    QTRY_VERIFY(answered);
+    QVERIFY(!QFile::exists(typed));
+    const QByteArray svg = [&] {
+        QFile file(typed + QStringLiteral(".svg"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(svg.contains("<svg"));
+    QVERIFY(svg.contains("Centre: frame 1"));
 }
 
 QTEST_MAIN(TestViewMenus)
