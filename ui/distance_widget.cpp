@@ -3,6 +3,7 @@
 #include "app/general_exception.h"
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
+#include "distance/result_files.h"
 #include "frame/frame.h"
 #include "ui/busy_cursor.h"
 #include "ui/chart_geometry.h"
@@ -699,6 +700,22 @@ void DistanceWidget::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+void DistanceWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Save Image\u2026"), this, [this] { saveImage(); });
+    menu.addAction(QStringLiteral("Copy Image"), this, [this] { copyImage(); });
+    menu.addSeparator();
+    QAction *distancesAction = menu.addAction(QStringLiteral("Export Distances\u2026"), this,
+                                              [this] { exportDistances(); });
+    QAction *matrixAction = menu.addAction(QStringLiteral("Export Distance Matrix\u2026"), this,
+                                           [this] { exportDistanceMatrix(); });
+    // Without frames there is nothing to export.
+    distancesAction->setEnabled(!frames.empty());
+    matrixAction->setEnabled(!frames.empty());
+    menu.exec(event->globalPos());
+}
+
 void DistanceWidget::setUserPrompts(UserPrompts *replacement)
 {
     prompts = replacement;
@@ -721,6 +738,54 @@ void DistanceWidget::saveImage()
         userPrompts().warning(this, QStringLiteral("Warning!!!"),
                               QStringLiteral("Could not save the image to \"%1\".").arg(path),
                               error, false);
+    }
+}
+
+QString DistanceWidget::exportFileName(const QString &caption)
+{
+    QString filter = csvFilter();
+    return userPrompts().saveFileName(this, caption, QString(),
+                                      csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+}
+
+void DistanceWidget::reportFailedExport(const QString &what, const QString &path,
+                                        const GeneralException &error)
+{
+    userPrompts().warning(this, QStringLiteral("Warning!!!"),
+                          QStringLiteral("Could not export the %1 to \"%2\".").arg(what, path),
+                          QString::fromUtf8(error.message()), false);
+}
+
+void DistanceWidget::exportDistances()
+{
+    const QString path = exportFileName(QStringLiteral("Export Distances"));
+    if (path.isEmpty())
+        return;
+    try {
+        const BusyCursor busy;
+        // The distances the chart shows, and the means the min/max search
+        // compares, as floats.
+        DistanceMatrix &matrix = pairDistances();
+        std::vector<float> meanValues;
+        meanValues.reserve(frames.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            meanValues.push_back(matrix.meanDistance(i));
+        writeDistancesCsv(path, frames, distances, meanValues);
+    } catch (const GeneralException &error) {
+        reportFailedExport(QStringLiteral("distances"), path, error);
+    }
+}
+
+void DistanceWidget::exportDistanceMatrix()
+{
+    const QString path = exportFileName(QStringLiteral("Export Distance Matrix"));
+    if (path.isEmpty())
+        return;
+    try {
+        const BusyCursor busy;
+        writeDistanceMatrix(path, frames, pairDistances());
+    } catch (const GeneralException &error) {
+        reportFailedExport(QStringLiteral("distance matrix"), path, error);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class Frame;
+class GeneralException;
 class QImage;
 class QPainter;
 class QPixmap;
@@ -122,6 +123,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
@@ -138,6 +140,9 @@ private:
     void exportDistances();
     void exportDistanceMatrix();
     UserPrompts &userPrompts();
+    QString exportFileName(const QString &caption);
+    void reportFailedExport(const QString &what, const QString &path,
+                            const GeneralException &error);
     void redrawBuffers(QPainter &painter);
     void drawOverlay(QPainter &painter);
     void drawFrameNode(Frame *frame, int x, int y, QPainter &painter, bool isCenter,

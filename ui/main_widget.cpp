@@ -195,6 +195,8 @@ DistanceWidget *MainWidget::distanceView() const
 void MainWidget::setUserPrompts(UserPrompts *replacement)
 {
     prompts = replacement ? replacement : dialogPrompts.get();
+    // The chart's context menu asks the same prompts.
+    distanceWidget->setUserPrompts(replacement);
 }
 
 void MainWidget::distanceSelection(QListWidgetItem *item)

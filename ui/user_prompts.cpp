@@ -255,3 +255,8 @@ QString DialogPrompts::saveFileName(QWidget *parent, const QString &caption,
         *selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
+
+QString csvFilter()
+{
+    return QStringLiteral("CSV files (*.csv)");
+}

@@ -79,3 +79,6 @@ private:
     // Shared with the progress it started, so that either may go first.
     std::shared_ptr<Running> running;
 };
+
+// The save dialog's filter for CSV files.
+QString csvFilter();

@@ -802,7 +802,13 @@ void TestDistanceWidget::leftReleaseTogglesSelection()
     // The right button changes nothing but still repaints.
     QTest::qWait(50);
     const int before = widget.paints;
-    QTest::mouseClick(&widget, Qt::RightButton, {}, second);
+    {
+        // Through the window, as from a real mouse: the press opens the
+        // context menu, which the user closes.
+        const MenuAnswer closer;
+        QTest::mouseClick(widget.windowHandle(), Qt::RightButton, {}, second);
+        QCOMPARE(int(closer.menus.size()), 1);
+    }
     QCOMPARE(widget.selectedFlags(), zeros(3));
     QTRY_VERIFY(widget.paints > before);
 
@@ -845,7 +851,11 @@ void TestDistanceWidget::doubleClickRecentres()
     // A right double-click changes nothing but repaints.
     QTest::qWait(50);
     int before = widget.paints;
-    QTest::mouseDClick(&widget, Qt::RightButton, {}, third);
+    {
+        const MenuAnswer closer;
+        QTest::mouseDClick(widget.windowHandle(), Qt::RightButton, {}, third);
+        QVERIFY(!closer.menus.empty());
+    }
     QCOMPARE(widget.currentCenterFrame(), series.frames[0]);
     QCOMPARE(widget.selectedFlags(), std::vector<int>({ 0, 0, 1 }));
     QTRY_VERIFY(widget.paints > before);

@@ -464,6 +464,9 @@ void TestMonkey::storm()
     framesList = window->findChild<QListWidget *>(QStringLiteral("framesList"));
     QVERIFY(view && distanceList && framesList);
     view->setDiagnosticStream(diagnostics);
+    // The chart's and the views' context menus open on right presses; the
+    // user closes each one with Escape.
+    const MenuAnswer menuCloser;
 
     // Start from the whole series.
     prompts.chooser = [this] { return examples; };

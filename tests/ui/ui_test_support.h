@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
 
@@ -76,6 +78,27 @@ public:
         return int(warnings.size()) - 1 != ignoreRestAt;
     }
 
+    // The save dialog: records its question and gives `saveAnswer` (empty:
+    // cancelled) with `saveFilterAnswer` as the chosen filter when set.
+    QString saveAnswer;
+    QString saveFilterAnswer;
+    int saveDialogs = 0;
+    QString saveCaption;
+    QString saveFilters;
+    QString saveOfferedFilter;
+
+    QString saveFileName(QWidget *, const QString &dialogCaption, const QString &,
+                         const QString &filters, QString *selectedFilter) override
+    {
+        ++saveDialogs;
+        saveCaption = dialogCaption;
+        saveFilters = filters;
+        saveOfferedFilter = selectedFilter ? *selectedFilter : QString();
+        if (selectedFilter && !saveFilterAnswer.isEmpty())
+            *selectedFilter = saveFilterAnswer;
+        return saveAnswer;
+    }
+
     std::unique_ptr<LoadProgress> startLoadProgress(QWidget *, int fileCount) override
     {
         progressSteps.clear();
@@ -97,6 +120,48 @@ private:
         }
         FakePrompts &owner;
     };
+};
+
+// Answers every context menu that opens while it lives, as a user would: picks
+// the action whose text is `choice` with the keyboard, or closes the menu with
+// Escape when there is no such action. Records the texts of each menu.
+class MenuAnswer
+{
+public:
+    explicit MenuAnswer(const QString &choice = QString())
+        : choice(choice)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { answer(); });
+        timer.start(10);
+    }
+
+    // The action texts of each menu answered, in order; separators are empty.
+    std::vector<QStringList> menus;
+
+private:
+    void answer()
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        QStringList texts;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            texts << action->text();
+            if (!choice.isEmpty() && action->text() == choice && action->isEnabled())
+                chosen = action;
+        }
+        menus.push_back(texts);
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    }
+
+    QString choice;
+    QTimer timer;
 };
 
 inline QStringList listTexts(const QListWidget *list)

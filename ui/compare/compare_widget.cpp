@@ -28,6 +28,7 @@ CompareWidget::CompareWidget(QWidget *parent)
     , layout(nullptr)
     , tabs(nullptr)
     , legend(nullptr)
+    , prompts(nullptr)
 {
     setWindowTitle(QStringLiteral("Frame Compare"));
     // Nothing else refers to a comparison window, so closing it ends it.
@@ -69,6 +70,7 @@ void CompareWidget::setFrames(const std::vector<Frame *> &selected)
     layout = new QHBoxLayout();
     tabs = new QTabWidget();
     for (const auto &entry : views) {
+        entry.second->setUserPrompts(prompts);
         tabs->addTab(entry.second, entry.first);
         connect(entry.second, &DiffWidget::legendChanged, this, [this] { showLegend(); });
     }
@@ -84,6 +86,17 @@ void CompareWidget::setFrames(const std::vector<Frame *> &selected)
     setLayout(layout);
     connect(tabs, &QTabWidget::currentChanged, this, [this] { showLegend(); });
     showLegend();
+}
+
+void CompareWidget::setUserPrompts(UserPrompts *replacement)
+{
+    prompts = replacement;
+    if (!tabs)
+        return;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (auto *view = dynamic_cast<DiffWidget *>(tabs->widget(i)))
+            view->setUserPrompts(prompts);
+    }
 }
 
 void CompareWidget::dropViews()

@@ -8,6 +8,7 @@ class Frame;
 class QHBoxLayout;
 class QLabel;
 class QTabWidget;
+class UserPrompts;
 
 // The "Frame Compare" window: its own copies of the compared frames, shown
 // through one tab per comparison view that applies to them, with a legend line
@@ -25,6 +26,10 @@ public:
     // is then left as it was.
     void setFrames(const std::vector<Frame *> &selected);
 
+    // Where the views' save dialogs and warnings go (not owned; null for the
+    // real dialogs), for the views shown now and later.
+    void setUserPrompts(UserPrompts *prompts);
+
 private:
     // Shows the current view's legend; hides the line when it has none.
     void showLegend();
@@ -35,4 +40,5 @@ private:
     QTabWidget *tabs;
     std::vector<Frame *> frames;
     QLabel *legend;
+    UserPrompts *prompts;
 };

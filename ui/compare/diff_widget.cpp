@@ -1,6 +1,11 @@
 #include "ui/compare/diff_widget.h"
 
+#include "ui/user_prompts.h"
+#include "ui/view_image.h"
+
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPixmap>
@@ -12,6 +17,7 @@ DiffWidget::DiffWidget(QWidget *parent)
     : QWidget(parent)
     , cache(nullptr)
     , dirty(true)
+    , prompts(nullptr)
 {
 }
 
@@ -103,12 +109,41 @@ bool DiffWidget::event(QEvent *event)
 void DiffWidget::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    fillContextMenu(menu);
-    if (menu.isEmpty()) {
-        event->ignore();
-        return;
+    menu.addAction(QStringLiteral("Save Image\u2026"), this, [this] { saveImage(); });
+    menu.addAction(QStringLiteral("Copy Image"), this,
+                   [this] { QGuiApplication::clipboard()->setImage(diffPicture(*this)); });
+    QMenu own;
+    fillContextMenu(own);
+    if (!own.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(own.actions());
     }
     menu.exec(event->globalPos());
+}
+
+void DiffWidget::setUserPrompts(UserPrompts *replacement)
+{
+    prompts = replacement;
+}
+
+UserPrompts &DiffWidget::userPrompts()
+{
+    return prompts ? *prompts : DialogPrompts::shared();
+}
+
+void DiffWidget::saveImage()
+{
+    QString filter;
+    const QString path = userPrompts().saveFileName(this, QStringLiteral("Save Image"), QString(),
+                                                    imageFileFilters(), &filter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveDiffImage(*this, path, &error, filter)) {
+        userPrompts().warning(this, QStringLiteral("Warning!!!"),
+                              QStringLiteral("Could not save the image to \"%1\".").arg(path),
+                              error, false);
+    }
 }
 
 QSize deviceSize(const QSize &size, qreal ratio)

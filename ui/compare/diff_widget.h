@@ -10,6 +10,7 @@ class QMenu;
 class QPaintEvent;
 class QPixmap;
 class QResizeEvent;
+class UserPrompts;
 
 // A comparison view. It draws its whole picture into an off-screen pixmap once
 // per widget size and afterwards only copies that pixmap to the screen. Each
@@ -49,9 +50,13 @@ public:
     // the view has no legend. legendChanged() tells when it changes.
     virtual QString legend() const;
 
-    // Adds this view's actions to its context menu; none by default. A view
-    // without actions opens no menu.
+    // Adds this view's own actions to its context menu, which always offers
+    // "Save Image…" and "Copy Image" before them; none by default.
     virtual void fillContextMenu(QMenu &menu);
+
+    // Where the context menu's save dialogs and warnings go (not owned); null
+    // for the real dialogs.
+    void setUserPrompts(UserPrompts *prompts);
 
 signals:
     void legendChanged();
@@ -67,10 +72,19 @@ protected:
     bool event(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+    // The user prompts the view asks: its own, else the real dialogs.
+    UserPrompts &userPrompts();
+
+private:
+    void saveImage();
+
 protected:
     QPixmap *cache;
     QPainter painter;
     bool dirty;
+
+private:
+    UserPrompts *prompts;
 };
 
 // Size in device pixels of a buffer that shows `size` widget pixels at `ratio`.

@@ -1,6 +1,9 @@
 #include "ui/compare/lightness_diff.h"
 
+#include "app/general_exception.h"
+#include "distance/result_files.h"
 #include "frame/frame.h"
+#include "ui/user_prompts.h"
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
 
@@ -52,11 +55,15 @@ int blendChannel(int intensity, int full)
 LightnessDiff::LightnessDiff(QWidget *parent)
     : DiffWidget(parent)
     , differenceFrame(nullptr)
+    , first(nullptr)
+    , second(nullptr)
     , title(QLatin1String(""))
     , titleHeight(-1)
     , colorBlindPair(false)
     , colorBlindAction(new QAction(QStringLiteral("Colour-Blind Safe Colours"), this))
+    , exportAction(new QAction(QStringLiteral("Export Difference\u2026"), this))
 {
+    connect(exportAction, &QAction::triggered, this, [this] { exportDifference(); });
     colorBlindAction->setCheckable(true);
     colorBlindAction->setToolTip(QStringLiteral("Blue and orange instead of green and red"));
     connect(colorBlindAction, &QAction::toggled, this,
@@ -81,6 +88,8 @@ DiffWidget *LightnessDiff::createDiff(const std::vector<Frame *> &frames)
     view->firstCells = cellsOf(*frames[0]);
     view->secondCells = cellsOf(*frames[1]);
     view->differenceFrame->concepts(view->conceptNames);
+    view->first = frames[0];
+    view->second = frames[1];
     return view.release();
 }
 
@@ -94,6 +103,27 @@ QString LightnessDiff::legend() const
 void LightnessDiff::fillContextMenu(QMenu &menu)
 {
     menu.addAction(colorBlindAction);
+    menu.addAction(exportAction);
+}
+
+void LightnessDiff::exportDifference()
+{
+    if (!first || !second)
+        return;
+    QString filter = csvFilter();
+    const QString path = userPrompts().saveFileName(
+            this, QStringLiteral("Export Difference"), QString(),
+            csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+    if (path.isEmpty())
+        return;
+    try {
+        writeDifference(path, *first, *second);
+    } catch (const GeneralException &error) {
+        userPrompts().warning(
+                this, QStringLiteral("Warning!!!"),
+                QStringLiteral("Could not export the difference to \"%1\".").arg(path),
+                QString::fromUtf8(error.message()), false);
+    }
 }
 
 void LightnessDiff::useColorBlindPair(bool on)

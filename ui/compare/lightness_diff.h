@@ -25,7 +25,8 @@ public:
 
     // Which colour means which frame is larger.
     QString legend() const override;
-    // The checkable "Colour-Blind Safe Colours" action.
+    // The checkable "Colour-Blind Safe Colours" action, then "Export
+    // Difference…", which writes first minus second as a labelled file.
     void fillContextMenu(QMenu &menu) override;
 
 protected:
@@ -34,8 +35,12 @@ protected:
 
 private:
     void useColorBlindPair(bool on);
+    void exportDifference();
 
     Frame *differenceFrame;
+    // The compared frames, owned by the caller and outliving the view.
+    const Frame *first;
+    const Frame *second;
     QString title;
     // What the tooltips show: both frames' names and cells, row-major.
     QString firstName;
@@ -47,6 +52,7 @@ private:
     int titleHeight;
     bool colorBlindPair;
     QAction *colorBlindAction;
+    QAction *exportAction;
 };
 
 // The two full colours of a lightness view: where the first frame is larger

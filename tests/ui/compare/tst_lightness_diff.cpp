@@ -5,6 +5,7 @@
 #include "frame/frame.h"
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
+#include "ui/ui_test_support.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -452,7 +453,8 @@ void TestLightnessDiff::colorBlindPairFromMenu()
 
     QMenu menu;
     view->fillContextMenu(menu);
-    QCOMPARE(menu.actions().size(), 1);
+    QCOMPARE(menu.actions().size(), 2);
+    QCOMPARE(menu.actions().at(1)->text(), QStringLiteral("Export Difference\u2026"));
     QAction *action = menu.actions().first();
     QCOMPARE(action->text(), QStringLiteral("Colour-Blind Safe Colours"));
     QVERIFY(action->isCheckable());
@@ -495,19 +497,16 @@ void TestLightnessDiff::colorBlindPairThroughRealContextMenu()
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
 
     // The menu is modal: a timer picks the action in it, as a user would.
-    bool answered = false;
-    QTimer::singleShot(50, view.get(), [&answered] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || menu->actions().isEmpty())
-            return;
-        menu->setActiveAction(menu->actions().first());
-        QTest::keyClick(menu, Qt::Key_Return);
-        answered = true;
-    });
+    const MenuAnswer answer(QStringLiteral("Colour-Blind Safe Colours"));
     const QPoint point(400, 300);
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, view->mapToGlobal(point));
     QApplication::sendEvent(view.get(), &event);
-    QVERIFY(answered);
+    QCOMPARE(int(answer.menus.size()), 1);
+    // The images first, then the view's own actions.
+    QCOMPARE(answer.menus[0], QStringList({ QStringLiteral("Save Image\u2026"),
+                                            QStringLiteral("Copy Image"), QString(),
+                                            QStringLiteral("Colour-Blind Safe Colours"),
+                                            QStringLiteral("Export Difference\u2026") }));
     QTRY_COMPARE(cellColors(view->grab().toImage().convertToFormat(QImage::Format_RGB32),
                             "alpha - beta"),
                  expectedCellColors(blueOrangePair()));
