@@ -17,7 +17,7 @@ struct ChartView
     // Shift of the whole chart in widget pixels.
     QPoint pan;
 
-    static const int maxZoomLevel = 24;
+    static constexpr int maxZoomLevel = 24;
 
     double zoom() const;
     bool isDefault() const;
