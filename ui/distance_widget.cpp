@@ -728,17 +728,10 @@ UserPrompts &DistanceWidget::userPrompts()
 
 void DistanceWidget::saveImage()
 {
-    QString filter;
-    const QString path = userPrompts().saveFileName(this, QStringLiteral("Save Image"), QString(),
-                                                    imageFileFilters(), &filter);
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!saveChartImage(*this, path, &error, filter)) {
-        userPrompts().warning(this, QStringLiteral("Warning!!!"),
-                              QStringLiteral("Could not save the image to \"%1\".").arg(path),
-                              error, false);
-    }
+    askAndSaveImage(this, userPrompts(), [this](const QString &path, QString *error,
+                                                const QString &filter) {
+        return saveChartImage(*this, path, error, filter);
+    });
 }
 
 QString DistanceWidget::exportFileName(const QString &caption)

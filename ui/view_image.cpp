@@ -2,6 +2,7 @@
 
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
+#include "ui/user_prompts.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -181,4 +182,19 @@ bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
                    const QString &selectedFilter)
 {
     return savePicture(view, path, error, selectedFilter, diffDrawer(view));
+}
+
+void askAndSaveImage(QWidget *parent, UserPrompts &prompts, const PictureSaver &save)
+{
+    QString filter;
+    const QString path = prompts.saveFileName(parent, QStringLiteral("Save Image"), QString(),
+                                              imageFileFilters(), &filter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!save(path, &error, filter)) {
+        prompts.warning(parent, QStringLiteral("Warning!!!"),
+                        QStringLiteral("Could not save the image to \"%1\".").arg(path), error,
+                        false);
+    }
 }

@@ -3,8 +3,12 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class DiffWidget;
 class DistanceWidget;
+class QWidget;
+class UserPrompts;
 
 // Pictures of the chart and of the comparison views, drawn by the code that
 // draws them on screen, at the widget's current size: PNG at the widget's
@@ -31,3 +35,10 @@ bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
                     const QString &selectedFilter = QString());
 bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
                    const QString &selectedFilter = QString());
+
+// Saves a picture the way a user of `parent` asks for it: a save dialog
+// through `prompts`, then `save` with the chosen path and filter; a failure
+// becomes a warning. Nothing happens when the dialog is cancelled.
+using PictureSaver =
+        std::function<bool(const QString &path, QString *error, const QString &selectedFilter)>;
+void askAndSaveImage(QWidget *parent, UserPrompts &prompts, const PictureSaver &save);

@@ -133,17 +133,10 @@ UserPrompts &DiffWidget::userPrompts()
 
 void DiffWidget::saveImage()
 {
-    QString filter;
-    const QString path = userPrompts().saveFileName(this, QStringLiteral("Save Image"), QString(),
-                                                    imageFileFilters(), &filter);
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!saveDiffImage(*this, path, &error, filter)) {
-        userPrompts().warning(this, QStringLiteral("Warning!!!"),
-                              QStringLiteral("Could not save the image to \"%1\".").arg(path),
-                              error, false);
-    }
+    askAndSaveImage(this, userPrompts(), [this](const QString &path, QString *error,
+                                                const QString &filter) {
+        return saveDiffImage(*this, path, error, filter);
+    });
 }
 
 QSize deviceSize(const QSize &size, qreal ratio)
