@@ -1,5 +1,6 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/fixture_path.h"
 #include "support/raised_message.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
@@ -26,7 +27,7 @@ QString goodFile(const QString &name)
 // The committed hostile files.
 QString badFile(const QString &name)
 {
-    return QDir::cleanPath(QStringLiteral(CORVANE_TEST_DATA "/../../data/bad/") + name);
+    return sourcePath(QStringLiteral("tests/data/bad/") + name);
 }
 
 // How a hostile file must end.

@@ -1,5 +1,6 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/fixture_path.h"
 #include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/compare/diff_registry.h"
@@ -32,7 +33,7 @@ constexpr quint32 defaultSeed = 20261216u;
 
 QString examplesDir()
 {
-    return QDir::cleanPath(QStringLiteral(CORVANE_TEST_DATA "/../../../examples"));
+    return sourcePath(QStringLiteral("examples"));
 }
 
 QString uiFixture(const QString &name)
