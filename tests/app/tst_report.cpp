@@ -138,6 +138,7 @@ class TestReport : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -167,6 +168,12 @@ private:
 void TestReport::initTestCase()
 {
     registerDistanceFunctions();
+}
+
+void TestReport::cleanupTestCase()
+{
+    // The comparison views' prototypes go as they do at the program's end.
+    releaseDiffPrototypes();
 }
 
 void TestReport::init()

@@ -215,7 +215,7 @@ void TestLabelledText::filesMatchReference_data()
     QTest::newRow("no-break space around a name") << QByteArray(",\xc2\xa0" "a\na\xc2\xa0,0\n");
     QTest::newRow("no-break space before a quote") << QByteArray(",a\n\xc2\xa0\"a\",0\n");
     QTest::newRow("no-break space line") << QByteArray(",a\n\xc2\xa0\na,0\n");
-    QTest::newRow("UTF-16 with BOM") << QByteArray("\xff\xfe,\0a\0\n\0a\0,\0" "0\0\n\0", 18);
+    QTest::newRow("UTF-16 with BOM") << QByteArray("\xff\xfe,\0a\0\n\0a\0,\0" "0\0\n\0", 16);
     QTest::newRow("header only, one field") << QByteArray("\"\"\n");
     QTest::newRow("header only, two fields") << QByteArray(",a\n");
     QTest::newRow("nan, inf, subnormal, negative zero")
@@ -251,7 +251,7 @@ void TestLabelledText::filesMatchReference_data()
     QTest::newRow("bad value before a later bad count") << QByteArray(",a,b\na,0,x\nb,1\n");
     QTest::newRow("name mismatch before bad value") << QByteArray(",a,b\nc,0,x\nb,1,0\n");
     QTest::newRow("lone CR joins lines") << QByteArray(",a,b\ra,0,1\nb,1,0\n");
-    QTest::newRow("NUL in a name") << QByteArray(",a\0,b\na\0,0,1\nb,1,0\n", 20);
+    QTest::newRow("NUL in a name") << QByteArray(",a\0,b\na\0,0,1\nb,1,0\n", 19);
     QTest::newRow("non-ASCII in numbers") << QByteArray(",a,b\na,0,\xc2\xa0" "1\nb,1,0\n");
     QTest::newRow("names after a CR") << QByteArray(",a,b\r\na\r,0,1\nb,1,0\n");
 
