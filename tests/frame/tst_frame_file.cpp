@@ -1,4 +1,5 @@
 #include "frame/frame.h"
+#include "support/fixture_path.h"
 #include "support/raised_message.h"
 
 #include <QtTest>
@@ -72,12 +73,7 @@ void TestFrameFile::init()
 
 QString TestFrameFile::write(const QByteArray &content, const QString &name)
 {
-    const QString path = dir->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(content);
-    return path;
+    return writeFixture(*dir, name, content);
 }
 
 void TestFrameFile::loadsValidFiles_data()

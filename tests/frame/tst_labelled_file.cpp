@@ -75,12 +75,7 @@ void TestLabelledFile::init()
 
 QString TestLabelledFile::write(const QByteArray &content, const QString &name)
 {
-    const QString path = dir->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(content);
-    return path;
+    return writeFixture(*dir, name, content);
 }
 
 Frame TestLabelledFile::named(const QStringList &names)

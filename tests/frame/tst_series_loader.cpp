@@ -1,5 +1,6 @@
 #include "frame/frame.h"
 #include "frame/series_loader.h"
+#include "support/fixture_path.h"
 #include "support/raised_message.h"
 
 #include <QtTest>
@@ -32,12 +33,7 @@ void TestSeriesLoader::init()
 
 QString TestSeriesLoader::write(const QString &name, const QByteArray &content)
 {
-    const QString path = dir->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(content);
-    return path;
+    return writeFixture(*dir, name, content);
 }
 
 void TestSeriesLoader::loadsInOrderAndSkipsFailures()
