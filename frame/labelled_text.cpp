@@ -145,6 +145,17 @@ bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, Labe
     return true;
 }
 
+// The text of the bytes [begin, end) as QTextStream gives it inside a file.
+// QString::fromUtf8 drops a byte-order mark at the start of what it decodes;
+// past the file's start the stream keeps it as U+FEFF, which is not blank.
+QString decodedLine(const char *begin, const char *end)
+{
+    static const char bom[] = "\xef\xbb\xbf";
+    if (end - begin >= 3 && std::memcmp(begin, bom, 3) == 0)
+        return QChar(0xfeff) + QString::fromUtf8(begin + 3, end - begin - 3);
+    return QString::fromUtf8(begin, end - begin);
+}
+
 // True when [begin, end) is empty after QString::trimmed, deciding in bytes
 // where it can.
 bool blankBytes(const char *begin, const char *end)
@@ -156,7 +167,7 @@ bool blankBytes(const char *begin, const char *end)
         return true;
     if (static_cast<unsigned char>(*p) < 0x80)
         return false;
-    return QString::fromUtf8(begin, end - begin).trimmed().isEmpty();
+    return decodedLine(begin, end).trimmed().isEmpty();
 }
 
 // Where the first field of the line [begin, end) ends: at its comma, or `end`.
@@ -237,7 +248,7 @@ bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizet
         return false;
 
     std::vector<Field> fields;
-    if (!splitHeader(QString::fromUtf8(begin + headerBegin, headerEnd - headerBegin), headerLine,
+    if (!splitHeader(decodedLine(begin + headerBegin, begin + headerEnd), headerLine,
                      fields, out))
         return false;
     const int count = int(data.size());
@@ -282,7 +293,7 @@ bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizet
             return false;
         Field field;
         qsizetype next = -1;
-        if (takeField(QString::fromUtf8(lineBegin, fieldEnd - lineBegin), 0, field, next)
+        if (takeField(decodedLine(lineBegin, fieldEnd), 0, field, next)
                     != Syntax::Ok
             || field.text != out.names[size_t(k)])
             return false;

@@ -254,6 +254,9 @@ void TestLabelledText::filesMatchReference_data()
     QTest::newRow("NUL in a name") << QByteArray(",a\0,b\na\0,0,1\nb,1,0\n", 19);
     QTest::newRow("non-ASCII in numbers") << QByteArray(",a,b\na,0,\xc2\xa0" "1\nb,1,0\n");
     QTest::newRow("names after a CR") << QByteArray(",a,b\r\na\r,0,1\nb,1,0\n");
+    QTest::newRow("BOM line after a blank line") << QByteArray("\n\xef\xbb\xbf\n,a\na,0\n");
+    QTest::newRow("BOM twice at the start") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf,a\na,0\n");
+    QTest::newRow("BOM before a row name") << QByteArray(",a\n\xef\xbb\xbf" "a,0\n");
 
     // Large enough for the numbers to be read in pieces on two threads.
     for (const bool rowNames : {true, false}) {
