@@ -1,17 +1,10 @@
 #include "ui/compare/diff_text.h"
 
-#include <charconv>
-#include <cmath>
+#include "frame/float_text.h"
 
 QString valueText(float value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    char text[64];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
+    return QString::fromLatin1(shortestFloatText(value));
 }
 
 QString colorSwatch(const QColor &color)

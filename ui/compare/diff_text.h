@@ -26,7 +26,7 @@ struct CellValue
 };
 
 // The shortest decimal text that reads back as the same float ("0.3", "-2",
-// "1e-39", "nan", "inf", "-inf").
+// "1e-39", "nan", "inf", "-inf"), as the exported files write it.
 QString valueText(float value);
 
 // A small filled square in `color`, as rich text.

@@ -6,6 +6,7 @@
 #include "ui/user_prompts.h"
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
+#include "ui/compare/lightness_colors.h"
 
 #include <QAction>
 #include <QBrush>
@@ -43,11 +44,6 @@ std::vector<float> cellsOf(const Frame &frame)
 {
     const int n = frame.conceptCount();
     return std::vector<float>(frame.data(), frame.data() + size_t(n) * size_t(n));
-}
-
-int blendChannel(int intensity, int full)
-{
-    return 255 - (intensity * (255 - full) + 127) / 255;
 }
 
 } // namespace
@@ -190,47 +186,4 @@ QString LightnessDiff::toolTipAt(const QPoint &pos, QRect *area) const
           difference },
     };
     return cellToolTip(conceptNames[size_t(i)], conceptNames[size_t(j)], lines);
-}
-
-LightnessPair greenRedPair()
-{
-    return LightnessPair { qRgb(0, 255, 0), qRgb(255, 0, 0) };
-}
-
-LightnessPair blueOrangePair()
-{
-    return LightnessPair { qRgb(0, 114, 178), qRgb(230, 159, 0) };
-}
-
-float lightnessScale(float maxAbs)
-{
-    return 255.0f / maxAbs;
-}
-
-bool takesGreenForm(float value)
-{
-    return value >= 0.0f;
-}
-
-int lightnessIntensity(float value, float scale)
-{
-    // Exact: two 24-bit significands fit in a double's 53 bits.
-    const double product = static_cast<double>(std::fabs(value)) * static_cast<double>(scale);
-    if (std::isnan(product))
-        return value == 0.0f ? 0 : 255;
-    return product < 255.0 ? static_cast<int>(product) : 255;
-}
-
-QRgb lightnessColor(float value, float scale)
-{
-    const int c = 255 - lightnessIntensity(value, scale);
-    return takesGreenForm(value) ? qRgb(c, 255, c) : qRgb(255, c, c);
-}
-
-QRgb lightnessColor(float value, float scale, const LightnessPair &pair)
-{
-    const int intensity = lightnessIntensity(value, scale);
-    const QRgb full = takesGreenForm(value) ? pair.larger : pair.smaller;
-    return qRgb(blendChannel(intensity, qRed(full)), blendChannel(intensity, qGreen(full)),
-                blendChannel(intensity, qBlue(full)));
 }
