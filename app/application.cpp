@@ -3,7 +3,6 @@
 #include "app/app_icon.h"
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
-#include "ui/compare/diff_registry.h"
 
 #include <QWidget>
 
@@ -77,10 +76,9 @@ int runProgram(int &argc, char **argv, const MainWindowFactory &makeMainWindow, 
     window.reset();
     if (application) {
         // Comparison windows still open after an error close and delete
-        // themselves; the comparison view prototypes go with them.
+        // themselves before the application object goes.
         QApplication::closeAllWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        releaseDiffPrototypes();
     }
     application.reset();
     if (failedRun) {

@@ -3,7 +3,6 @@
 #include "app/general_exception.h"
 #include "app/report_images.h"
 #include "app/version.h"
-#include "ui/compare/diff_registry.h"
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
@@ -468,7 +467,5 @@ int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
     }
     ReportProgress progress;
     progress.shown = !request.quiet && isatty(STDERR_FILENO) == 1;
-    const int status = runReport(request, err, progress);
-    releaseDiffPrototypes();
-    return status;
+    return runReport(request, err, progress);
 }

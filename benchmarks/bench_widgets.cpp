@@ -192,6 +192,5 @@ int main(int argc, char **argv)
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    releaseDiffPrototypes();
     return 0;
 }

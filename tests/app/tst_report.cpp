@@ -138,7 +138,6 @@ class TestReport : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -168,12 +167,6 @@ private:
 void TestReport::initTestCase()
 {
     registerDistanceFunctions();
-}
-
-void TestReport::cleanupTestCase()
-{
-    // The comparison views' prototypes go as they do at the program's end.
-    releaseDiffPrototypes();
 }
 
 void TestReport::init()

@@ -2,7 +2,6 @@
 // dialog and the file dialog, answered by timers as a user would answer them.
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
-#include "ui/compare/diff_registry.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
@@ -146,7 +145,6 @@ class TestLoadDialogs : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -169,11 +167,6 @@ private:
 void TestLoadDialogs::initTestCase()
 {
     registerDistanceFunctions();
-}
-
-void TestLoadDialogs::cleanupTestCase()
-{
-    releaseDiffPrototypes();
 }
 
 void TestLoadDialogs::init()

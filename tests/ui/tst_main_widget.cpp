@@ -42,7 +42,6 @@ class TestMainWidget : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -90,12 +89,6 @@ private:
 void TestMainWidget::initTestCase()
 {
     registerDistanceFunctions();
-}
-
-void TestMainWidget::cleanupTestCase()
-{
-    // The comparison views' prototypes go before the application object.
-    releaseDiffPrototypes();
 }
 
 void TestMainWidget::init()

@@ -3,7 +3,6 @@
 #include "support/fixture_path.h"
 #include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
-#include "ui/compare/diff_registry.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
@@ -66,7 +65,6 @@ class TestMonkey : public QObject
 private slots:
     void initTestCase();
     void cleanup();
-    void cleanupTestCase();
 
     void storm_data();
     void storm();
@@ -127,12 +125,6 @@ void TestMonkey::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(compareWindows(true).empty());
     window.reset();
-}
-
-void TestMonkey::cleanupTestCase()
-{
-    // The view prototypes live until the end, as they do in the program.
-    releaseDiffPrototypes();
 }
 
 quint32 TestMonkey::random(quint32 bound)

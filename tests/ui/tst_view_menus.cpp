@@ -4,7 +4,6 @@
 #include "ui/compare/bar_diff.h"
 #include "ui/compare/compare_fixtures.h"
 #include "ui/compare/compare_widget.h"
-#include "ui/compare/diff_registry.h"
 #include "ui/compare/lightness_diff.h"
 #include "ui/distance_widget.h"
 #include "ui/view_image.h"
@@ -102,7 +101,6 @@ class TestViewMenus : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void chartMenuChangesNoMark();
     void chartMenuWithoutFrames();
     void chartSaveImage_data();
@@ -130,12 +128,6 @@ void TestViewMenus::initTestCase()
 {
     registerDistanceFunctions();
     QVERIFY(dir.isValid());
-}
-
-void TestViewMenus::cleanupTestCase()
-{
-    // The comparison views' prototypes go as they do at the program's end.
-    releaseDiffPrototypes();
 }
 
 bool TestViewMenus::showChart(DistanceWidget &chart, Series &series, FakePrompts &prompts)

@@ -3,6 +3,8 @@
 #include "ui/compare/bar_diff.h"
 #include "ui/compare/lightness_diff.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 std::map<QString, DiffWidget *> diffPrototypes;
@@ -16,6 +18,9 @@ void createDiffWidgets(const std::vector<Frame *> &frames, std::map<QString, Dif
         diffPrototypes[QStringLiteral("Lightness")] = new LightnessDiff(nullptr);
         diffPrototypes[QStringLiteral("Bar")] = new BarDiff(nullptr);
         prototypesRegistered = true;
+        // The application object's destructor runs its post routines before
+        // it takes its widgets down.
+        qAddPostRoutine(releaseDiffPrototypes);
     }
     // Key order, not registration order: "Bar" before "Lightness".
     for (const auto &entry : diffPrototypes) {
@@ -31,4 +36,5 @@ void releaseDiffPrototypes()
         delete entry.second;
     diffPrototypes.clear();
     prototypesRegistered = false;
+    qRemovePostRoutine(releaseDiffPrototypes);
 }

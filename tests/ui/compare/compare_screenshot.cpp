@@ -5,7 +5,6 @@
 #include "app/general_exception.h"
 #include "frame/frame.h"
 #include "ui/compare/compare_widget.h"
-#include "ui/compare/diff_registry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,6 +65,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", error.message());
         status = 1;
     }
-    releaseDiffPrototypes();
     return status;
 }

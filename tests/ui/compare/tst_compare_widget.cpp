@@ -3,7 +3,6 @@
 #include "app/general_exception.h"
 #include "compare_fixtures.h"
 #include "ui/compare/bar_diff.h"
-#include "ui/compare/diff_registry.h"
 #include "ui/compare/lightness_diff.h"
 
 #include <QAction>
@@ -56,7 +55,6 @@ class TestCompareWidget : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanupTestCase();
     void titledTopLevelWindow();
     void tabsForSelection_data();
     void tabsForSelection();
@@ -69,11 +67,6 @@ private slots:
     void legendFollowsTheCurrentTab();
     void noLegendWithoutViews();
 };
-
-void TestCompareWidget::cleanupTestCase()
-{
-    releaseDiffPrototypes();
-}
 
 void TestCompareWidget::titledTopLevelWindow()
 {

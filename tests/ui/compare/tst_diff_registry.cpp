@@ -6,7 +6,10 @@
 #include "ui/compare/lightness_diff.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QtTest>
+
+#include <memory>
 
 using namespace fixtures;
 
@@ -34,17 +37,33 @@ class TestDiffRegistry : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void cleanup();
     void viewsForFrameCount_data();
     void viewsForFrameCount();
     void prototypesMadeOnce();
     void incompatibleSecondFrame();
     void shortSecondFrame();
+    void prototypesGoWithTheApplication();
+
+private:
+    // Each test has an application object of its own, so that one can watch
+    // what goes with it.
+    std::unique_ptr<QApplication> application;
 };
+
+void TestDiffRegistry::init()
+{
+    static int argc = 1;
+    static char name[] = "tst_diff_registry";
+    static char *argv[] = { name, nullptr };
+    application = std::make_unique<QApplication>(argc, argv);
+}
 
 void TestDiffRegistry::cleanup()
 {
     releaseDiffPrototypes();
+    application.reset();
 }
 
 void TestDiffRegistry::viewsForFrameCount_data()
@@ -94,7 +113,7 @@ void TestDiffRegistry::prototypesMadeOnce()
     deleteViews(views);
     QCOMPARE(QApplication::allWidgets().size(), base + 2);
 
-    // Released at exit, and made again if asked once more.
+    // Released on request, and made again if asked once more.
     releaseDiffPrototypes();
     QCOMPARE(QApplication::allWidgets().size(), base);
     createDiffWidgets({ &frame }, views);
@@ -135,5 +154,29 @@ void TestDiffRegistry::shortSecondFrame()
     QVERIFY(views.empty());
 }
 
-QTEST_MAIN(TestDiffRegistry)
+void TestDiffRegistry::prototypesGoWithTheApplication()
+{
+    Frame frame = makeFrame("f", 2, { 0.0f, 1.0f, 2.0f, 0.0f });
+    std::map<QString, DiffWidget *> views;
+    createDiffWidgets({ &frame, &frame }, views);
+    deleteViews(views);
+    QList<QPointer<QWidget>> prototypes;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (dynamic_cast<DiffWidget *>(widget))
+            prototypes << widget;
+    }
+    QCOMPARE(prototypes.size(), 2);
+
+    application.reset();
+    for (const QPointer<QWidget> &prototype : prototypes)
+        QVERIFY(prototype.isNull());
+
+    // A new application object gets new prototypes.
+    init();
+    createDiffWidgets({ &frame }, views);
+    QCOMPARE(namesOf(views), QStringList { "Bar" });
+    deleteViews(views);
+}
+
+QTEST_APPLESS_MAIN(TestDiffRegistry)
 #include "tst_diff_registry.moc"
