@@ -33,98 +33,116 @@ QString conceptWord(int count)
     return count == 1 ? QStringLiteral("1 concept") : QStringLiteral("%1 concepts").arg(count);
 }
 
+// `words` with each %1 to %9 replaced by that capture of `match`, in one pass,
+// so that a capture holding "%2" stays as it is.
+QString fillCaptures(const QString &words, const QRegularExpressionMatch &match)
+{
+    QString filled;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QChar c = words.at(i);
+        if (c == QLatin1Char('%') && i + 1 < words.size() && words.at(i + 1).isDigit()) {
+            filled += match.captured(words.at(++i).digitValue());
+            continue;
+        }
+        filled += c;
+    }
+    return filled;
+}
+
 } // namespace
 
 QString explainLoadFailure(const QString &message)
 {
-    const QString text = messageText(message);
-    QRegularExpressionMatch m;
-    auto matches = [&](const char *pattern) {
-        const QRegularExpression expression(QString::fromLatin1(pattern),
-                                            QRegularExpression::DotMatchesEverythingOption);
-        m = expression.match(text);
-        return m.hasMatch();
+    // Each message the readers raise, as a pattern, and its explanation: %1,
+    // %2, … stand for the pattern's captures; labelled ones follow the
+    // labelled opening.
+    struct Explanation
+    {
+        const char *pattern;
+        bool labelled;
+        const char *words;
     };
-    const QString labelled =
-            QStringLiteral("The first line holds names, but the file is not a well-formed "
-                           "labelled file: ");
+    static const Explanation explanations[] = {
+        { "^Failed to open file \\[", false,
+          "The file could not be opened: it is missing, unreadable, or not a regular file." },
+        { "^File \\[.*\\] is too large to load$", false,
+          "The file is too large to load into memory." },
+        { "^Line \\[(\\d+)\\] has invalid concept count$", false,
+          "Line %1 (counting only non-blank lines) does not have one value per line of the "
+          "file: a file of N non-blank lines needs N values, separated by commas, on every "
+          "line." },
+        { "^value at line \\[1\\] index \\[(\\d+)\\] isn't a valid float$", false,
+          "Value %1 on line 1 (counting only non-blank lines) is not a number, or is beyond "
+          "the single-precision range. The file is read as numbers only; a first line of "
+          "names is read as names only when its first field is empty or quoted, or none of "
+          "its fields is a number." },
+        { "^value at line \\[(\\d+)\\] index \\[(\\d+)\\] isn't a valid float$", false,
+          "Value %2 on line %1 (counting only non-blank lines) is not a number, or is beyond "
+          "the single-precision range." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\]: field \\[(\\d+)\\] opens a quote that the "
+          "line does not close$",
+          true, "field %2 of line %1 opens a double quote that is not closed on that line." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\]: field \\[(\\d+)\\] has text after its "
+          "closing quote$",
+          true, "field %2 of line %1 goes on after its closing quote." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\]: the header is followed by no data line$", true,
+          "line %1 holds names, but no line of numbers follows it." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\]: the header has \\[(\\d+)\\] fields; "
+          "\\[(\\d+)\\] data lines need",
+          true,
+          "line %1 holds %2 fields, but the %3 lines of numbers below it need %3 names, or an "
+          "empty corner and %3 names." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\]: header field \\[(\\d+)\\] is an empty name$",
+          true, "name %2 on line %1 is empty; every concept needs a name." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\]: header field \\[(\\d+)\\] repeats the name "
+          "\\[(.*)\\] of field \\[(\\d+)\\]$",
+          true,
+          "the name \"%3\" appears twice on line %1 (fields %4 and %2); every concept needs "
+          "its own name." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\] has \\[(\\d+)\\] fields; expected \\[(\\d+)\\] "
+          "numbers, or a row name",
+          true,
+          "line %1 has %2 fields; with %3 concepts every line needs %3 values, or a row name "
+          "and %3 values." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\] has \\[(\\d+)\\] fields; expected a row name "
+          "and \\[(\\d+)\\] numbers",
+          true,
+          "line %1 has %2 fields; like the first line of values, every line needs a row name "
+          "and %3 values." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\] has \\[(\\d+)\\] fields; expected \\[(\\d+)\\] "
+          "numbers, as",
+          true, "line %1 has %2 fields; like the first line of values, every line needs %3 values." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\]: row name \\[(.*)\\] differs from column name "
+          "\\[(.*)\\]$",
+          true,
+          "line %1 is named \"%2\", but the column in the same place is \"%3\"; row names must "
+          "follow the column names in order." },
+        { "^File \\[.*\\] file line \\[(\\d+)\\]: value \\[(\\d+)\\] \\(column \\[(.*)\\]\\) "
+          "isn't a valid float$",
+          true,
+          "value %2 on line %1 (column \"%3\") is not a number, or is beyond the "
+          "single-precision range." },
+    };
+    static const std::vector<QRegularExpression> expressions = [] {
+        std::vector<QRegularExpression> compiled;
+        for (const Explanation &explanation : explanations)
+            compiled.emplace_back(QString::fromLatin1(explanation.pattern),
+                                  QRegularExpression::DotMatchesEverythingOption);
+        return compiled;
+    }();
 
-    if (matches("^Failed to open file \\["))
-        return QStringLiteral("The file could not be opened: it is missing, unreadable, or not "
-                              "a regular file.");
-    if (matches("^File \\[.*\\] is too large to load$"))
-        return QStringLiteral("The file is too large to load into memory.");
-    if (matches("^Line \\[(\\d+)\\] has invalid concept count$"))
-        return QStringLiteral("Line %1 (counting only non-blank lines) does not have one value "
-                              "per line of the file: a file of N non-blank lines needs N values, "
-                              "separated by commas, on every line.")
-            .arg(m.captured(1));
-    if (matches("^value at line \\[(\\d+)\\] index \\[(\\d+)\\] isn't a valid float$")) {
-        QString words = QStringLiteral("Value %1 on line %2 (counting only non-blank lines) is "
-                                       "not a number, or is beyond the single-precision range.")
-                            .arg(m.captured(2), m.captured(1));
-        if (m.captured(1) == QLatin1String("1"))
-            words += QStringLiteral(" The file is read as numbers only; a first line of names "
-                                    "is read as names only when its first field is empty or "
-                                    "quoted, or none of its fields is a number.");
-        return words;
+    const QString text = messageText(message);
+    for (size_t k = 0; k < expressions.size(); ++k) {
+        const QRegularExpressionMatch match = expressions[k].match(text);
+        if (!match.hasMatch())
+            continue;
+        const Explanation &explanation = explanations[k];
+        QString words = explanation.labelled
+                ? QStringLiteral("The first line holds names, but the file is not a "
+                                 "well-formed labelled file: ")
+                : QString();
+        return words + fillCaptures(QString::fromUtf8(explanation.words), match);
     }
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: field \\[(\\d+)\\] opens a quote that "
-                "the line does not close$"))
-        return labelled + QStringLiteral("field %2 of line %1 opens a double quote that is not "
-                                         "closed on that line.")
-                              .arg(m.captured(1), m.captured(2));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: field \\[(\\d+)\\] has text after its "
-                "closing quote$"))
-        return labelled + QStringLiteral("field %2 of line %1 goes on after its closing quote.")
-                              .arg(m.captured(1), m.captured(2));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: the header is followed by no "
-                "data line$"))
-        return labelled + QStringLiteral("line %1 holds names, but no line of numbers follows "
-                                         "it.")
-                              .arg(m.captured(1));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: the header has \\[(\\d+)\\] fields; "
-                "\\[(\\d+)\\] data lines need"))
-        return labelled + QStringLiteral("line %1 holds %2 fields, but the %3 lines of numbers "
-                                         "below it need %3 names, or an empty corner and %3 "
-                                         "names.")
-                              .arg(m.captured(1), m.captured(2), m.captured(3));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: header field \\[(\\d+)\\] is an empty "
-                "name$"))
-        return labelled + QStringLiteral("name %2 on line %1 is empty; every concept needs a "
-                                         "name.")
-                              .arg(m.captured(1), m.captured(2));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: header field \\[(\\d+)\\] repeats the "
-                "name \\[(.*)\\] of field \\[(\\d+)\\]$"))
-        return labelled + QStringLiteral("the name \"%3\" appears twice on line %1 (fields %4 "
-                                         "and %2); every concept needs its own name.")
-                              .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\] has \\[(\\d+)\\] fields; expected "
-                "\\[(\\d+)\\] numbers, or a row name"))
-        return labelled + QStringLiteral("line %1 has %2 fields; with %3 concepts every line "
-                                         "needs %3 values, or a row name and %3 values.")
-                              .arg(m.captured(1), m.captured(2), m.captured(3));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\] has \\[(\\d+)\\] fields; expected a row "
-                "name and \\[(\\d+)\\] numbers"))
-        return labelled + QStringLiteral("line %1 has %2 fields; like the first line of values, "
-                                         "every line needs a row name and %3 values.")
-                              .arg(m.captured(1), m.captured(2), m.captured(3));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\] has \\[(\\d+)\\] fields; expected "
-                "\\[(\\d+)\\] numbers, as"))
-        return labelled + QStringLiteral("line %1 has %2 fields; like the first line of values, "
-                                         "every line needs %3 values.")
-                              .arg(m.captured(1), m.captured(2), m.captured(3));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: row name \\[(.*)\\] differs from "
-                "column name \\[(.*)\\]$"))
-        return labelled + QStringLiteral("line %1 is named \"%2\", but the column in the same "
-                                         "place is \"%3\"; row names must follow the column "
-                                         "names in order.")
-                              .arg(m.captured(1), m.captured(2), m.captured(3));
-    if (matches("^File \\[.*\\] file line \\[(\\d+)\\]: value \\[(\\d+)\\] \\(column "
-                "\\[(.*)\\]\\) isn't a valid float$"))
-        return labelled + QStringLiteral("value %2 on line %1 (column \"%3\") is not a number, "
-                                         "or is beyond the single-precision range.")
-                              .arg(m.captured(1), m.captured(2), m.captured(3));
     return QStringLiteral("The file could not be read as a frame.");
 }
 

@@ -134,6 +134,12 @@ void TestSeriesLoader::explanationsSayWhatAndWhere_data()
                                  << QStringLiteral("Value 2 on line 2 (counting only non-blank "
                                                    "lines) is not a number, or is beyond the "
                                                    "single-precision range.");
+    QTest::newRow("plain value on the first line")
+        << QByteArray("0,x\n1,0\n")
+        << QStringLiteral("Value 2 on line 1 (counting only non-blank lines) is not a number, "
+                          "or is beyond the single-precision range. The file is read as numbers "
+                          "only; a first line of names is read as names only when its first "
+                          "field is empty or quoted, or none of its fields is a number.");
     QTest::newRow("header count") << QByteArray(",a,b,c\na,0,1\nb,1,0\n")
                                   << labelled + QStringLiteral("line 1 holds 4 fields, but the 2 "
                                                                "lines of numbers below it need 2 "
@@ -149,6 +155,10 @@ void TestSeriesLoader::explanationsSayWhatAndWhere_data()
                                << labelled + QStringLiteral("the name \"a\" appears twice on line "
                                                             "1 (fields 2 and 3); every concept "
                                                             "needs its own name.");
+    QTest::newRow("duplicate name that looks like a placeholder")
+        << QByteArray(",%1,%3,%1\n%1,0,1,1\n%3,1,0,1\n%1,1,1,0\n")
+        << labelled + QStringLiteral("the name \"%1\" appears twice on line 1 (fields 2 and "
+                                     "4); every concept needs its own name.");
     QTest::newRow("open quote") << QByteArray(",\"a\na,0\n")
                                 << labelled + QStringLiteral("field 2 of line 1 opens a double "
                                                              "quote that is not closed on that "
