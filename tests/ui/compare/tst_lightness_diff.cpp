@@ -43,6 +43,16 @@ QImage documentedCaption(const QString &title, int width, int titleH)
     return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The middle of matrix cell (i, j) of a 3 x 3 view width x height whose
+// caption strip is titleH high, by the documented grid: (n + 1) cells across
+// and down below the strip.
+QPoint cellMiddle(int width, int height, int titleH, int i, int j)
+{
+    const int cellW = width / 4;
+    const int cellH = (height - titleH) / 4;
+    return QPoint((j + 1) * cellW + cellW / 2, titleH + (i + 1) * cellH + cellH / 2);
+}
+
 QRgb swapRedGreen(QRgb color)
 {
     return qRgb(qGreen(color), qRed(color), qBlue(color));
@@ -237,20 +247,19 @@ void TestLightnessDiff::swappingFramesSwapsColours()
     // Both captions are as high, so the cells lie in the same places.
     const int titleH = documentedTitleHeight("alpha - beta");
     QCOMPARE(documentedTitleHeight("beta - alpha"), titleH);
-    const int cellW = width / 4;
-    const int cellH = (height - titleH) / 4;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            const int x = (j + 1) * cellW + cellW / 2;
-            const int y = titleH + (i + 1) * cellH + cellH / 2;
-            QCOMPARE(rgbAt(other, x, y), swapRedGreen(rgbAt(one, x, y)));
+            const QPoint p = cellMiddle(width, height, titleH, i, j);
+            QCOMPARE(rgbAt(other, p.x(), p.y()), swapRedGreen(rgbAt(one, p.x(), p.y())));
         }
     }
     // Both forms occur, so the swap was seen: 1 - 2 is a light red, 8 - 0 the
     // largest magnitude (255 / 8 is exact), pure green.
-    const QRgb lightRed = rgbAt(one, cellW + cellW / 2, titleH + cellH + cellH / 2);
+    const QPoint first = cellMiddle(width, height, titleH, 0, 0);
+    const QRgb lightRed = rgbAt(one, first.x(), first.y());
     QVERIFY(qRed(lightRed) == 255 && qGreen(lightRed) < 255 && qGreen(lightRed) == qBlue(lightRed));
-    QCOMPARE(rgbAt(one, 2 * cellW + cellW / 2, titleH + 3 * cellH + cellH / 2), qRgb(0, 255, 0));
+    const QPoint largest = cellMiddle(width, height, titleH, 2, 1);
+    QCOMPARE(rgbAt(one, largest.x(), largest.y()), qRgb(0, 255, 0));
 
     const QRect strip(0, 0, width, titleH - 3);
     QCOMPARE(other.copy(strip), documentedCaption("beta - alpha", width, titleH).copy(strip));
@@ -277,15 +286,12 @@ void TestLightnessDiff::noDifferenceAboveFltMin()
     const QImage one = render(*subnormal, width, height);
     const int titleH = documentedTitleHeight("a - same");
     QCOMPARE(documentedTitleHeight("zero - below"), titleH);
-    const int cellW = width / 4;
-    const int cellH = (height - titleH) / 4;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            const int x = (j + 1) * cellW + cellW / 2;
-            const int y = titleH + (i + 1) * cellH + cellH / 2;
-            QCOMPARE(rgbAt(allEqual, x, y), white());
+            const QPoint p = cellMiddle(width, height, titleH, i, j);
+            QCOMPARE(rgbAt(allEqual, p.x(), p.y()), white());
             // 0 - (-1e-39) is positive: full green.
-            QCOMPARE(rgbAt(one, x, y), i == 1 && j == 1 ? qRgb(0, 255, 0) : white());
+            QCOMPARE(rgbAt(one, p.x(), p.y()), i == 1 && j == 1 ? qRgb(0, 255, 0) : white());
         }
     }
 }
