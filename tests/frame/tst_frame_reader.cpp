@@ -208,13 +208,6 @@ private:
     std::mt19937 random;
 };
 
-std::uint32_t fuzzSeed()
-{
-    bool ok = false;
-    const std::uint32_t seed = qEnvironmentVariable("CORVANE_FUZZ_SEED").toUInt(&ok);
-    return ok ? seed : 20261216u;
-}
-
 } // namespace
 
 class TestFrameReader : public QObject

@@ -105,6 +105,15 @@ inline LabelledText referenceLabelledText(const QByteArray &bytes)
     return text;
 }
 
+// The seed of the fuzzed differential tests: CORVANE_FUZZ_SEED when set, so
+// that a failure found with another seed can be replayed, else a fixed one.
+inline std::uint32_t fuzzSeed()
+{
+    bool ok = false;
+    const std::uint32_t seed = qEnvironmentVariable("CORVANE_FUZZ_SEED").toUInt(&ok);
+    return ok ? seed : 20261216u;
+}
+
 // `bytes` with everything but printable ASCII written as \xNN, for messages.
 inline QByteArray printableBytes(const QByteArray &bytes)
 {
