@@ -11,6 +11,50 @@ QProcessEnvironment offscreen()
     return environment;
 }
 
+// Starts corvane with `arguments` in `environment` and checks that it prints
+// "Registering functions", keeps running (its event loop waits for the user),
+// ends when terminated and prints nothing more.
+void checkStartsAndRuns(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess corvane;
+    corvane.setProcessEnvironment(environment);
+    corvane.start(QStringLiteral(CORVANE_BINARY), arguments);
+    QVERIFY(corvane.waitForStarted(10000));
+
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    while (!output.contains('\n') && timer.elapsed() < 20000) {
+        corvane.waitForReadyRead(500);
+        output += corvane.readAllStandardOutput();
+    }
+    QCOMPARE(output, QByteArray("Registering functions\n"));
+
+    QVERIFY(!corvane.waitForFinished(1000));
+    QCOMPARE(corvane.state(), QProcess::Running);
+    corvane.terminate();
+    QVERIFY(corvane.waitForFinished(10000));
+    QCOMPARE(corvane.state(), QProcess::NotRunning);
+    output += corvane.readAllStandardOutput();
+    QCOMPARE(output, QByteArray("Registering functions\n"));
+}
+
+// Runs a helper program to its end on the offscreen platform; its exit
+// status goes to `status` and its output lines are returned.
+QStringList runHelper(const QString &program, const QStringList &arguments, int *status)
+{
+    QProcess helper;
+    helper.setProcessEnvironment(offscreen());
+    helper.start(program, arguments);
+    *status = -1;
+    if (!helper.waitForStarted(10000) || !helper.waitForFinished(20000)
+        || helper.exitStatus() != QProcess::NormalExit)
+        return { QStringLiteral("helper did not run to its end") };
+    *status = helper.exitCode();
+    return QString::fromUtf8(helper.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class TestEntryPoint : public QObject
@@ -30,28 +74,7 @@ private slots:
 
 void TestEntryPoint::corvaneStartsAndCloses()
 {
-    QProcess corvane;
-    corvane.setProcessEnvironment(offscreen());
-    corvane.start(QStringLiteral(CORVANE_BINARY), {});
-    QVERIFY(corvane.waitForStarted(10000));
-
-    QByteArray output;
-    QElapsedTimer timer;
-    timer.start();
-    while (!output.contains('\n') && timer.elapsed() < 20000) {
-        corvane.waitForReadyRead(500);
-        output += corvane.readAllStandardOutput();
-    }
-    QCOMPARE(output, QByteArray("Registering functions\n"));
-
-    // The window is up and the event loop runs until someone ends it.
-    QVERIFY(!corvane.waitForFinished(500));
-    QCOMPARE(corvane.state(), QProcess::Running);
-    corvane.terminate();
-    QVERIFY(corvane.waitForFinished(10000));
-    QCOMPARE(corvane.state(), QProcess::NotRunning);
-    output += corvane.readAllStandardOutput();
-    QCOMPARE(output.count("Registering functions"), qsizetype(1));
+    checkStartsAndRuns({}, offscreen());
 }
 
 void TestEntryPoint::runEnds_data()
@@ -87,16 +110,9 @@ void TestEntryPoint::runEnds()
     QFETCH(int, status);
     QFETCH(QStringList, lines);
 
-    QProcess helper;
-    helper.setProcessEnvironment(offscreen());
-    helper.start(QStringLiteral(EXIT_HELPER), { mode });
-    QVERIFY(helper.waitForStarted(10000));
-    QVERIFY(helper.waitForFinished(20000));
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), status);
-
-    const QStringList output = QString::fromUtf8(helper.readAllStandardOutput())
-                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int exitStatus = -1;
+    const QStringList output = runHelper(QStringLiteral(EXIT_HELPER), { mode }, &exitStatus);
+    QCOMPARE(exitStatus, status);
     QCOMPARE(output.size(), lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i].startsWith(QStringLiteral("..."))) {
@@ -160,27 +176,10 @@ void TestEntryPoint::startsWithFilesAndQtOptions()
     // application object and was not taken for a file.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
-    QProcess corvane;
-    corvane.setProcessEnvironment(environment);
-    corvane.start(QStringLiteral(CORVANE_BINARY),
-                  { QStringLiteral("-platform"), QStringLiteral("offscreen"),
-                    QStringLiteral(CORVANE_TEST_DATA_UI "/a.csv"),
-                    QStringLiteral(CORVANE_TEST_DATA_UI "/c.csv") });
-    QVERIFY(corvane.waitForStarted(10000));
-    QByteArray output;
-    QElapsedTimer timer;
-    timer.start();
-    while (!output.contains('\n') && timer.elapsed() < 20000) {
-        corvane.waitForReadyRead(500);
-        output += corvane.readAllStandardOutput();
-    }
-    QCOMPARE(output, QByteArray("Registering functions\n"));
-    QVERIFY(!corvane.waitForFinished(1000));
-    QCOMPARE(corvane.state(), QProcess::Running);
-    corvane.terminate();
-    QVERIFY(corvane.waitForFinished(10000));
-    output += corvane.readAllStandardOutput();
-    QCOMPARE(output, QByteArray("Registering functions\n"));
+    checkStartsAndRuns({ QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                         QStringLiteral(CORVANE_TEST_DATA_UI "/a.csv"),
+                         QStringLiteral(CORVANE_TEST_DATA_UI "/c.csv") },
+                       environment);
 }
 
 void TestEntryPoint::commandLineFilesAreLoaded_data()
@@ -203,15 +202,9 @@ void TestEntryPoint::commandLineFilesAreLoaded()
     QFETCH(QStringList, arguments);
     QFETCH(QString, loaded);
 
-    QProcess helper;
-    helper.setProcessEnvironment(offscreen());
-    helper.start(QStringLiteral(START_HELPER), arguments);
-    QVERIFY(helper.waitForStarted(10000));
-    QVERIFY(helper.waitForFinished(20000));
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), 0);
-    const QStringList output = QString::fromUtf8(helper.readAllStandardOutput())
-                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int status = -1;
+    const QStringList output = runHelper(QStringLiteral(START_HELPER), arguments, &status);
+    QCOMPARE(status, 0);
     // Started as corvane starts; the files are read once the window is shown.
     QCOMPARE(output, QStringList({ "Registering functions", "visible: yes",
                                    QStringLiteral("loaded: ") + loaded }));
