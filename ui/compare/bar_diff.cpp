@@ -97,14 +97,13 @@ QString BarDiff::toolTipAt(const QPoint &pos, QRect *area) const
 {
     const int n = static_cast<int>(values.size());
     const DiffGrid grid = diffGrid(width(), height(), 0, n);
-    const GridHit hit = gridCellAt(grid, n, false, pos);
-    if (hit.row < 0 || (hit.row == 0 && hit.column == 0))
+    GridToolTip target;
+    if (!gridToolTipAt(grid, conceptNames, false, pos, &target))
         return QString();
-    *area = gridCell(grid, n, false, hit.row, hit.column);
-    if (hit.row == 0)
-        return labelToolTip(conceptNames[size_t(hit.column - 1)]);
-    if (hit.column == 0)
-        return labelToolTip(conceptNames[size_t(hit.row - 1)]);
+    *area = target.area;
+    if (!target.labelText.isEmpty())
+        return target.labelText;
+    const GridHit hit = target.hit;
     std::vector<CellValue> lines;
     const std::vector<float> &cell = values[size_t(hit.row - 1)][size_t(hit.column - 1)];
     for (int k = 0; k < frameCount; ++k)

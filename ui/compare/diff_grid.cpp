@@ -1,5 +1,7 @@
 #include "ui/compare/diff_grid.h"
 
+#include "ui/compare/diff_text.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
@@ -94,4 +96,21 @@ void drawLabels(QPainter &painter, const DiffGrid &grid, const std::vector<QStri
         painter.drawText(labelRowCell(grid, c), Qt::AlignCenter, text);
         painter.drawText(labelColumnCell(grid, c), Qt::AlignCenter, text);
     }
+}
+
+bool gridToolTipAt(const DiffGrid &grid, const std::vector<QString> &names, bool stretched,
+                   const QPoint &point, GridToolTip *out)
+{
+    const int n = static_cast<int>(names.size());
+    const GridHit hit = gridCellAt(grid, n, stretched, point);
+    if (hit.row < 0 || (hit.row == 0 && hit.column == 0))
+        return false;
+    out->hit = hit;
+    out->area = gridCell(grid, n, stretched, hit.row, hit.column);
+    out->labelText.clear();
+    if (hit.row == 0)
+        out->labelText = labelToolTip(names[size_t(hit.column - 1)]);
+    else if (hit.column == 0)
+        out->labelText = labelToolTip(names[size_t(hit.row - 1)]);
+    return true;
 }

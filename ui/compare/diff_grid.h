@@ -49,6 +49,21 @@ struct GridHit
 // (-1, -1) over the caption, the white remainder or outside the widget.
 GridHit gridCellAt(const DiffGrid &grid, int n, bool stretched, const QPoint &point);
 
+// What a tooltip at a point of the grid describes: the cell under it and that
+// cell's area. A label cell's tooltip is its concept's full name, in
+// `labelText`; a matrix cell leaves `labelText` empty for the view to describe.
+struct GridToolTip
+{
+    GridHit hit;
+    QRect area;
+    QString labelText;
+};
+
+// The tooltip target under `point`, with `names` the concept names; false off
+// the cells and over the empty corner, where there is no tooltip.
+bool gridToolTipAt(const DiffGrid &grid, const std::vector<QString> &names, bool stretched,
+                   const QPoint &point, GridToolTip *out);
+
 // Colour of the grid lines and the labels.
 QColor gridGrey();
 // Width of the grid line after grid row/column j: thick after the labels.

@@ -165,16 +165,14 @@ QString LightnessDiff::toolTipAt(const QPoint &pos, QRect *area) const
         return QString();
     const int n = differenceFrame->conceptCount();
     const DiffGrid grid = diffGrid(width(), height(), titleHeight, n);
-    const GridHit hit = gridCellAt(grid, n, true, pos);
-    if (hit.row < 0 || (hit.row == 0 && hit.column == 0))
+    GridToolTip target;
+    if (!gridToolTipAt(grid, conceptNames, true, pos, &target))
         return QString();
-    *area = gridCell(grid, n, true, hit.row, hit.column);
-    if (hit.row == 0)
-        return labelToolTip(conceptNames[size_t(hit.column - 1)]);
-    if (hit.column == 0)
-        return labelToolTip(conceptNames[size_t(hit.row - 1)]);
-    const int i = hit.row - 1;
-    const int j = hit.column - 1;
+    *area = target.area;
+    if (!target.labelText.isEmpty())
+        return target.labelText;
+    const int i = target.hit.row - 1;
+    const int j = target.hit.column - 1;
     const size_t index = size_t(i) * size_t(n) + size_t(j);
     const float difference = differenceFrame->cell(i, j);
     const LightnessPair pair = colorBlindPair ? blueOrangePair() : greenRedPair();

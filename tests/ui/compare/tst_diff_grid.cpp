@@ -1,5 +1,7 @@
 #include "ui/compare/diff_grid.h"
 
+#include "ui/compare/diff_text.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -174,6 +176,22 @@ void TestDiffGrid::gridCellAt()
     // The hit is the cell that is drawn there.
     if (hit.row >= 0)
         QVERIFY(gridCell(grid, 3, stretched, hit.row, hit.column).contains(point));
+
+    // A tooltip there: none off the cells and on the corner, a label's name
+    // on the labels, and the matrix cell for the view to describe.
+    const std::vector<QString> names { QStringLiteral("first"), QStringLiteral("second"),
+                                       QStringLiteral("third") };
+    GridToolTip target;
+    const bool shown = gridToolTipAt(grid, names, stretched, point, &target);
+    QCOMPARE(shown, hit.row >= 0 && !(hit.row == 0 && hit.column == 0));
+    if (!shown)
+        return;
+    QCOMPARE(target.hit.row, hit.row);
+    QCOMPARE(target.hit.column, hit.column);
+    QCOMPARE(target.area, gridCell(grid, 3, stretched, hit.row, hit.column));
+    const int label = hit.row == 0 ? hit.column : hit.column == 0 ? hit.row : 0;
+    QCOMPARE(target.labelText,
+             label > 0 ? labelToolTip(names[size_t(label - 1)]) : QString());
 }
 
 void TestDiffGrid::fittedLabel_data()
