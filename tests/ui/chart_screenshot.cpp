@@ -6,60 +6,26 @@
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
+#include "ui_test_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QMouseEvent>
 #include <QPushButton>
 
 #include <iostream>
 
 namespace {
 
-// Picks every example file, in name order, and keeps quiet about warnings.
-class ExamplePrompts : public UserPrompts
+// Every example file, in name order.
+QStringList examplePaths()
 {
-public:
-    std::vector<QString> warnings;
-
-    QStringList openFileNames(QWidget *, const QString &, const QString &,
-                              const QString &) override
-    {
-        const QDir examples(QStringLiteral(CORVANE_EXAMPLES));
-        QStringList paths;
-        for (const QString &name :
-             examples.entryList({ QStringLiteral("*.csv") }, QDir::Files, QDir::Name))
-            paths << examples.filePath(name);
-        return paths;
-    }
-
-    bool warning(QWidget *, const QString &, const QString &text, const QString &,
-                 bool) override
-    {
-        warnings.push_back(text);
-        return true;
-    }
-};
-
-QPoint nodeCentre(const QImage &pick, unsigned int color)
-{
-    long long sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < pick.height(); ++y)
-        for (int x = 0; x < pick.width(); ++x)
-            if ((pick.pixel(x, y) & 0xffffffu) == color) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    return n == 0 ? QPoint(-1, -1) : QPoint(int(sx / n), int(sy / n));
-}
-
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, QPoint pos)
-{
-    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button,
-                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
+    const QDir examples(QStringLiteral(CORVANE_EXAMPLES));
+    QStringList paths;
+    for (const QString &name :
+         examples.entryList({ QStringLiteral("*.csv") }, QDir::Files, QDir::Name))
+        paths << examples.filePath(name);
+    return paths;
 }
 
 } // namespace
@@ -72,7 +38,8 @@ int main(int argc, char **argv)
     }
     registerDistanceFunctions();
     QApplication application(argc, argv);
-    ExamplePrompts prompts;
+    FakePrompts prompts;
+    prompts.answer = examplePaths();
     MainWidget window;
     window.setUserPrompts(&prompts);
     window.resize(1000, 640);
@@ -89,9 +56,9 @@ int main(int argc, char **argv)
 
     // Mark the odd week and the last week, hover over week 5.
     const QImage &pick = view->pickingImage();
-    const QPoint odd = nodeCentre(pick, 8u);
-    const QPoint last = nodeCentre(pick, 12u);
-    const QPoint hovered = nodeCentre(pick, 5u);
+    const QPoint odd = pickCentre(pick, 8u);
+    const QPoint last = pickCentre(pick, 12u);
+    const QPoint hovered = pickCentre(pick, 5u);
     sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, odd);
     sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, last);
     sendMouse(view, QEvent::MouseMove, Qt::NoButton, hovered);

@@ -7,13 +7,13 @@
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
+#include "ui_test_support.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QWheelEvent>
 
 #include <iostream>
 #include <random>
@@ -49,38 +49,6 @@ QStringList writeSeries(const QString &directory)
     return paths;
 }
 
-class SeriesPrompts : public UserPrompts
-{
-public:
-    QStringList paths;
-    int warnings = 0;
-
-    QStringList openFileNames(QWidget *, const QString &, const QString &,
-                              const QString &) override
-    {
-        return paths;
-    }
-    bool warning(QWidget *, const QString &, const QString &, const QString &, bool) override
-    {
-        ++warnings;
-        return true;
-    }
-};
-
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, QPoint pos)
-{
-    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button,
-                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-void sendWheel(QWidget *widget, QPoint pos, int delta)
-{
-    QWheelEvent event(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &event);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,8 +60,8 @@ int main(int argc, char **argv)
     registerDistanceFunctions();
     QApplication application(argc, argv);
     QTemporaryDir directory;
-    SeriesPrompts prompts;
-    prompts.paths = writeSeries(directory.path());
+    FakePrompts prompts;
+    prompts.answer = writeSeries(directory.path());
     MainWidget window;
     window.setUserPrompts(&prompts);
     window.resize(1000, 640);
@@ -102,7 +70,7 @@ int main(int argc, char **argv)
 
     window.findChild<QPushButton *>(QStringLiteral("loadFramesButton"))->click();
     DistanceWidget *view = window.distanceView();
-    if (prompts.warnings != 0 || int(view->shownFrames().size()) != frameCount) {
+    if (!prompts.warnings.empty() || int(view->shownFrames().size()) != frameCount) {
         std::cerr << "the series did not load" << std::endl;
         return 1;
     }

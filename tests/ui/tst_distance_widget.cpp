@@ -81,21 +81,6 @@ QColor colorAt(const QImage &image, QPoint point)
     return QColor(image.pixel(point));
 }
 
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, QPoint pos)
-{
-    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-void sendWheel(QWidget *widget, QPoint pos, int delta)
-{
-    QWheelEvent event(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &event);
-}
-
 // Frames at distances 0.5, 0.51, ... from the first: a crowded series.
 std::vector<float> crowd(int n)
 {

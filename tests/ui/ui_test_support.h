@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTest>
@@ -221,6 +223,24 @@ inline QPoint pickCentre(const QImage &image, unsigned int color)
     if (n == 0)
         return QPoint(-1000, -1000);
     return QPoint(int(sx / n), int(sy / n));
+}
+
+// Sends a mouse event straight to `widget` at `pos`; the button is held
+// during a press or a move and no longer held at its release.
+inline void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, QPoint pos)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Sends a vertical wheel turn of `delta` eighths of a degree to `widget` at `pos`.
+inline void sendWheel(QWidget *widget, QPoint pos, int delta)
+{
+    QWheelEvent event(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
 }
 
 // A main window of 900 x 600 that asks `prompts` instead of real dialogs,
