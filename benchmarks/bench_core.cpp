@@ -26,17 +26,20 @@
 
 namespace {
 
-struct Measure
-{
-    const char *name;
-    DistanceFunction function;
-};
+using Measure = BuiltinMeasure;
 
-const Measure measures[] = {
-    {"simple", simpleDistance},
-    {"population", populationStdev},
-    {"sample", sampleStdev},
-};
+// The short name of a measure in benchmark names: the first word of its
+// registered name, in lower case ("simple", "population", "sample").
+// Wall time in milliseconds, three runs reported as their aggregates.
+void repeatedInMilliseconds(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
+std::string shortName(const Measure &measure)
+{
+    return QString::fromLatin1(measure.name).section(QLatin1Char(' '), 0, 0).toLower().toStdString();
+}
 
 void setCellCounters(benchmark::State &state, const Workload &workload, double pairs)
 {
@@ -45,9 +48,9 @@ void setCellCounters(benchmark::State &state, const Workload &workload, double p
         benchmark::Counter(pairs * cells * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void benchLoad(benchmark::State &state, const Workload &workload)
+// Loads the files of `paths` as a series, counting the bytes read per second.
+void benchLoadPaths(benchmark::State &state, const QStringList &paths)
 {
-    const QStringList &paths = loadedWorkload(workload).paths;
     double bytes = 0;
     for (const QString &path : paths)
         bytes += double(QFileInfo(path).size());
@@ -59,19 +62,15 @@ void benchLoad(benchmark::State &state, const Workload &workload)
         benchmark::Counter(bytes * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void benchLoad(benchmark::State &state, const Workload &workload)
+{
+    benchLoadPaths(state, loadedWorkload(workload).paths);
+}
+
 // The labelled form of the same files: the same numbers' text, with names.
 void benchLoadLabelled(benchmark::State &state, const Workload &workload)
 {
-    const QStringList paths = ensureLabelledWorkloadFiles(benchmarkDataRoot(), workload);
-    double bytes = 0;
-    for (const QString &path : paths)
-        bytes += double(QFileInfo(path).size());
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<Frame>> frames = loadFrames(paths);
-        benchmark::DoNotOptimize(frames.back()->data());
-    }
-    state.counters["bytes_per_s"] =
-        benchmark::Counter(bytes * double(state.iterations()), benchmark::Counter::kIsRate);
+    benchLoadPaths(state, ensureLabelledWorkloadFiles(benchmarkDataRoot(), workload));
 }
 
 // The reader every file went through before: QTextStream, split, toFloat.
@@ -222,49 +221,49 @@ void registerAll()
     for (const Workload &workload : workloads()) {
         const std::string w = workload.name;
         benchmark::RegisterBenchmark(("load/" + w).c_str(), benchLoad, workload)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+            ->Apply(repeatedInMilliseconds);
         if (w == "W2")
             benchmark::RegisterBenchmark(("load_labelled/" + w).c_str(), benchLoadLabelled, workload)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Apply(repeatedInMilliseconds);
         benchmark::RegisterBenchmark(("load_qstring/" + w).c_str(), benchLoadQStringReader, workload)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-        for (const Measure &measure : measures) {
-            const std::string m = measure.name;
+        for (const Measure &measure : builtinMeasures()) {
+            const std::string m = shortName(measure);
             benchmark::RegisterBenchmark(("distances_literal/" + w + "/" + m).c_str(),
                                          benchDistancesLiteral, workload, measure)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Apply(repeatedInMilliseconds);
             benchmark::RegisterBenchmark(("distances_batch/" + w + "/" + m).c_str(),
                                          benchDistancesBatch, workload, measure)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Apply(repeatedInMilliseconds);
         }
-        for (const Measure &measure : measures) {
-            const std::string m = measure.name;
+        for (const Measure &measure : builtinMeasures()) {
+            const std::string m = shortName(measure);
             for (const bool largest : {false, true}) {
                 const std::string which = largest ? "max" : "min";
                 benchmark::RegisterBenchmark(("centre_batch/" + w + "/" + m + "/" + which).c_str(),
                                              benchCentreBatch, workload, measure, largest)
-                    ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+                    ->Apply(repeatedInMilliseconds);
             }
         }
-        for (const Measure &measure : measures) {
-            const std::string m = measure.name;
+        for (const Measure &measure : builtinMeasures()) {
+            const std::string m = shortName(measure);
             benchmark::RegisterBenchmark(("min_then_max_searches/" + w + "/" + m).c_str(),
                                          benchMinThenMaxSearches, workload, measure)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Apply(repeatedInMilliseconds);
             benchmark::RegisterBenchmark(("min_then_max_kept/" + w + "/" + m).c_str(),
                                          benchMinThenMaxKept, workload, measure, false)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Apply(repeatedInMilliseconds);
             benchmark::RegisterBenchmark(("min_max_rows_kept/" + w + "/" + m).c_str(),
                                          benchMinThenMaxKept, workload, measure, true)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Apply(repeatedInMilliseconds);
         }
         if (w == "W2" || w == "W3") {
             benchmark::RegisterBenchmark(("load_then_max_centre/" + w).c_str(),
                                          benchLoadThenMaxCentre, workload)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Apply(repeatedInMilliseconds);
             benchmark::RegisterBenchmark(("report_max_matrix/" + w).c_str(), benchReportMaxMatrix,
                                          workload)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+                ->Apply(repeatedInMilliseconds);
         }
         // The literal loop: the whole series for W1 (and on request for all),
         // else a prefix of about 10^8 cell steps.
@@ -274,8 +273,8 @@ void registerAll()
             while (prefix > 2 && double(prefix) * double(prefix + 1) * cells > 1.5e8)
                 --prefix;
         }
-        for (const Measure &measure : measures) {
-            const std::string m = measure.name;
+        for (const Measure &measure : builtinMeasures()) {
+            const std::string m = shortName(measure);
             benchmark::RegisterBenchmark(("centre_literal/" + w + "/" + m + "/min").c_str(),
                                          benchCentreLiteral, workload, measure, false, prefix)
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)

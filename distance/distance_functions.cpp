@@ -10,18 +10,6 @@ namespace {
 
 std::map<QString, DistanceFunction> distanceFunctionRegistry;
 
-// The program's own measures and their names.
-struct BuiltinMeasure
-{
-    const char *name;
-    DistanceFunction function;
-};
-const BuiltinMeasure builtinMeasures[] = {
-    {"Simple Distance", simpleDistance},
-    {"Population Stdev", populationStdev},
-    {"Sample Stdev", sampleStdev},
-};
-
 // The absolute cell differences in visiting order (row by row), with their
 // running single-precision sum.
 float collectDifferences(const Frame &a, const Frame &b, std::vector<float> &values)
@@ -52,9 +40,19 @@ float squaredDeviations(const std::vector<float> &values, float mean)
 
 } // namespace
 
+const std::vector<BuiltinMeasure> &builtinMeasures()
+{
+    static const std::vector<BuiltinMeasure> measures {
+        { "Simple Distance", simpleDistance },
+        { "Population Stdev", populationStdev },
+        { "Sample Stdev", sampleStdev },
+    };
+    return measures;
+}
+
 void registerDistanceFunctions()
 {
-    for (const BuiltinMeasure &measure : builtinMeasures)
+    for (const BuiltinMeasure &measure : builtinMeasures())
         registerDistanceFunction(QLatin1String(measure.name), measure.function);
 }
 
@@ -65,7 +63,7 @@ void registerDistanceFunction(const QString &name, DistanceFunction f)
 
 const char *builtinMeasureName(DistanceFunction f)
 {
-    for (const BuiltinMeasure &measure : builtinMeasures) {
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
         if (measure.function == f)
             return measure.name;
     }

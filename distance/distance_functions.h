@@ -17,6 +17,17 @@ void registerDistanceFunctions();
 // Registers `f` under `name`, replacing what was registered under it.
 void registerDistanceFunction(const QString &name, DistanceFunction f);
 
+// One of the program's own measures and the name it is registered under.
+struct BuiltinMeasure
+{
+    const char *name;
+    DistanceFunction function;
+};
+
+// The program's own measures, in registration order: what
+// registerDistanceFunctions registers, and what tests and benchmarks walk.
+const std::vector<BuiltinMeasure> &builtinMeasures();
+
 // The name the program's own measure `f` is registered under by
 // registerDistanceFunctions, or null when `f` is not one of them. The batch
 // kernels recognise measures by it, so any other function takes the literal path.

@@ -55,18 +55,6 @@ template <typename Value> std::shared_ptr<Frame> makeFrame(int n, const QString 
     return frame;
 }
 
-// The library's literal search, under the name tests/ui still call it by.
-inline int literalSearch(DistanceFunction f, const std::vector<Frame *> &frames, bool largest)
-{
-    return findMeanDistanceCentreLiteral(f, frames, largest);
-}
-
-inline const std::pair<const char *, DistanceFunction> measures[] = {
-    { "Simple Distance", simpleDistance },
-    { "Population Stdev", populationStdev },
-    { "Sample Stdev", sampleStdev },
-};
-
 inline std::uint64_t bitsOf(double d)
 {
     std::uint64_t u;

@@ -28,12 +28,12 @@ QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres)
 {
     const std::vector<Frame *> frames = pointers(set);
     const size_t n = frames.size();
-    for (const auto &measure : measures) {
-        const DistanceFunction f = measure.second;
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
+        const DistanceFunction f = measure.function;
         const LiteralResults expected(f, frames);
         for (const BatchDistanceOptions &options : optionSets()) {
             setBatchDistanceOptions(options);
-            const QString where = describe(options, measure.first);
+            const QString where = describe(options, measure.name);
             for (const int c : centres) {
                 std::vector<float> actual = {42.0f};
                 distancesFromCentre(f, *frames[size_t(c)], frames, actual);
@@ -183,8 +183,8 @@ void TestBatchDistances::incompatibleFramesRaiseLikeTheLiteralLoop()
     set[30] = makeFrame(2, "narrow", [](int) { return 1.0f; });
     const std::vector<Frame *> frames = pointers(set);
 
-    for (const auto &measure : measures) {
-        const DistanceFunction f = measure.second;
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
+        const DistanceFunction f = measure.function;
         std::vector<float> expected;
         const QString expectedMessage = raisedMessage([&] {
             for (const Frame *frame : frames)

@@ -153,15 +153,15 @@ void TestDistanceMatrix::matchesLiteral()
     // A bound one float short of the matrix keeps nothing.
     const size_t bytes = frames.size() * frames.size() * sizeof(float);
     DistanceMatrix::setByteBound(kept ? bytes : bytes - 1);
-    for (const auto &measure : measures) {
-        const LiteralResults expected(measure.second, frames);
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
+        const LiteralResults expected(measure.function, frames);
         for (const BatchDistanceOptions &options : optionSets()) {
             setBatchDistanceOptions(options);
             DistanceMatrix matrix;
-            matrix.setInput(measure.second, frames);
+            matrix.setInput(measure.function, frames);
             const QString difference = compareMatrix(matrix, expected, kept);
             QVERIFY2(
-                difference.isEmpty(), qPrintable(describe(options, measure.first) + difference));
+                difference.isEmpty(), qPrintable(describe(options, measure.name) + difference));
         }
     }
     // Any other function is called as given.
@@ -289,12 +289,12 @@ void TestDistanceMatrix::incompatibleFramesRaiseAndKeepNothing()
     set[13] = makeFrame(4, "wide", [](int) { return 1.0f; });
     const std::vector<Frame *> frames = pointers(set);
 
-    for (const auto &measure : measures) {
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
         const QString expected
-            = raisedMessage([&] { findMeanDistanceCentreLiteral(measure.second, frames, false); });
+            = raisedMessage([&] { findMeanDistanceCentreLiteral(measure.function, frames, false); });
         QVERIFY(expected.contains(QLatin1String("Frames [f0] and [wide] are not compatible")));
         DistanceMatrix matrix;
-        matrix.setInput(measure.second, frames);
+        matrix.setInput(measure.function, frames);
         const std::uint64_t before = batchPairsMeasured();
         QCOMPARE(raisedMessage([&] { matrix.extremeMeanIndex(false); }), expected);
         QVERIFY(!matrix.isKept());

@@ -261,8 +261,8 @@ void TestResultFiles::matrixReadsBackBitForBit_data()
 {
     QTest::addColumn<QString>("measure");
     QTest::addColumn<bool>("kept");
-    for (const auto &measure : measures) {
-        const QString name = QString::fromLatin1(measure.first);
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
+        const QString name = QString::fromLatin1(measure.name);
         QTest::newRow(qPrintable(name + QStringLiteral(", kept"))) << name << true;
         QTest::newRow(qPrintable(name + QStringLiteral(", past the bound"))) << name << false;
     }

@@ -77,11 +77,11 @@ void TestDistanceWidgetMatrix::minThenMaxMeasureThePairsOnce()
     const std::uint64_t before = batchPairsMeasured();
     widget.loadMinDistance();
     QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, false))]);
+        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, false))]);
     QVERIFY(distancesAreLiteral(widget, simpleDistance));
     widget.loadMaxDistance();
     QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, true))]);
+        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, true))]);
     QVERIFY(distancesAreLiteral(widget, simpleDistance));
     widget.loadMinDistance();
     // One pass over the pairs, then each new centre's own distances.
@@ -105,7 +105,7 @@ void TestDistanceWidgetMatrix::measureChangeMeasuresAgain()
     widget.setDistanceFunction(QStringLiteral("Population Stdev"));
     widget.loadMaxDistance();
     QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(literalSearch(populationStdev, frames, true))]);
+        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(populationStdev, frames, true))]);
     QVERIFY(distancesAreLiteral(widget, populationStdev));
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 
@@ -116,14 +116,14 @@ void TestDistanceWidgetMatrix::measureChangeMeasuresAgain()
     widget.setDistanceFunction(QStringLiteral("No Such Measure"));
     widget.loadMinDistance();
     QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(literalSearch(populationStdev, frames, false))]);
+        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(populationStdev, frames, false))]);
     QCOMPARE(batchPairsMeasured() - before, n);
 
     before = batchPairsMeasured();
     widget.setDistanceFunction(QStringLiteral("Sample Stdev"));
     widget.loadMinDistance();
     QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(literalSearch(sampleStdev, frames, false))]);
+        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(sampleStdev, frames, false))]);
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 }
 
@@ -152,7 +152,7 @@ void TestDistanceWidgetMatrix::newFramesMeasureAgain()
     std::uint64_t before = batchPairsMeasured();
     widget.loadMaxDistance();
     QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, true))]);
+        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, true))]);
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 
     // setFrames alone (no clearFrames) forgets it too.
@@ -162,7 +162,7 @@ void TestDistanceWidgetMatrix::newFramesMeasureAgain()
     before = batchPairsMeasured();
     widget.loadMinDistance();
     QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(literalSearch(simpleDistance, frames, false))]);
+        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, false))]);
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 }
 
@@ -174,7 +174,7 @@ void TestDistanceWidgetMatrix::incompatibleFramesRaiseAsBefore()
     FrameSet set = good;
     set[7] = makeFrame(2, "narrow", [](int) { return 0.0f; });
     const std::vector<Frame *> frames = pointers(set);
-    const QString expected = raisedMessage([&] { literalSearch(simpleDistance, frames, true); });
+    const QString expected = raisedMessage([&] { findMeanDistanceCentreLiteral(simpleDistance, frames, true); });
     QVERIFY(expected.contains(QLatin1String("Frames [f0] and [narrow] are not compatible")));
 
     DistanceWidget widget;
