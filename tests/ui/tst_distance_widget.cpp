@@ -23,29 +23,6 @@ const QColor centerColor(255, 100, 100);
 const float notANumber = std::numeric_limits<float>::quiet_NaN();
 const float infinity = std::numeric_limits<float>::infinity();
 
-// Frames the test owns: two concepts each, the only non-diagonal value in
-// cell (0, 1), so the Simple Distance of two of them is |v1 - v2|.
-struct Series
-{
-    std::vector<std::unique_ptr<Frame>> owned;
-    std::vector<Frame *> frames;
-
-    explicit Series(const std::vector<float> &values)
-    {
-        for (size_t i = 0; i < values.size(); ++i) {
-            auto frame = std::make_unique<Frame>();
-            frame->init(2);
-            frame->cell(0, 0) = 0.0f;
-            frame->cell(0, 1) = values[i];
-            frame->cell(1, 0) = 0.0f;
-            frame->cell(1, 1) = 0.0f;
-            frame->setName(QStringLiteral("f%1").arg(i + 1));
-            frames.push_back(frame.get());
-            owned.push_back(std::move(frame));
-        }
-    }
-};
-
 // Counts paint events, to see whether an operation requested a repaint.
 class CountingDistanceWidget : public DistanceWidget
 {

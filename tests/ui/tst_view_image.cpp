@@ -5,6 +5,7 @@
 #include "ui/compare/lightness_diff.h"
 #include "ui/distance_widget.h"
 #include "ui/view_image.h"
+#include "ui_test_support.h"
 
 #include <QtTest>
 #include <QTemporaryDir>
@@ -13,28 +14,6 @@
 #include <memory>
 
 namespace {
-
-// Frames named with characters that SVG and PDF must escape or encode.
-struct Series
-{
-    std::vector<std::unique_ptr<Frame>> owned;
-    std::vector<Frame *> frames;
-
-    Series(const QStringList &names, const std::vector<float> &values)
-    {
-        for (size_t i = 0; i < values.size(); ++i) {
-            auto frame = std::make_unique<Frame>();
-            frame->init(2);
-            frame->cell(0, 0) = 0.0f;
-            frame->cell(0, 1) = values[i];
-            frame->cell(1, 0) = 0.0f;
-            frame->cell(1, 1) = 0.0f;
-            frame->setName(names[int(i)]);
-            frames.push_back(frame.get());
-            owned.push_back(std::move(frame));
-        }
-    }
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -214,7 +193,7 @@ void TestViewImage::chartPngEqualsScreen()
     QFETCH(QSize, size);
     QFETCH(bool, highlight);
     QFETCH(bool, zoomed);
-    Series series({ "first", "second", "third", "fourth" }, { 0.0f, 3.0f, 5.0f, 1.5f });
+    Series series({ 0.0f, 3.0f, 5.0f, 1.5f }, { "first", "second", "third", "fourth" });
     DistanceWidget chart;
     chart.resize(size);
     chart.setFrames(series.frames);
@@ -244,7 +223,7 @@ void TestViewImage::chartPngEqualsScreen()
 void TestViewImage::chartPictureOfHiddenWidget()
 {
     // The report program draws charts it never shows.
-    Series series({ "a", "b", "c" }, { 0.0f, 3.0f, 5.0f });
+    Series series({ 0.0f, 3.0f, 5.0f }, { "a", "b", "c" });
     DistanceWidget hidden;
     hidden.resize(300, 200);
     hidden.setFrames(series.frames);
@@ -259,7 +238,7 @@ void TestViewImage::chartPictureOfHiddenWidget()
 
 void TestViewImage::chartSvgKeepsText()
 {
-    Series series({ "alpha & <beta>", "gamma", "delta" }, { 0.0f, 3.0f, 5.0f });
+    Series series({ 0.0f, 3.0f, 5.0f }, { "alpha & <beta>", "gamma", "delta" });
     DistanceWidget chart;
     chart.resize(640, 360);
     chart.setFrames(series.frames);
@@ -289,7 +268,7 @@ void TestViewImage::chartSvgKeepsText()
 
 void TestViewImage::chartPdfKeepsText()
 {
-    Series series({ "alpha", "gamma", "delta" }, { 0.0f, 3.0f, 5.0f });
+    Series series({ 0.0f, 3.0f, 5.0f }, { "alpha", "gamma", "delta" });
     DistanceWidget chart;
     chart.resize(640, 360);
     chart.setFrames(series.frames);
@@ -377,7 +356,7 @@ void TestViewImage::diffSvgAndPdfKeepText()
 
 void TestViewImage::failedWriteReportsAndKeepsFile()
 {
-    Series series({ "a", "b" }, { 0.0f, 1.0f });
+    Series series({ 0.0f, 1.0f }, { "a", "b" });
     DistanceWidget chart;
     chart.resize(200, 200);
     chart.setFrames(series.frames);

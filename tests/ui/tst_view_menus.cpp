@@ -27,12 +27,12 @@ const QString matrixText = QStringLiteral("Export Distance Matrix\u2026");
 const QString differenceText = QStringLiteral("Export Difference\u2026");
 
 // Frames of three concepts with varied cells, so that the measures differ.
-struct Series
+struct VariedSeries
 {
     std::vector<std::unique_ptr<Frame>> owned;
     std::vector<Frame *> frames;
 
-    explicit Series(int count)
+    explicit VariedSeries(int count)
     {
         for (int k = 0; k < count; ++k) {
             auto frame = std::make_unique<Frame>();
@@ -119,7 +119,7 @@ private slots:
 
 private:
     // A shown chart of `series` at 500 x 400, its prompts answered by `prompts`.
-    bool showChart(DistanceWidget &chart, Series &series, FakePrompts &prompts);
+    bool showChart(DistanceWidget &chart, VariedSeries &series, FakePrompts &prompts);
 
     QTemporaryDir dir;
 };
@@ -130,7 +130,7 @@ void TestViewMenus::initTestCase()
     QVERIFY(dir.isValid());
 }
 
-bool TestViewMenus::showChart(DistanceWidget &chart, Series &series, FakePrompts &prompts)
+bool TestViewMenus::showChart(DistanceWidget &chart, VariedSeries &series, FakePrompts &prompts)
 {
     chart.setUserPrompts(&prompts);
     chart.resize(500, 400);
@@ -142,7 +142,7 @@ bool TestViewMenus::showChart(DistanceWidget &chart, Series &series, FakePrompts
 
 void TestViewMenus::chartMenuChangesNoMark()
 {
-    Series series(4);
+    VariedSeries series(4);
     FakePrompts prompts;
     DistanceWidget chart;
     QVERIFY(showChart(chart, series, prompts));
@@ -197,7 +197,7 @@ void TestViewMenus::chartSaveImage()
     QFETCH(QString, name);
     QFETCH(QString, filter);
     QFETCH(QByteArray, start);
-    Series series(3);
+    VariedSeries series(3);
     FakePrompts prompts;
     prompts.saveAnswer = dir.filePath(name);
     prompts.saveFilterAnswer = filter;
@@ -224,7 +224,7 @@ void TestViewMenus::chartSaveImage()
 
 void TestViewMenus::chartCopyImage()
 {
-    Series series(3);
+    VariedSeries series(3);
     FakePrompts prompts;
     DistanceWidget chart;
     QVERIFY(showChart(chart, series, prompts));
@@ -240,7 +240,7 @@ void TestViewMenus::chartCopyImage()
 
 void TestViewMenus::cancelledDialogWritesNothing()
 {
-    Series series(3);
+    VariedSeries series(3);
     FakePrompts prompts; // answers every save dialog with a cancel
     DistanceWidget chart;
     QVERIFY(showChart(chart, series, prompts));
@@ -267,7 +267,7 @@ void TestViewMenus::exportDistances()
 {
     QFETCH(QString, measure);
     QFETCH(int, centre);
-    Series series(5);
+    VariedSeries series(5);
     FakePrompts prompts;
     prompts.saveAnswer = dir.filePath(QStringLiteral("distances %1.csv").arg(centre));
     DistanceWidget chart;
@@ -303,7 +303,7 @@ void TestViewMenus::exportDistances()
 
 void TestViewMenus::exportDistanceMatrix()
 {
-    Series series(4);
+    VariedSeries series(4);
     FakePrompts prompts;
     prompts.saveAnswer = dir.filePath(QStringLiteral("matrix.csv"));
     DistanceWidget chart;
@@ -333,7 +333,7 @@ void TestViewMenus::exportDistanceMatrix()
 
 void TestViewMenus::failedExportWarns()
 {
-    Series series(3);
+    VariedSeries series(3);
     FakePrompts prompts;
     // A folder under a plain file cannot be written to.
     const QString plain = dir.filePath(QStringLiteral("plain.txt"));
@@ -362,7 +362,7 @@ void TestViewMenus::failedExportWarns()
 
 void TestViewMenus::failedImageWarns()
 {
-    Series series(3);
+    VariedSeries series(3);
     FakePrompts prompts;
     // A folder stands where the file would go.
     prompts.saveAnswer = dir.filePath(QStringLiteral("folder.png"));
@@ -382,7 +382,7 @@ void TestViewMenus::failedImageWarns()
 
 void TestViewMenus::viewMenus()
 {
-    Series series(2);
+    VariedSeries series(2);
     FakePrompts prompts;
     auto *window = new CompareWidget(nullptr);
     window->setFrames(series.frames);
@@ -481,7 +481,7 @@ void TestViewMenus::mainWindowPromptsReachTheChart()
     FakePrompts prompts;
     std::unique_ptr<MainWidget> window = showMainWindow(prompts);
     QVERIFY(window);
-    Series series(3);
+    VariedSeries series(3);
     QStringList paths;
     for (Frame *frame : series.frames) {
         frame->save(dir.path());
@@ -502,7 +502,7 @@ void TestViewMenus::mainWindowPromptsReachTheChart()
 
 void TestViewMenus::realSaveDialogAddsTheFilterSuffix()
 {
-    Series series(3);
+    VariedSeries series(3);
     DialogPrompts dialogs;
     DistanceWidget chart;
     chart.setUserPrompts(&dialogs);

@@ -19,6 +19,32 @@
 #include <memory>
 #include <vector>
 
+// Frames the test owns: two concepts each, the only non-diagonal value in
+// cell (0, 1), so the Simple Distance of two of them is |v1 - v2|. They are
+// named `names` when given (names that SVG and PDF must escape, say), else
+// f1, f2, ….
+struct Series
+{
+    std::vector<std::unique_ptr<Frame>> owned;
+    std::vector<Frame *> frames;
+
+    explicit Series(const std::vector<float> &values, const QStringList &names = {})
+    {
+        for (size_t i = 0; i < values.size(); ++i) {
+            auto frame = std::make_unique<Frame>();
+            frame->init(2);
+            frame->cell(0, 0) = 0.0f;
+            frame->cell(0, 1) = values[i];
+            frame->cell(1, 0) = 0.0f;
+            frame->cell(1, 1) = 0.0f;
+            frame->setName(names.isEmpty() ? QStringLiteral("f%1").arg(i + 1)
+                                           : names[int(i)]);
+            frames.push_back(frame.get());
+            owned.push_back(std::move(frame));
+        }
+    }
+};
+
 // Answers the main window's dialogs: the file dialog with prepared paths (or
 // a chooser's), warning boxes by recording them, the load progress by
 // recording it and cancelling when told to.
