@@ -7,6 +7,6 @@ QString corvaneAppId()
 
 QIcon corvaneIcon()
 {
-    return QIcon::fromTheme(
-        corvaneAppId(), QIcon(QStringLiteral(":/icons/" CORVANE_APP_ID ".svg")));
+    return QIcon::fromTheme(corvaneAppId(),
+                            QIcon(QStringLiteral(":/icons/" CORVANE_APP_ID ".svg")));
 }

@@ -35,5 +35,4 @@ using MainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
 // event loop. A GeneralException that ends the run destroys the window and the
 // application, writes its message to `out` and gives status 1; otherwise the
 // event loop's result is returned.
-int runProgram(int &argc, char **argv, const MainWindowFactory &makeMainWindow,
-               std::ostream &out);
+int runProgram(int &argc, char **argv, const MainWindowFactory &makeMainWindow, std::ostream &out);

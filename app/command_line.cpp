@@ -20,30 +20,34 @@ struct QtOption
 };
 
 const QtOption qtOptions[] = {
-    { "platform", true },    { "platformpluginpath", true }, { "platformtheme", true },
-    { "plugin", true },      { "qwindowgeometry", true },    { "qwindowicon", true },
-    { "qwindowtitle", true }, { "geometry", true },          { "title", true },
-    { "icon", true },        { "display", true },            { "name", true },
-    { "session", true },     { "style", true },              { "stylesheet", true },
-    { "dialogs", true },     { "fontengine", true },         { "qmljsdebugger", true },
-    { "reverse", false },    { "widgetcount", false },       { "testability", false },
-    { "nograb", false },     { "dograb", false },            { "sync", false },
+    { "platform", true },        { "platformpluginpath", true },
+    { "platformtheme", true },   { "plugin", true },
+    { "qwindowgeometry", true }, { "qwindowicon", true },
+    { "qwindowtitle", true },    { "geometry", true },
+    { "title", true },           { "icon", true },
+    { "display", true },         { "name", true },
+    { "session", true },         { "style", true },
+    { "stylesheet", true },      { "dialogs", true },
+    { "fontengine", true },      { "qmljsdebugger", true },
+    { "reverse", false },        { "widgetcount", false },
+    { "testability", false },    { "nograb", false },
+    { "dograb", false },         { "sync", false },
 };
 
 struct Parser
 {
     QCommandLineParser parser;
-    QCommandLineOption help{ { QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?") },
-                             QStringLiteral("Displays help on command line options.") };
-    QCommandLineOption version{ { QStringLiteral("v"), QStringLiteral("version") },
-                                QStringLiteral("Displays version information.") };
+    QCommandLineOption help { { QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?") },
+                              QStringLiteral("Displays help on command line options.") };
+    QCommandLineOption version { { QStringLiteral("v"), QStringLiteral("version") },
+                                 QStringLiteral("Displays version information.") };
 
     Parser()
     {
         parser.setApplicationDescription(
-                QStringLiteral("Explores how a series of frames differ.\n"
-                               "The frame files given are loaded at start, as if chosen with "
-                               "\"Load Frames\"."));
+            QStringLiteral("Explores how a series of frames differ.\n"
+                           "The frame files given are loaded at start, as if chosen with "
+                           "\"Load Frames\"."));
         // Qt's options are single-dash words (-platform, -style).
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOption(help);

@@ -57,5 +57,5 @@ template <typename Site, typename... Args>
 // with the message format's directives (%d takes an int, %s a NUL-terminated
 // 8-bit string) filled from the arguments; each formatting step keeps at most
 // 2047 characters.
-#define throwGeneralException(module, line, ...)                                      \
+#define throwGeneralException(module, line, ...)                                                   \
     ::corvane_detail::raiseAt([] {}, (module), static_cast<int>(line), __VA_ARGS__)

@@ -10,9 +10,9 @@
 #include "frame/frame.h"
 #include "frame/series_loader.h"
 
+#include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -33,39 +33,40 @@ const char *const moduleName = "report";
 struct Parser
 {
     QCommandLineParser parser;
-    QCommandLineOption help{ { QStringLiteral("h"), QStringLiteral("help") },
-                             QStringLiteral("Displays this help.") };
-    QCommandLineOption version{ QStringLiteral("version"),
-                                QStringLiteral("Displays the program's version.") };
-    QCommandLineOption measure{ { QStringLiteral("m"), QStringLiteral("measure") },
-                                QStringLiteral("One of the registered measures: %1 (default "
-                                               "\"Simple Distance\")."),
-                                QStringLiteral("NAME") };
-    QCommandLineOption centre{ { QStringLiteral("c"), QStringLiteral("centre") },
-                               QStringLiteral("The centre frame: first (default), min or max (the "
-                                              "least or greatest mean distance to all frames), "
-                                              "or a frame's name."),
-                               QStringLiteral("WHICH") };
-    QCommandLineOption output{ { QStringLiteral("o"), QStringLiteral("output") },
-                               QStringLiteral("Where to write; created if missing (default: the "
-                                              "current folder)."),
-                               QStringLiteral("DIR") };
-    QCommandLineOption matrix{ QStringLiteral("matrix"),
-                               QStringLiteral("Also write matrix.csv, the distances between every "
-                                              "two frames.") };
-    QCommandLineOption images{ QStringLiteral("images"),
-                               QStringLiteral("Also write chart.<ext>, and with --compare "
-                                              "bar.<ext> and lightness.<ext>."),
-                               QStringLiteral("png|svg|pdf") };
-    QCommandLineOption compare{ QStringLiteral("compare"),
-                                QStringLiteral("The frames, by name and in this order, for the two "
-                                               "comparison views."),
-                                QStringLiteral("A,B[,...]") };
-    QCommandLineOption size{ QStringLiteral("size"),
-                             QStringLiteral("Image size in pixels (default 800x800)."),
-                             QStringLiteral("WxH") };
-    QCommandLineOption quiet{ { QStringLiteral("q"), QStringLiteral("quiet") },
-                              QStringLiteral("No progress.") };
+    QCommandLineOption help { { QStringLiteral("h"), QStringLiteral("help") },
+                              QStringLiteral("Displays this help.") };
+    QCommandLineOption version { QStringLiteral("version"),
+                                 QStringLiteral("Displays the program's version.") };
+    QCommandLineOption measure { { QStringLiteral("m"), QStringLiteral("measure") },
+                                 QStringLiteral("One of the registered measures: %1 (default "
+                                                "\"Simple Distance\")."),
+                                 QStringLiteral("NAME") };
+    QCommandLineOption centre { { QStringLiteral("c"), QStringLiteral("centre") },
+                                QStringLiteral("The centre frame: first (default), min or max (the "
+                                               "least or greatest mean distance to all frames), "
+                                               "or a frame's name."),
+                                QStringLiteral("WHICH") };
+    QCommandLineOption output { { QStringLiteral("o"), QStringLiteral("output") },
+                                QStringLiteral("Where to write; created if missing (default: the "
+                                               "current folder)."),
+                                QStringLiteral("DIR") };
+    QCommandLineOption matrix { QStringLiteral("matrix"),
+                                QStringLiteral("Also write matrix.csv, the distances between every "
+                                               "two frames.") };
+    QCommandLineOption images { QStringLiteral("images"),
+                                QStringLiteral("Also write chart.<ext>, and with --compare "
+                                               "bar.<ext> and lightness.<ext>."),
+                                QStringLiteral("png|svg|pdf") };
+    QCommandLineOption compare { QStringLiteral("compare"),
+                                 QStringLiteral(
+                                     "The frames, by name and in this order, for the two "
+                                     "comparison views."),
+                                 QStringLiteral("A,B[,...]") };
+    QCommandLineOption size { QStringLiteral("size"),
+                              QStringLiteral("Image size in pixels (default 800x800)."),
+                              QStringLiteral("WxH") };
+    QCommandLineOption quiet { { QStringLiteral("q"), QStringLiteral("quiet") },
+                               QStringLiteral("No progress.") };
 
     Parser()
     {
@@ -76,13 +77,13 @@ struct Parser
             quoted << QLatin1Char('"') + name + QLatin1Char('"');
         measure.setDescription(measure.description().arg(quoted.join(QStringLiteral(", "))));
         parser.setApplicationDescription(QStringLiteral(
-                "Measures how far each frame lies from a centre frame, as Corvane's chart does, "
-                "and writes distances.csv and report.json without a window."));
-        for (const QCommandLineOption *option :
-             { &measure, &centre, &output, &matrix, &images, &compare, &size, &quiet, &help,
-               &version })
+            "Measures how far each frame lies from a centre frame, as Corvane's chart does, "
+            "and writes distances.csv and report.json without a window."));
+        for (const QCommandLineOption *option : { &measure, &centre, &output, &matrix, &images,
+                                                  &compare, &size, &quiet, &help, &version })
             parser.addOption(*option);
-        parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Frame files, in order."),
+        parser.addPositionalArgument(QStringLiteral("FILE"),
+                                     QStringLiteral("Frame files, in order."),
                                      QStringLiteral("FILE..."));
     }
 };
@@ -104,7 +105,7 @@ bool parseSize(const QString &text, QSize &size)
 // The JSON form of a string.
 QByteArray jsonString(const QString &text)
 {
-    const QByteArray array = QJsonDocument(QJsonArray{ text }).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
@@ -175,7 +176,9 @@ int frameNamed(const std::vector<Frame *> &frames, const QString &name, QString 
     if (count == 0)
         why = QStringLiteral("No frame is named \"%1\".").arg(name);
     else if (count > 1)
-        why = QStringLiteral("%1 frames are named \"%2\"; name one that is unique.").arg(count).arg(name);
+        why = QStringLiteral("%1 frames are named \"%2\"; name one that is unique.")
+                  .arg(count)
+                  .arg(name);
     return count == 1 ? found : -1;
 }
 
@@ -198,8 +201,8 @@ struct Extreme
     float mean;
 };
 
-QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &frames,
-                      int centre, Extreme least, Extreme greatest)
+QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
+                      Extreme least, Extreme greatest)
 {
     const auto frameEntry = [&](int index) {
         return "{\"name\": " + jsonString(frames[size_t(index)]->name())
@@ -211,15 +214,15 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
     json += "  \"measure\": " + jsonString(request.measure) + ",\n";
     json += "  \"centre\": " + frameEntry(centre) + ", \"chosen_by\": "
             + jsonString(request.centre == QLatin1String("first")
-                                         || request.centre == QLatin1String("min")
-                                         || request.centre == QLatin1String("max")
-                                 ? request.centre
-                                 : QStringLiteral("name"))
+                                 || request.centre == QLatin1String("min")
+                                 || request.centre == QLatin1String("max")
+                             ? request.centre
+                             : QStringLiteral("name"))
             + "},\n";
-    json += "  \"min\": " + frameEntry(least.index) + ", \"mean_distance\": "
-            + jsonNumber(least.mean) + "},\n";
-    json += "  \"max\": " + frameEntry(greatest.index) + ", \"mean_distance\": "
-            + jsonNumber(greatest.mean) + "},\n";
+    json += "  \"min\": " + frameEntry(least.index)
+            + ", \"mean_distance\": " + jsonNumber(least.mean) + "},\n";
+    json += "  \"max\": " + frameEntry(greatest.index)
+            + ", \"mean_distance\": " + jsonNumber(greatest.mean) + "},\n";
     json += "  \"frame_count\": " + QByteArray::number(qulonglong(frames.size())) + ",\n";
     json += "  \"concept_count\": " + QByteArray::number(frames[0]->conceptCount()) + ",\n";
     json += "  \"files\": [";
@@ -259,13 +262,14 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
             for (const QString &name : names)
                 quoted << QLatin1Char('"') + name + QLatin1Char('"');
             return fail(QStringLiteral("Unknown measure \"%1\"; the measures are %2.")
-                                .arg(request.measure, quoted.join(QStringLiteral(", "))));
+                            .arg(request.measure, quoted.join(QStringLiteral(", "))));
         }
     }
     if (parser.parser.isSet(parser.centre)) {
         request.centre = parser.parser.value(parser.centre);
         if (request.centre.isEmpty())
-            return fail(QStringLiteral("The centre is empty: give first, min, max or a frame's name."));
+            return fail(
+                QStringLiteral("The centre is empty: give first, min, max or a frame's name."));
     }
     if (parser.parser.isSet(parser.output)) {
         request.outputDirectory = parser.parser.value(parser.output);
@@ -275,10 +279,11 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
     request.matrix = parser.parser.isSet(parser.matrix);
     if (parser.parser.isSet(parser.images)) {
         request.imageFormat = parser.parser.value(parser.images);
-        if (request.imageFormat != QLatin1String("png") && request.imageFormat != QLatin1String("svg")
+        if (request.imageFormat != QLatin1String("png")
+            && request.imageFormat != QLatin1String("svg")
             && request.imageFormat != QLatin1String("pdf"))
             return fail(QStringLiteral("Unknown image format \"%1\": use png, svg or pdf.")
-                                .arg(request.imageFormat));
+                            .arg(request.imageFormat));
     }
     if (parser.parser.isSet(parser.compare)) {
         request.compare = parser.parser.value(parser.compare).split(QLatin1Char(','));
@@ -290,7 +295,7 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
         if (!parseSize(parser.parser.value(parser.size), request.imageSize))
             return fail(QStringLiteral("Bad image size \"%1\": give WxH, each from 1 to 16384 "
                                        "pixels, e.g. 800x800.")
-                                .arg(parser.parser.value(parser.size)));
+                            .arg(parser.parser.value(parser.size)));
     }
     request.quiet = parser.parser.isSet(parser.quiet);
     request.files = parser.parser.positionalArguments();
@@ -324,16 +329,18 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
     // Every file, and every reason one fails, before anything is written.
     bool failed = false;
     const SeriesLoad load = loadSeries(
-            request.files,
-            [&progress](int done, int total) {
-                progress.show(QStringLiteral("loading frame %1 of %2").arg(done + 1 > total ? total : done + 1).arg(total));
-                return true;
-            },
-            [&](const SeriesFailure &failure) {
-                progress.finish();
-                say(failure.path + QStringLiteral(": ") + failure.explanation);
-                failed = true;
-            });
+        request.files,
+        [&progress](int done, int total) {
+            progress.show(QStringLiteral("loading frame %1 of %2")
+                              .arg(done + 1 > total ? total : done + 1)
+                              .arg(total));
+            return true;
+        },
+        [&](const SeriesFailure &failure) {
+            progress.finish();
+            say(failure.path + QStringLiteral(": ") + failure.explanation);
+            failed = true;
+        });
     progress.finish();
     if (failed || load.frames.empty()) {
         say(QStringLiteral("Nothing was written."));
@@ -375,8 +382,8 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         const double work = double(frames.size()) * double(frames.size()) / 2.0
                             * double(frames[0]->conceptCount()) * double(frames[0]->conceptCount());
         if (work > 2e9)
-            progress.announce(QStringLiteral("measuring the distances between %1 frames")
-                                      .arg(frames.size()));
+            progress.announce(
+                QStringLiteral("measuring the distances between %1 frames").arg(frames.size()));
         const int least = matrix.extremeMeanIndex(false);
         const int greatest = matrix.extremeMeanIndex(true);
         std::vector<float> means(frames.size());
@@ -406,14 +413,15 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         const QDir output(request.outputDirectory);
         if (!QDir().mkpath(request.outputDirectory) || !output.exists()) {
             say(QStringLiteral("Unable to create the folder [%1]; nothing was written.")
-                        .arg(request.outputDirectory));
+                    .arg(request.outputDirectory));
             return reportInputFailureStatus;
         }
         writeDistancesCsv(output.filePath(QStringLiteral("distances.csv")), frames, distances,
                           means);
         if (request.matrix) {
             if (!matrix.isKept())
-                progress.announce(QStringLiteral("writing the matrix of %1 frames").arg(frames.size()));
+                progress.announce(
+                    QStringLiteral("writing the matrix of %1 frames").arg(frames.size()));
             writeDistanceMatrix(output.filePath(QStringLiteral("matrix.csv")), frames, matrix);
             progress.finish();
         }

@@ -14,17 +14,17 @@ struct ReportRequest
 {
     enum Action { Run, ShowHelp, ShowVersion, Fail };
     Action action = Run;
-    QString error;                                   // why the line was refused (Fail)
+    QString error; // why the line was refused (Fail)
 
     QString measure = QStringLiteral("Simple Distance");
-    QString centre = QStringLiteral("first");        // first, min, max or a frame's name
+    QString centre = QStringLiteral("first"); // first, min, max or a frame's name
     QString outputDirectory = QStringLiteral(".");
-    bool matrix = false;                             // also matrix.csv
-    QString imageFormat;                             // png, svg, pdf or empty for none
-    QStringList compare;                             // frame names for the comparison views
+    bool matrix = false; // also matrix.csv
+    QString imageFormat; // png, svg, pdf or empty for none
+    QStringList compare; // frame names for the comparison views
     QSize imageSize = QSize(800, 800);
     bool quiet = false;
-    QStringList files;                               // in the order given
+    QStringList files; // in the order given
 };
 
 // Reads the arguments, the program name first. Checks everything that can be

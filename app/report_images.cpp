@@ -11,9 +11,9 @@
 #include <map>
 #include <memory>
 
-bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames,
-                       int centre, const std::vector<Frame *> &compared,
-                       const QString &directory, QString *error)
+bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
+                       const std::vector<Frame *> &compared, const QString &directory,
+                       QString *error)
 {
     const QDir output(directory);
     const QString suffix = QLatin1Char('.') + request.imageFormat;
@@ -25,7 +25,7 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
     chart.setFrames(frames);
     chart.setCenterFrame(frames[size_t(centre)]);
     const bool chartSaved =
-            saveChartImage(chart, output.filePath(QStringLiteral("chart") + suffix), error);
+        saveChartImage(chart, output.filePath(QStringLiteral("chart") + suffix), error);
     chart.clearFrames();
     if (!chartSaved)
         return false;
@@ -37,9 +37,9 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
     std::map<QString, std::unique_ptr<DiffWidget>> views;
     for (const auto &[name, view] : created)
         views[name].reset(view);
-    for (const auto &[name, file] : { std::pair<const char *, const char *>{ "Bar", "bar" },
-                                      std::pair<const char *, const char *>{ "Lightness",
-                                                                             "lightness" } }) {
+    for (const auto &[name, file] :
+         { std::pair<const char *, const char *> { "Bar", "bar" },
+           std::pair<const char *, const char *> { "Lightness", "lightness" } }) {
         const auto found = views.find(QString::fromLatin1(name));
         if (found == views.end())
             continue;

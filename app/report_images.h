@@ -13,6 +13,6 @@ struct ReportRequest;
 // frames (`compared`, in order) as bar.<ext> and lightness.<ext>. Needs the
 // application object of the widgets. Returns false with the reason in `error`
 // when a picture cannot be written.
-bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames,
-                       int centre, const std::vector<Frame *> &compared,
-                       const QString &directory, QString *error);
+bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
+                       const std::vector<Frame *> &compared, const QString &directory,
+                       QString *error);

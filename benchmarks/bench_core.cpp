@@ -38,7 +38,10 @@ void repeatedInMilliseconds(benchmark::internal::Benchmark *b)
 
 std::string shortName(const Measure &measure)
 {
-    return QString::fromLatin1(measure.name).section(QLatin1Char(' '), 0, 0).toLower().toStdString();
+    return QString::fromLatin1(measure.name)
+        .section(QLatin1Char(' '), 0, 0)
+        .toLower()
+        .toStdString();
 }
 
 void setCellCounters(benchmark::State &state, const Workload &workload, double pairs)
@@ -88,7 +91,8 @@ void benchLoadQStringReader(benchmark::State &state, const Workload &workload)
     }
 }
 
-void benchDistancesLiteral(benchmark::State &state, const Workload &workload, const Measure &measure)
+void benchDistancesLiteral(benchmark::State &state, const Workload &workload,
+                           const Measure &measure)
 {
     const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
     std::vector<float> distances;
@@ -118,7 +122,8 @@ void benchCentreBatch(benchmark::State &state, const Workload &workload, const M
     const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
     int centre = -1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(centre = findMeanDistanceCentre(measure.function, frames, largest));
+        benchmark::DoNotOptimize(centre =
+                                     findMeanDistanceCentre(measure.function, frames, largest));
     state.counters["centre"] = centre;
     const double n = double(frames.size());
     setCellCounters(state, workload, n * (n + 1) / 2);
@@ -129,10 +134,12 @@ void benchMinThenMaxSearches(benchmark::State &state, const Workload &workload,
                              const Measure &measure)
 {
     const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
-    int centres[2] = {-1, -1};
+    int centres[2] = { -1, -1 };
     for (auto _ : state) {
-        benchmark::DoNotOptimize(centres[0] = findMeanDistanceCentre(measure.function, frames, false));
-        benchmark::DoNotOptimize(centres[1] = findMeanDistanceCentre(measure.function, frames, true));
+        benchmark::DoNotOptimize(centres[0] =
+                                     findMeanDistanceCentre(measure.function, frames, false));
+        benchmark::DoNotOptimize(centres[1] =
+                                     findMeanDistanceCentre(measure.function, frames, true));
     }
     state.counters["min_centre"] = centres[0];
     state.counters["max_centre"] = centres[1];
@@ -146,7 +153,7 @@ void benchMinThenMaxKept(benchmark::State &state, const Workload &workload, cons
                          bool rows)
 {
     const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
-    int centres[2] = {-1, -1};
+    int centres[2] = { -1, -1 };
     for (auto _ : state) {
         DistanceMatrix matrix;
         matrix.setInput(measure.function, frames);
@@ -206,7 +213,8 @@ void benchCentreLiteral(benchmark::State &state, const Workload &workload, const
     const std::vector<Frame *> frames(all.begin(), all.begin() + std::ptrdiff_t(prefix));
     int centre = -1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(centre = findMeanDistanceCentreLiteral(measure.function, frames, largest));
+        benchmark::DoNotOptimize(
+            centre = findMeanDistanceCentreLiteral(measure.function, frames, largest));
     if (prefix == all.size())
         state.counters["centre"] = centre;
     const double n = double(all.size());
@@ -223,10 +231,14 @@ void registerAll()
         benchmark::RegisterBenchmark(("load/" + w).c_str(), benchLoad, workload)
             ->Apply(repeatedInMilliseconds);
         if (w == "W2")
-            benchmark::RegisterBenchmark(("load_labelled/" + w).c_str(), benchLoadLabelled, workload)
+            benchmark::RegisterBenchmark(("load_labelled/" + w).c_str(), benchLoadLabelled,
+                                         workload)
                 ->Apply(repeatedInMilliseconds);
-        benchmark::RegisterBenchmark(("load_qstring/" + w).c_str(), benchLoadQStringReader, workload)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        benchmark::RegisterBenchmark(("load_qstring/" + w).c_str(), benchLoadQStringReader,
+                                     workload)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
         for (const Measure &measure : builtinMeasures()) {
             const std::string m = shortName(measure);
             benchmark::RegisterBenchmark(("distances_literal/" + w + "/" + m).c_str(),
@@ -238,7 +250,7 @@ void registerAll()
         }
         for (const Measure &measure : builtinMeasures()) {
             const std::string m = shortName(measure);
-            for (const bool largest : {false, true}) {
+            for (const bool largest : { false, true }) {
                 const std::string which = largest ? "max" : "min";
                 benchmark::RegisterBenchmark(("centre_batch/" + w + "/" + m + "/" + which).c_str(),
                                              benchCentreBatch, workload, measure, largest)
@@ -277,7 +289,10 @@ void registerAll()
             const std::string m = shortName(measure);
             benchmark::RegisterBenchmark(("centre_literal/" + w + "/" + m + "/min").c_str(),
                                          benchCentreLiteral, workload, measure, false, prefix)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1)
+                ->Repetitions(3)
                 ->ReportAggregatesOnly(true);
         }
     }

@@ -8,9 +8,9 @@
 
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "ui/chart_geometry.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
-#include "ui/chart_geometry.h"
 #include "ui/distance_widget.h"
 
 #include <QApplication>
@@ -64,9 +64,8 @@ std::unique_ptr<DistanceWidget> shownChart(const Workload &workload)
 
 void sendMouseMove(QWidget *widget, QPoint position)
 {
-    QMouseEvent event(QEvent::MouseMove, QPointF(position),
-                      QPointF(widget->mapToGlobal(position)), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseMove, QPointF(position), QPointF(widget->mapToGlobal(position)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -166,15 +165,27 @@ void registerAll()
     for (const Workload &workload : workloads()) {
         const std::string w = workload.name;
         benchmark::RegisterBenchmark(("chart_dirty/" + w).c_str(), benchChartDirty, workload)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(("chart_hover/" + w).c_str(), benchChartHover, workload)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(("diff_bar/" + w).c_str(), benchDiff, workload,
                                      QStringLiteral("Bar"), size_t(3))
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(("diff_lightness/" + w).c_str(), benchDiff, workload,
                                      QStringLiteral("Lightness"), size_t(2))
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
     }
 }
 

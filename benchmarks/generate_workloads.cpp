@@ -1,6 +1,6 @@
-// Writes the benchmark workloads (W1, W2, W3, and W2's labelled form) under the directory given as the
-// only argument, or the default benchmark data directory; prints each
-// workload's directory. Files already generated are kept.
+// Writes the benchmark workloads (W1, W2, W3, and W2's labelled form) under the directory given as
+// the only argument, or the default benchmark data directory; prints each workload's directory.
+// Files already generated are kept.
 #include "workloads.h"
 
 #include <QDir>
@@ -14,8 +14,9 @@ int main(int argc, char **argv)
         ensureWorkloadFiles(root, workload);
         if (QLatin1String(workload.name) == QLatin1String("W2"))
             ensureLabelledWorkloadFiles(root, workload);
-        std::printf("%s %s\n", workload.name,
-                    QDir(root).absoluteFilePath(QLatin1String(workload.name)).toLocal8Bit().constData());
+        std::printf(
+            "%s %s\n", workload.name,
+            QDir(root).absoluteFilePath(QLatin1String(workload.name)).toLocal8Bit().constData());
     }
     return 0;
 }

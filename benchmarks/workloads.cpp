@@ -9,10 +9,10 @@
 #include <QTextStream>
 
 #include <cfloat>
-#include <map>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -63,8 +63,10 @@ void generate(const QString &directory, const Workload &workload)
         for (int c = r; c < n; ++c) {
             const double weight = random.uniform();
             const double slope = (random.uniform() - 0.5) * 0.004;
-            base[size_t(r) * size_t(n) + size_t(c)] = base[size_t(c) * size_t(n) + size_t(r)] = weight;
-            drift[size_t(r) * size_t(n) + size_t(c)] = drift[size_t(c) * size_t(n) + size_t(r)] = slope;
+            base[size_t(r) * size_t(n) + size_t(c)] = base[size_t(c) * size_t(n) + size_t(r)] =
+                weight;
+            drift[size_t(r) * size_t(n) + size_t(c)] = drift[size_t(c) * size_t(n) + size_t(r)] =
+                slope;
         }
     }
     Frame frame;
@@ -75,9 +77,8 @@ void generate(const QString &directory, const Workload &workload)
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c < n; ++c) {
                 const size_t k = size_t(r) * size_t(n) + size_t(c);
-                const double value = r == c ? 0.0
-                                            : base[k] + drift[k] * f + jump
-                        + (random.uniform() - 0.5) * 0.05;
+                const double value =
+                    r == c ? 0.0 : base[k] + drift[k] * f + jump + (random.uniform() - 0.5) * 0.05;
                 frame.data()[k] = float(value);
             }
         }
@@ -93,9 +94,9 @@ void generate(const QString &directory, const Workload &workload)
 const std::vector<Workload> &workloads()
 {
     static const std::vector<Workload> all = {
-        {"W1", 52, 30},
-        {"W2", 500, 264},
-        {"W3", 2000, 50},
+        { "W1", 52, 30 },
+        { "W2", 500, 264 },
+        { "W3", 2000, 50 },
     };
     return all;
 }
@@ -134,7 +135,7 @@ QStringList ensureLabelledWorkloadFiles(const QString &root, const Workload &wor
 {
     const QStringList plain = ensureWorkloadFiles(root, workload);
     const QString directory =
-            root + QLatin1Char('/') + QLatin1String(workload.name) + QStringLiteral("_labelled");
+        root + QLatin1Char('/') + QLatin1String(workload.name) + QStringLiteral("_labelled");
     QFile stamp(directory + QStringLiteral("/complete"));
     const bool complete = stamp.open(QIODevice::ReadOnly) && stamp.readAll() == generatorVersion;
     stamp.close();

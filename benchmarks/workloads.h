@@ -46,4 +46,3 @@ struct LoadedWorkload
     std::vector<Frame *> pointers;
 };
 LoadedWorkload &loadedWorkload(const Workload &workload);
-

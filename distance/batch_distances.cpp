@@ -76,7 +76,7 @@ CORVANE_ALWAYS_INLINE Vec broadcast(float x)
 CORVANE_ALWAYS_INLINE Vec absDifference(const Vec &a, const Vec &b)
 {
     const std::int32_t m = 0x7fffffff;
-    const VecBits mask = {m, m, m, m, m, m, m, m};
+    const VecBits mask = { m, m, m, m, m, m, m, m };
     return reinterpret_cast<Vec>(reinterpret_cast<VecBits>(a - b) & mask);
 }
 
@@ -131,17 +131,17 @@ struct Problem
 {
     std::vector<const float *> rows;
     std::vector<const float *> columns;
-    size_t cells = 0;     // cells per frame, visited in row-major order
-    bool triangle = false; // only pairs with row <= column are needed
-    size_t stride = 0;    // accumulator row length: columns padded to whole tiles
-    float *sums = nullptr;          // rows x stride
-    const float *means = nullptr;   // rows x stride, deviation pass only
+    size_t cells = 0;             // cells per frame, visited in row-major order
+    bool triangle = false;        // only pairs with row <= column are needed
+    size_t stride = 0;            // accumulator row length: columns padded to whole tiles
+    float *sums = nullptr;        // rows x stride
+    const float *means = nullptr; // rows x stride, deviation pass only
 
     int tileCount() const { return int((columns.size() + tileWidth - 1) / tileWidth); }
     int rowsOfTile(int tile) const
     {
-        const size_t limit = triangle ? std::min(rows.size(), size_t(tile + 1) * tileWidth)
-                                      : rows.size();
+        const size_t limit =
+            triangle ? std::min(rows.size(), size_t(tile + 1) * tileWidth) : rows.size();
         return int(limit);
     }
 };
@@ -215,8 +215,8 @@ CORVANE_ALWAYS_INLINE void runTileImpl(const Problem &problem, int tile, Scratch
 
 // The same kernel compiled twice: for AVX2 (8 lanes per instruction) and for
 // the baseline instruction set (the compiler splits each vector in halves).
-__attribute__((target("avx2"))) void runTileAvx2(const Problem &problem, int tile,
-                                                  Scratch &scratch, bool deviation)
+__attribute__((target("avx2"))) void runTileAvx2(const Problem &problem, int tile, Scratch &scratch,
+                                                 bool deviation)
 {
     if (deviation)
         runTileImpl<true>(problem, tile, scratch);
@@ -290,8 +290,7 @@ void computeDistances(Measure measure, Problem &problem, std::vector<float> &sum
     const double rows = double(problem.rows.size());
     const double columns = double(problem.columns.size());
     // A triangle's band: its rows against every column from its own on.
-    const double pairs = problem.triangle ? rows * columns - rows * (rows - 1) / 2
-                                          : rows * columns;
+    const double pairs = problem.triangle ? rows * columns - rows * (rows - 1) / 2 : rows * columns;
     const int threads = threadCountFor(pairs * double(problem.cells));
 
     sums.assign(problem.rows.size() * problem.stride, 0.0f);

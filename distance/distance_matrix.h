@@ -14,7 +14,8 @@ class Frame;
 // f(*frames[i], *frames[j]). A matrix larger than the byte bound is not kept:
 // the means are then found by the banded streaming search and rows are
 // measured again whenever they are visited, with the same results.
-class DistanceMatrix {
+class DistanceMatrix
+{
 public:
     // 256 MiB of floats: 8192 frames.
     static constexpr size_t defaultByteBound = size_t(256) << 20;

@@ -90,7 +90,7 @@ std::vector<QString> matrixLabels(const std::vector<Frame *> &frames)
         if (used.contains(label)) {
             for (int k = 2;; ++k) {
                 const QString candidate =
-                        frame->name() + QStringLiteral(" (") + QString::number(k) + QLatin1Char(')');
+                    frame->name() + QStringLiteral(" (") + QString::number(k) + QLatin1Char(')');
                 if (!taken.contains(candidate) && !used.contains(candidate)) {
                     label = candidate;
                     break;

@@ -15,7 +15,8 @@ float convertFloatField(const char *begin, const char *end, bool *ok)
     float value = 0;
     const char *p = begin;
     FieldResult result = convertField(p, end, value);
-    if (result == FieldResult::NeedsReference || p != end) // a byte or separator beyond the file grammar
+    // Past `p`: a byte or separator beyond the file grammar.
+    if (result == FieldResult::NeedsReference || p != end)
         result = convertLikeQt(begin, end, value) ? FieldResult::Converted : FieldResult::Refused;
     if (ok)
         *ok = result == FieldResult::Converted;

@@ -57,13 +57,13 @@ bool convertLikeQt(const char *begin, const char *end, float &out);
 namespace float_field_detail {
 
 // Powers of ten a double holds exactly.
-constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double exactPowers[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
 
 // Powers of ten for whole chunks of digits.
-constexpr std::uint64_t powersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                         100000000};
+constexpr std::uint64_t powersOfTen[] = { 1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000 };
 
 // The value of the k digits (0 to 8) at `p`, of which 8 bytes are readable:
 // the digits moved to the top bytes (zero digits below), then combined in
@@ -78,7 +78,7 @@ inline std::uint64_t combineDigits(const char *p, int k)
     d = d * 10 + (d >> 8);
     return ((d & 0x000000ff000000ffull) * (100 + (1000000ull << 32))
             + ((d >> 16) & 0x000000ff000000ffull) * (1 + (10000ull << 32)))
-        >> 32;
+           >> 32;
 }
 
 // The length of the run of decimal digits at the start of the 8 bytes at `p`
@@ -263,9 +263,9 @@ inline bool convertSimpleField(const char *begin, const char *end, float &out)
         return false;
     // One digit before the point is the usual case (weights, correlations).
     const std::uint64_t whole =
-            pointAt == 1 ? std::uint64_t(begin[0] - '0') : combineDigits(begin, pointAt);
-    const std::uint64_t significand = whole * powersOfTen[fractionDigits]
-            + combineDigits(begin + pointAt + 1, fractionDigits);
+        pointAt == 1 ? std::uint64_t(begin[0] - '0') : combineDigits(begin, pointAt);
+    const std::uint64_t significand =
+        whole * powersOfTen[fractionDigits] + combineDigits(begin + pointAt + 1, fractionDigits);
     if (significand > (std::uint64_t(1) << 53))
         return false;
     if (significand == 0) {

@@ -25,8 +25,8 @@ void appendShortestFloatText(QByteArray &out, float value)
         const float back = convertFloatField(buffer, r.ptr, &ok);
         if (ok && std::memcmp(&back, &value, sizeof value) == 0)
             break;
-        r = std::to_chars(buffer, buffer + sizeof buffer, double(value),
-                          std::chars_format::general, precision);
+        r = std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::general,
+                          precision);
     }
     out.append(buffer, r.ptr - buffer);
 }

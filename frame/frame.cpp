@@ -42,8 +42,8 @@ void raiseLabelledProblem(const QString &path, const LabelledText &text)
                               f, line, text.field);
     case LabelledText::NoDataLines:
         throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: the header is followed by no data line",
-                              f, line);
+                              "File [%s] file line [%d]: the header is followed by no data line", f,
+                              line);
     case LabelledText::BadHeaderCount:
         throwGeneralException(moduleName, __LINE__,
                               "File [%s] file line [%d]: the header has [%d] fields; [%d] data "
@@ -57,8 +57,7 @@ void raiseLabelledProblem(const QString &path, const LabelledText &text)
         throwGeneralException(moduleName, __LINE__,
                               "File [%s] file line [%d]: header field [%d] repeats the name [%s] "
                               "of field [%d]",
-                              f, line, text.field, text.name.toUtf8().constData(),
-                              text.otherField);
+                              f, line, text.field, text.name.toUtf8().constData(), text.otherField);
     case LabelledText::BadFirstLineCount:
         throwGeneralException(moduleName, __LINE__,
                               "File [%s] file line [%d] has [%d] fields; expected [%d] numbers, "
@@ -237,8 +236,7 @@ void Frame::checkCompatible(const Frame &other) const
 {
     if (!isCompatible(other)) {
         throwGeneralException(moduleName, __LINE__, "Frames [%s] and [%s] are not compatible",
-                              frameName.toUtf8().constData(),
-                              other.frameName.toUtf8().constData());
+                              frameName.toUtf8().constData(), other.frameName.toUtf8().constData());
     }
 }
 

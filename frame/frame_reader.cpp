@@ -70,10 +70,8 @@ bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes)
     std::vector<RowRecord> rows;
     std::vector<float> &cells = out.cells;
 
-    if (pieceBytes > 0
-        || (bytes.size() >= shareThreshold && QThread::idealThreadCount() > 1)) {
-        if (!readShared(begin, end, pieceBytes > 0 ? pieceBytes : defaultPieceBytes, rows,
-                        cells))
+    if (pieceBytes > 0 || (bytes.size() >= shareThreshold && QThread::idealThreadCount() > 1)) {
+        if (!readShared(begin, end, pieceBytes > 0 ? pieceBytes : defaultPieceBytes, rows, cells))
             return false;
     } else if (!readLines(begin, end, end, rows, cells, size_t(bytes.size()))) {
         return false;

@@ -18,9 +18,9 @@ struct FrameText
     };
 
     Status status = Ok;
-    int line = 0;  // 1-based among the non-blank lines
-    int field = 0; // 1-based
-    int count = 0; // number of non-blank lines
+    int line = 0;             // 1-based among the non-blank lines
+    int field = 0;            // 1-based
+    int count = 0;            // number of non-blank lines
     std::vector<float> cells; // count * count, row-major, as written in the file
 };
 

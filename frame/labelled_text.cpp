@@ -75,8 +75,7 @@ Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &nex
 }
 
 // Every field of a header line; false with the problem in `out` on a quote error.
-bool splitHeader(const QString &line, int lineNumber, std::vector<Field> &fields,
-                 LabelledText &out)
+bool splitHeader(const QString &line, int lineNumber, std::vector<Field> &fields, LabelledText &out)
 {
     fields.clear();
     qsizetype at = 0;
@@ -212,14 +211,16 @@ struct DataLine
 // The fast reader proper: true when it read the file, false when only the
 // reference can (any problem, or text it does not model). `bytes` may be
 // changed; `saved` then holds what to put back.
-bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizetype, QByteArray>> &saved)
+bool readFast(QByteArray &bytes, LabelledText &out,
+              std::vector<std::pair<qsizetype, QByteArray>> &saved)
 {
     const qsizetype size = bytes.size();
     const char *const begin = bytes.constData();
     const char *const end = begin + size;
     // Byte-order marks other than UTF-8's change the decoding.
-    if (size > 0 && (static_cast<unsigned char>(begin[0]) == 0xff
-                     || static_cast<unsigned char>(begin[0]) == 0xfe || begin[0] == 0))
+    if (size > 0
+        && (static_cast<unsigned char>(begin[0]) == 0xff
+            || static_cast<unsigned char>(begin[0]) == 0xfe || begin[0] == 0))
         return false;
     const char *start = begin;
     if (size >= 3 && std::memcmp(begin, "\xef\xbb\xbf", 3) == 0)
@@ -239,7 +240,7 @@ bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizet
                 headerEnd = lineEnd - begin;
                 headerLine = number;
             } else {
-                data.push_back({p - begin, lineEnd - begin, number});
+                data.push_back({ p - begin, lineEnd - begin, number });
             }
         }
         p = lf ? lineEnd + 1 : end;
@@ -248,8 +249,7 @@ bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizet
         return false;
 
     std::vector<Field> fields;
-    if (!splitHeader(decodedLine(begin + headerBegin, begin + headerEnd), headerLine,
-                     fields, out))
+    if (!splitHeader(decodedLine(begin + headerBegin, begin + headerEnd), headerLine, fields, out))
         return false;
     const int count = int(data.size());
     out.count = count;
@@ -293,8 +293,7 @@ bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizet
             return false;
         Field field;
         qsizetype next = -1;
-        if (takeField(decodedLine(lineBegin, fieldEnd), 0, field, next)
-                    != Syntax::Ok
+        if (takeField(decodedLine(lineBegin, fieldEnd), 0, field, next) != Syntax::Ok
             || field.text != out.names[size_t(k)])
             return false;
         // The numbers must keep the line from looking blank.
@@ -309,8 +308,8 @@ bool readFast(QByteArray &bytes, LabelledText &out, std::vector<std::pair<qsizet
     char *const writable = bytes.data(); // the caller moved the bytes in: no copy
     saved.reserve(blanked.size());
     for (const auto &range : blanked) {
-        saved.emplace_back(range.first, QByteArray(writable + range.first,
-                                                  range.second - range.first));
+        saved.emplace_back(range.first,
+                           QByteArray(writable + range.first, range.second - range.first));
         std::memset(writable + range.first, ' ', size_t(range.second - range.first));
     }
     FrameText numbers;
@@ -392,8 +391,7 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out)
         }
         // After the first field the line is split at every comma: numbers
         // are never quoted, so a quote there only makes a bad number.
-        const QStringList rest =
-                next < 0 ? QStringList() : line.mid(next).split(QLatin1Char(','));
+        const QStringList rest = next < 0 ? QStringList() : line.mid(next).split(QLatin1Char(','));
         const int fieldCount = 1 + int(rest.size());
         if (k == 0)
             out.rowNames = fieldCount == count + 1;
@@ -418,9 +416,8 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out)
         for (int j = 0; j < count; ++j) {
             bool ok = false;
             // A quoted first field is a name where a number belongs.
-            const float value = j == 0 && !out.rowNames && first.quoted
-                    ? 0.0f
-                    : numbers[j].toFloat(&ok);
+            const float value =
+                j == 0 && !out.rowNames && first.quoted ? 0.0f : numbers[j].toFloat(&ok);
             if (!ok) {
                 out.status = LabelledText::BadValue;
                 out.line = lineNumber;
@@ -441,7 +438,8 @@ void readLabelledText(QByteArray bytes, LabelledText &out)
     if (readFast(bytes, out, saved))
         return;
     for (const auto &range : saved)
-        std::memcpy(bytes.data() + range.first, range.second.constData(), size_t(range.second.size()));
+        std::memcpy(bytes.data() + range.first, range.second.constData(),
+                    size_t(range.second.size()));
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -25,25 +25,26 @@ struct LabelledText
 {
     enum Status {
         Ok,
-        UnterminatedQuote,  // field `field` of line `line` opens a quote the line does not close
-        TextAfterQuote,     // field `field` of line `line` goes on after its closing quote
-        NoDataLines,        // the header on line `line` has no line of numbers after it
-        BadHeaderCount,     // the header has `fields` fields; `count` data lines need count or count + 1
-        EmptyName,          // header field `field` is empty
-        DuplicateName,      // header field `field` repeats `name`, first held by field `otherField`
-        BadFirstLineCount,  // the first data line has `fields` fields: neither count nor count + 1
-        BadLineCount,       // a later data line has `fields` fields, unlike the first
-        RowNameMismatch,    // the row name `name` differs from the column name `expected`
-        BadValue,           // number `field` (1-based among the numbers, so the column) isn't a float
+        UnterminatedQuote, // field `field` of line `line` opens a quote the line does not close
+        TextAfterQuote,    // field `field` of line `line` goes on after its closing quote
+        NoDataLines,       // the header on line `line` has no line of numbers after it
+        BadHeaderCount, // the header has `fields` fields; `count` data lines need count or count +
+                        // 1
+        EmptyName,      // header field `field` is empty
+        DuplicateName,  // header field `field` repeats `name`, first held by field `otherField`
+        BadFirstLineCount, // the first data line has `fields` fields: neither count nor count + 1
+        BadLineCount,      // a later data line has `fields` fields, unlike the first
+        RowNameMismatch,   // the row name `name` differs from the column name `expected`
+        BadValue, // number `field` (1-based among the numbers, so the column) isn't a float
     };
 
     Status status = Ok;
-    int line = 0;       // 1-based, counting every line of the file
-    int field = 0;      // 1-based
-    int fields = 0;     // the field count found, for the count problems
-    int otherField = 0; // the first field holding a repeated name
-    QString name;       // the name involved (duplicate, row name)
-    QString expected;   // the name expected (row name mismatch, the bad value's column)
+    int line = 0;               // 1-based, counting every line of the file
+    int field = 0;              // 1-based
+    int fields = 0;             // the field count found, for the count problems
+    int otherField = 0;         // the first field holding a repeated name
+    QString name;               // the name involved (duplicate, row name)
+    QString expected;           // the name expected (row name mismatch, the bad value's column)
     bool rowNames = false;      // the data lines start with row names
     int count = 0;              // number of data lines: the concept count
     std::vector<QString> names; // the concept names, in order

@@ -78,7 +78,7 @@ std::vector<TextPiece> cutIntoLinePieces(const char *begin, const char *end, qsi
                 std::memchr(p + pieceBytes - 1, '\n', size_t(end - (p + pieceBytes - 1)));
             cut = lf ? static_cast<const char *>(lf) + 1 : end;
         }
-        pieces.push_back({p, cut});
+        pieces.push_back({ p, cut });
         p = cut;
     }
     return pieces;
@@ -99,8 +99,7 @@ int sharePieces(int count, const std::function<bool(int)> &front,
         pool->start([sharing] { sharing->help(); });
 
     try {
-        for (int k = sharing->takeFront(); k >= 0 && front(k); k = sharing->takeFront()) {
-        }
+        for (int k = sharing->takeFront(); k >= 0 && front(k); k = sharing->takeFront()) { }
     } catch (...) {
         sharing->finish();
         throw;

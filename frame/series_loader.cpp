@@ -111,7 +111,8 @@ QString explainLoadFailure(const QString &message)
           "and %3 values." },
         { "^File \\[.*\\] file line \\[(\\d+)\\] has \\[(\\d+)\\] fields; expected \\[(\\d+)\\] "
           "numbers, as",
-          true, "line %1 has %2 fields; like the first line of values, every line needs %3 values." },
+          true,
+          "line %1 has %2 fields; like the first line of values, every line needs %3 values." },
         { "^File \\[.*\\] file line \\[(\\d+)\\]: row name \\[(.*)\\] differs from column name "
           "\\[(.*)\\]$",
           true,
@@ -138,9 +139,9 @@ QString explainLoadFailure(const QString &message)
             continue;
         const Explanation &explanation = explanations[k];
         QString words = explanation.labelled
-                ? QStringLiteral("The first line holds names, but the file is not a "
-                                 "well-formed labelled file: ")
-                : QString();
+                            ? QStringLiteral("The first line holds names, but the file is not a "
+                                             "well-formed labelled file: ")
+                            : QString();
         return words + fillCaptures(QString::fromUtf8(explanation.words), match);
     }
     return QStringLiteral("The file could not be read as a frame.");
@@ -180,9 +181,8 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
             failure.path = path;
             failure.message = QString::fromUtf8(e.message());
             // A frame that loaded failed the compatibility check.
-            failure.explanation = loaded
-                    ? explainIncompatible(*result.frames.front(), *frame)
-                    : explainLoadFailure(failure.message);
+            failure.explanation = loaded ? explainIncompatible(*result.frames.front(), *frame)
+                                         : explainLoadFailure(failure.message);
         }
         result.failures.push_back(failure);
         if (onFailure)

@@ -33,7 +33,7 @@ QString expectedMessage(const FrameText &t)
 void fillWitness(Frame &frame)
 {
     frame.init(2);
-    const float values[] = {0.0f, 1.5f, -2.0f, 0.0f};
+    const float values[] = { 0.0f, 1.5f, -2.0f, 0.0f };
     std::memcpy(frame.data(), values, sizeof values);
     frame.setName(QStringLiteral("witness"));
 }
@@ -54,7 +54,9 @@ QString checkLoaded(const Frame &frame, const FrameText &reference, const QStrin
 {
     const int n = frame.conceptCount();
     if (n != reference.count)
-        return QStringLiteral("loaded %1 concepts, the reference read %2").arg(n).arg(reference.count);
+        return QStringLiteral("loaded %1 concepts, the reference read %2")
+            .arg(n)
+            .arg(reference.count);
     std::vector<float> expected = reference.cells;
     for (int i = 0; i < n; ++i)
         expected[size_t(i) * size_t(n) + size_t(i)] = 0.0f;
@@ -66,9 +68,11 @@ QString checkLoaded(const Frame &frame, const FrameText &reference, const QStrin
     QString concept = QStringLiteral("A");
     for (int i = 0; i < n; ++i) {
         if (names)
-            concept = (*names)[size_t(i)];
+        concept = (*names)[size_t(i)];
         if (frame.conceptName(i) != concept)
-            return QStringLiteral("concept %1 is %2, not %3").arg(i).arg(frame.conceptName(i), concept);
+            return QStringLiteral("concept %1 is %2, not %3")
+                .arg(i)
+                .arg(frame.conceptName(i), concept);
         nextConceptName(concept);
     }
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -117,7 +121,8 @@ QString checkLabelledBytes(const QByteArray &bytes, const QString &path)
         frame.load(path);
     } catch (const GeneralException &e) {
         const QString message = QString::fromUtf8(e.message());
-        const QString where = QStringLiteral("File [%1] file line [%2]").arg(path).arg(reference.line);
+        const QString where =
+            QStringLiteral("File [%1] file line [%2]").arg(path).arg(reference.line);
         if (reference.status == LabelledText::Ok || !message.contains(where))
             return QStringLiteral("load raised \"%1\"; reference: %2")
                 .arg(message, describe(reference));

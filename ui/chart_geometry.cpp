@@ -74,8 +74,8 @@ ChartView pannedView(const ChartView &view, QPoint delta, int radius)
     return panned;
 }
 
-ChartGeometry::ChartGeometry(int width, int height, int nodeSize, float maxDistance,
-                             int frameCount, const ChartView &view)
+ChartGeometry::ChartGeometry(int width, int height, int nodeSize, float maxDistance, int frameCount,
+                             const ChartView &view)
     : size(width, height)
     , node(nodeSize)
     , widgetMiddle(width / 2, height / 2)

@@ -14,9 +14,9 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
-#include <QMenu>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -310,16 +310,16 @@ void DistanceWidget::reportNoFiniteMean()
             atFault << frames[i]->name();
     }
     const QString text = QStringLiteral(
-            "No frame has a finite mean distance to all frames, so the search cannot choose a "
-            "centre; the first frame is shown as the centre.");
+        "No frame has a finite mean distance to all frames, so the search cannot choose a "
+        "centre; the first frame is shown as the centre.");
     QString details;
     if (!atFault.isEmpty()) {
         details = QStringLiteral("These frames hold values that are not numbers (nan or inf): ")
-                + atFault.join(QStringLiteral(", "));
+                  + atFault.join(QStringLiteral(", "));
     } else {
         details = QStringLiteral("The measure \"%1\" gives no finite distance between these "
                                  "frames.")
-                          .arg(distancesMeasure);
+                      .arg(distancesMeasure);
     }
     emit meanSearchFailed(text, details);
 }
@@ -728,10 +728,10 @@ UserPrompts &DistanceWidget::userPrompts()
 
 void DistanceWidget::saveImage()
 {
-    askAndSaveImage(this, userPrompts(), [this](const QString &path, QString *error,
-                                                const QString &filter) {
-        return saveChartImage(*this, path, error, filter);
-    });
+    askAndSaveImage(this, userPrompts(),
+                    [this](const QString &path, QString *error, const QString &filter) {
+                        return saveChartImage(*this, path, error, filter);
+                    });
 }
 
 QString DistanceWidget::exportFileName(const QString &caption)

@@ -19,9 +19,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -60,10 +60,7 @@ public:
     {
         flag = true;
     }
-    ~LoadingFlag()
-    {
-        flag = false;
-    }
+    ~LoadingFlag() { flag = false; }
     LoadingFlag(const LoadingFlag &) = delete;
     LoadingFlag &operator=(const LoadingFlag &) = delete;
 
@@ -171,8 +168,7 @@ MainWidget::MainWidget(QWidget *parent)
     connect(framesList->model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { markFrameRows(first, last); });
     connect(framesList, &QListWidget::itemChanged, this, &MainWidget::frameItemChanged);
-    connect(framesList, &QListWidget::currentItemChanged, this,
-            &MainWidget::highlightFrameItem);
+    connect(framesList, &QListWidget::currentItemChanged, this, &MainWidget::highlightFrameItem);
     connect(framesList, &QListWidget::itemDoubleClicked, this, &MainWidget::centreOnFrameItem);
     connect(distanceWidget, &DistanceWidget::meanSearchFailed, this,
             &MainWidget::warnMeanSearchFailed);
@@ -206,9 +202,9 @@ void MainWidget::distanceSelection(QListWidgetItem *item)
 
 void MainWidget::loadFrames()
 {
-    const QStringList paths = prompts->openFileNames(
-            this, QStringLiteral("Load Frame Data"), dialogDirectory,
-            QStringLiteral("Frame files (*.csv *.txt);;All files (*)"));
+    const QStringList paths =
+        prompts->openFileNames(this, QStringLiteral("Load Frame Data"), dialogDirectory,
+                               QStringLiteral("Frame files (*.csv *.txt);;All files (*)"));
     // Every load starts again from no frames, also when the dialog was cancelled.
     loadFrameFiles(paths);
 }
@@ -246,7 +242,8 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
         busy.reset();
         if (!warn)
             return;
-        const QString details = failure.explanation.isEmpty()
+        const QString details =
+            failure.explanation.isEmpty()
                 ? failure.message
                 : failure.explanation + QStringLiteral("\n\n") + failure.message;
         const bool moreToRead = current + 1 < total;

@@ -14,10 +14,7 @@ namespace {
 class SilentProgress : public LoadProgress
 {
 public:
-    bool advance(int) override
-    {
-        return true;
-    }
+    bool advance(int) override { return true; }
 };
 
 // A window-modal QProgressDialog whose showing this class decides: the
@@ -221,8 +218,8 @@ QString filterSuffix(const QString &filter)
 {
     const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
     const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
-    const QString inside = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1)
-                                                     : filter;
+    const QString inside =
+        open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
     const QStringList patterns = inside.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &pattern : patterns) {
         if (pattern.startsWith(QLatin1String("*.")) && pattern.size() > 2

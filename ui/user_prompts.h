@@ -39,9 +39,8 @@ public:
     // default). `filters` holds the name filters, separated by ";;";
     // `selectedFilter` comes in as the one to offer first and goes out as the
     // one the user chose.
-    virtual QString saveFileName(QWidget *parent, const QString &caption,
-                                 const QString &directory, const QString &filters,
-                                 QString *selectedFilter);
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                 const QString &filters, QString *selectedFilter);
 };
 
 // The real dialogs: QFileDialog, QMessageBox and QProgressDialog.

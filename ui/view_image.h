@@ -40,5 +40,5 @@ bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
 // through `prompts`, then `save` with the chosen path and filter; a failure
 // becomes a warning. Nothing happens when the dialog is cancelled.
 using PictureSaver =
-        std::function<bool(const QString &path, QString *error, const QString &selectedFilter)>;
+    std::function<bool(const QString &path, QString *error, const QString &selectedFilter)>;
 void askAndSaveImage(QWidget *parent, UserPrompts &prompts, const PictureSaver &save);

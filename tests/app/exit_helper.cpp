@@ -22,10 +22,7 @@ public:
     {
     }
 
-    ~HelperWindow() override
-    {
-        std::cout << "window destroyed" << std::endl;
-    }
+    ~HelperWindow() override { std::cout << "window destroyed" << std::endl; }
 
 protected:
     void showEvent(QShowEvent *) override

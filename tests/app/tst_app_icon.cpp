@@ -67,8 +67,8 @@ void TestAppIcon::builtInIconIsTheSourceDrawing()
     QFETCH(int, size);
     const QIcon icon = corvaneIcon();
     QVERIFY(!icon.isNull());
-    const QImage drawn
-        = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage drawn =
+        icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(drawn.size(), QSize(size, size));
 
     // A rounded square: clear in the corners, opaque around the centre node.
@@ -87,11 +87,11 @@ void TestAppIcon::themeIconComesFirst()
     const QString apps = themes.filePath(QStringLiteral("corvane-test/scalable/apps"));
     QVERIFY(QDir().mkpath(apps));
     QVERIFY(writeFile(themes.filePath(QStringLiteral("corvane-test/index.theme")),
-        "[Icon Theme]\nName=Corvane test\nDirectories=scalable/apps\n\n"
-        "[scalable/apps]\nSize=64\nMinSize=8\nMaxSize=512\nType=Scalable\n"));
+                      "[Icon Theme]\nName=Corvane test\nDirectories=scalable/apps\n\n"
+                      "[scalable/apps]\nSize=64\nMinSize=8\nMaxSize=512\nType=Scalable\n"));
     QVERIFY(writeFile(apps + QLatin1Char('/') + corvaneAppId() + QStringLiteral(".svg"),
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
-        "<rect width=\"64\" height=\"64\" fill=\"#ff0000\"/></svg>"));
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                      "<rect width=\"64\" height=\"64\" fill=\"#ff0000\"/></svg>"));
     QIcon::setThemeName(QStringLiteral("corvane-test"));
 
     const QImage drawn = corvaneIcon().pixmap(64, 64).toImage();

@@ -28,29 +28,28 @@ void TestCommandLine::parse_data()
                                     << QStringList({ "b.csv", "a.csv", "dir/c.txt" });
     // Qt's options, with their values, are not files.
     QTest::newRow("-platform with its value")
-            << QStringList({ "-platform", "offscreen", "a.csv" }) << run
-            << QStringList({ "a.csv" });
-    QTest::newRow("--platform=value") << QStringList({ "--platform=offscreen", "a.csv" }) << run
-                                      << QStringList({ "a.csv" });
+        << QStringList({ "-platform", "offscreen", "a.csv" }) << run << QStringList({ "a.csv" });
+    QTest::newRow("--platform=value")
+        << QStringList({ "--platform=offscreen", "a.csv" }) << run << QStringList({ "a.csv" });
     QTest::newRow("options between files")
-            << QStringList({ "a.csv", "-style", "fusion", "b.csv", "-reverse", "c.csv" }) << run
-            << QStringList({ "a.csv", "b.csv", "c.csv" });
+        << QStringList({ "a.csv", "-style", "fusion", "b.csv", "-reverse", "c.csv" }) << run
+        << QStringList({ "a.csv", "b.csv", "c.csv" });
     QTest::newRow("-stylesheet=value and -widgetcount")
-            << QStringList({ "-stylesheet=s.qss", "-widgetcount", "a.csv" }) << run
-            << QStringList({ "a.csv" });
+        << QStringList({ "-stylesheet=s.qss", "-widgetcount", "a.csv" }) << run
+        << QStringList({ "a.csv" });
     QTest::newRow("a file named like an option after --")
-            << QStringList({ "a.csv", "--", "-b.csv", "--help" }) << run
-            << QStringList({ "a.csv", "-b.csv", "--help" });
+        << QStringList({ "a.csv", "--", "-b.csv", "--help" }) << run
+        << QStringList({ "a.csv", "-b.csv", "--help" });
     QTest::newRow("a file with spaces and non-ASCII")
-            << QStringList({ QStringLiteral("my data/\u00e9t\u00e9 1.csv") }) << run
-            << QStringList({ QStringLiteral("my data/\u00e9t\u00e9 1.csv") });
+        << QStringList({ QStringLiteral("my data/\u00e9t\u00e9 1.csv") }) << run
+        << QStringList({ QStringLiteral("my data/\u00e9t\u00e9 1.csv") });
 
     const int help = CommandLine::ShowHelp;
     QTest::newRow("--help") << QStringList({ "--help" }) << help << QStringList();
     QTest::newRow("-h") << QStringList({ "-h" }) << help << QStringList();
     QTest::newRow("-?") << QStringList({ "-?" }) << help << QStringList();
-    QTest::newRow("help wins over files") << QStringList({ "a.csv", "--help" }) << help
-                                          << QStringList();
+    QTest::newRow("help wins over files")
+        << QStringList({ "a.csv", "--help" }) << help << QStringList();
     const int version = CommandLine::ShowVersion;
     QTest::newRow("--version") << QStringList({ "--version" }) << version << QStringList();
     QTest::newRow("-v") << QStringList({ "-v", "a.csv" }) << version << QStringList();
@@ -74,15 +73,15 @@ void TestCommandLine::refused_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("unknown long option") << QStringList({ "--bogus", "a.csv" })
-                                         << "Unknown option 'bogus'.";
-    QTest::newRow("unknown single-dash word") << QStringList({ "a.csv", "-xyz" })
-                                              << "Unknown option 'xyz'.";
+    QTest::newRow("unknown long option")
+        << QStringList({ "--bogus", "a.csv" }) << "Unknown option 'bogus'.";
+    QTest::newRow("unknown single-dash word")
+        << QStringList({ "a.csv", "-xyz" }) << "Unknown option 'xyz'.";
     QTest::newRow("unknown letter") << QStringList({ "-x" }) << "Unknown option 'x'.";
-    QTest::newRow("Qt option without its value") << QStringList({ "-platform" })
-                                                 << "Missing value after '-platform'.";
-    QTest::newRow("value given to --help") << QStringList({ "--help=yes" })
-                                           << "Unexpected value after '--help'.";
+    QTest::newRow("Qt option without its value")
+        << QStringList({ "-platform" }) << "Missing value after '-platform'.";
+    QTest::newRow("value given to --help")
+        << QStringList({ "--help=yes" }) << "Unexpected value after '--help'.";
 }
 
 void TestCommandLine::refused()

@@ -52,7 +52,7 @@ QStringList runHelper(const QString &program, const QStringList &arguments, int 
         return { QStringLiteral("helper did not run to its end") };
     *status = helper.exitCode();
     return QString::fromUtf8(helper.readAllStandardOutput())
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -84,24 +84,21 @@ void TestEntryPoint::runEnds_data()
     QTest::addColumn<QStringList>("lines");
 
     // A trailing "..." stands for the module and line prefix of a message.
-    QTest::newRow("last window closed") << "close" << 0
-                                        << QStringList({ "Registering functions",
-                                                         "window destroyed" });
+    QTest::newRow("last window closed")
+        << "close" << 0 << QStringList({ "Registering functions", "window destroyed" });
     QTest::newRow("error in a slot")
-            << "slot" << 1
-            << QStringList({ "Registering functions", "window destroyed",
-                             "...Failed in a slot [7]" });
+        << "slot" << 1
+        << QStringList({ "Registering functions", "window destroyed", "...Failed in a slot [7]" });
     QTest::newRow("error inside a nested event loop")
-            << "nested" << 1
-            << QStringList({ "Registering functions", "nested loop ended", "window destroyed",
-                             "...Failed in a dialog [9]" });
+        << "nested" << 1
+        << QStringList({ "Registering functions", "nested loop ended", "window destroyed",
+                         "...Failed in a dialog [9]" });
     QTest::newRow("error while the window is shown")
-            << "shown" << 1
-            << QStringList({ "Registering functions", "window destroyed",
-                             "...Failed while shown [3]" });
+        << "shown" << 1
+        << QStringList(
+               { "Registering functions", "window destroyed", "...Failed while shown [3]" });
     QTest::newRow("error while the window is made")
-            << "startup" << 1
-            << QStringList({ "Registering functions", "...Failed at start [up]" });
+        << "startup" << 1 << QStringList({ "Registering functions", "...Failed at start [up]" });
 }
 
 void TestEntryPoint::runEnds()
@@ -138,8 +135,8 @@ void TestEntryPoint::answersWithoutStarting_data()
     QTest::newRow("--version") << QStringList({ "--version" }) << 0
                                << QStringLiteral("corvane " CORVANE_VERSION "\n") << QString();
     QTest::newRow("unknown option")
-            << QStringList({ "a.csv", "--bogus" }) << 2 << QString()
-            << QStringLiteral("corvane: Unknown option 'bogus'.\n\n") + usage;
+        << QStringList({ "a.csv", "--bogus" }) << 2 << QString()
+        << QStringLiteral("corvane: Unknown option 'bogus'.\n\n") + usage;
 }
 
 void TestEntryPoint::answersWithoutStarting()
@@ -190,11 +187,11 @@ void TestEntryPoint::commandLineFilesAreLoaded_data()
     const QString data = QStringLiteral(CORVANE_TEST_DATA_UI "/");
     QTest::newRow("no files") << QStringList() << QString();
     QTest::newRow("files in order")
-            << QStringList({ data + "c.csv", data + "a.csv", data + "b.csv" })
-            << QStringLiteral("c.csv,a.csv,b.csv");
+        << QStringList({ data + "c.csv", data + "a.csv", data + "b.csv" })
+        << QStringLiteral("c.csv,a.csv,b.csv");
     QTest::newRow("Qt options among the files")
-            << QStringList({ data + "b.csv", "-style", "fusion", data + "a.csv", "-reverse" })
-            << QStringLiteral("b.csv,a.csv");
+        << QStringList({ data + "b.csv", "-style", "fusion", data + "a.csv", "-reverse" })
+        << QStringLiteral("b.csv,a.csv");
 }
 
 void TestEntryPoint::commandLineFilesAreLoaded()

@@ -37,16 +37,15 @@ private slots:
 
 void TestGeneralException::messageCarriesModuleLineAndText()
 {
-    const std::string message =
-        messageOf([] { throwGeneralException("frame", 42, "plain text"); });
+    const std::string message = messageOf([] { throwGeneralException("frame", 42, "plain text"); });
     QCOMPARE(QString::fromStdString(message), QStringLiteral("frame - 42 : plain text"));
 }
 
 void TestGeneralException::directivesTakeTheArguments()
 {
     const std::string message = messageOf([] {
-        throwGeneralException("distance_widget", 7, "value at line [%d] index [%d] is [%s]", 3,
-                              -12, "x,y");
+        throwGeneralException("distance_widget", 7, "value at line [%d] index [%d] is [%s]", 3, -12,
+                              "x,y");
     });
     QCOMPARE(QString::fromStdString(message),
              QStringLiteral("distance_widget - 7 : value at line [3] index [-12] is [x,y]"));
@@ -76,8 +75,9 @@ void TestGeneralException::combinedFormatIsCutBeforeFilling()
 void TestGeneralException::finalMessageIsCutAt2047()
 {
     static const std::string longArgument(5000, 'p');
-    const std::string message = messageOf(
-        [] { throwGeneralException("frame", 9, "Failed to open file [%s]", longArgument.c_str()); });
+    const std::string message = messageOf([] {
+        throwGeneralException("frame", 9, "Failed to open file [%s]", longArgument.c_str());
+    });
     QCOMPARE(message.size(), size_t(2047));
     QVERIFY(message.rfind("frame - 9 : Failed to open file [ppp", 0) == 0);
     QCOMPARE(message.back(), 'p');

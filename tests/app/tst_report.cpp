@@ -3,12 +3,12 @@
 
 #include "app/report.h"
 #include "app/version.h"
+#include "distance/distance_functions.h"
+#include "frame/float_field.h"
+#include "frame/frame.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
-#include "distance/distance_functions.h"
-#include "frame/frame.h"
-#include "frame/float_field.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -200,7 +200,7 @@ void TestReport::writesTheMeasuresBitForBit_data()
     for (const char *measure : { "Simple Distance", "Population Stdev", "Sample Stdev" }) {
         for (const char *centre : { "first", "min", "max", "f3.csv" })
             QTest::addRow("%s, %s", measure, centre)
-                    << QString::fromLatin1(measure) << QString::fromLatin1(centre);
+                << QString::fromLatin1(measure) << QString::fromLatin1(centre);
     }
 }
 
@@ -210,15 +210,15 @@ void TestReport::writesTheMeasuresBitForBit()
     QFETCH(QString, centre);
     const QStringList files = series(7, 5, 11);
     const QString output = dir->filePath(QStringLiteral("out/nested"));
-    const Run run = runReport(QStringList{ QStringLiteral("--measure"), measure,
-                                           QStringLiteral("-c"), centre, QStringLiteral("-o"),
-                                           output }
-                              + files);
+    const Run run =
+        runReport(QStringList { QStringLiteral("--measure"), measure, QStringLiteral("-c"), centre,
+                                QStringLiteral("-o"), output }
+                  + files);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QByteArray()); // not a terminal: no progress
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(QDir(output).entryList(QDir::Files),
-             (QStringList{ QStringLiteral("distances.csv"), QStringLiteral("report.json") }));
+             (QStringList { QStringLiteral("distances.csv"), QStringLiteral("report.json") }));
 
     const Expected expected(files, measure);
     const int least = expected.search(false);
@@ -230,7 +230,7 @@ void TestReport::writesTheMeasuresBitForBit()
     QVERIFY(least != greatest); // the fixture tells the searches apart
 
     const QStringList lines = QString::fromUtf8(readAll(output + QStringLiteral("/distances.csv")))
-                                      .split(QLatin1Char('\n'));
+                                  .split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), files.size() + 2); // header, rows, the empty rest after the last '\n'
     QCOMPARE(lines.first(), QStringLiteral("frame,distance,mean_distance"));
     QCOMPARE(lines.last(), QString());
@@ -248,19 +248,21 @@ void TestReport::writesTheMeasuresBitForBit()
 
     QJsonParseError error;
     const QJsonObject report =
-            QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")), &error).object();
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(report[QStringLiteral("program")].toString(), QStringLiteral("corvane-report"));
     QCOMPARE(report[QStringLiteral("version")].toString(), QStringLiteral(CORVANE_VERSION));
     QCOMPARE(report[QStringLiteral("measure")].toString(), measure);
     const QJsonObject centreEntry = report[QStringLiteral("centre")].toObject();
     QCOMPARE(centreEntry[QStringLiteral("index")].toInt(-1), centreIndex);
-    QCOMPARE(centreEntry[QStringLiteral("name")].toString(), QStringLiteral("f%1.csv").arg(centreIndex));
+    QCOMPARE(centreEntry[QStringLiteral("name")].toString(),
+             QStringLiteral("f%1.csv").arg(centreIndex));
     QCOMPARE(centreEntry[QStringLiteral("chosen_by")].toString(),
              centre.startsWith(QLatin1Char('f')) && centre != QLatin1String("first")
-                     ? QStringLiteral("name") : centre);
-    for (const auto &[key, index] : { std::pair<const char *, int>{ "min", least },
-                                      std::pair<const char *, int>{ "max", greatest } }) {
+                 ? QStringLiteral("name")
+                 : centre);
+    for (const auto &[key, index] : { std::pair<const char *, int> { "min", least },
+                                      std::pair<const char *, int> { "max", greatest } }) {
         const QJsonObject entry = report[QLatin1String(key)].toObject();
         QCOMPARE(entry[QStringLiteral("index")].toInt(-1), index);
         QCOMPARE(entry[QStringLiteral("name")].toString(), QStringLiteral("f%1.csv").arg(index));
@@ -269,8 +271,7 @@ void TestReport::writesTheMeasuresBitForBit()
     }
     QCOMPARE(report[QStringLiteral("frame_count")].toInt(), 7);
     QCOMPARE(report[QStringLiteral("concept_count")].toInt(), 5);
-    QCOMPARE(report[QStringLiteral("files")].toArray().toVariantList(),
-             QVariant(files).toList());
+    QCOMPARE(report[QStringLiteral("files")].toArray().toVariantList(), QVariant(files).toList());
 }
 
 void TestReport::matrixFileLoadsBackAsTheMeasures()
@@ -281,9 +282,9 @@ void TestReport::matrixFileLoadsBackAsTheMeasures()
     files << writeFrame(dir->filePath(QStringLiteral("other/f1.csv")), 4,
                         [](int k) { return float(k % 5) * 0.75f; });
     const QString output = dir->filePath(QStringLiteral("out"));
-    const Run run = runReport(QStringList{ QStringLiteral("--centre"), QStringLiteral("max"),
-                                           QStringLiteral("--matrix"), QStringLiteral("--output"),
-                                           output, QStringLiteral("-q") }
+    const Run run = runReport(QStringList { QStringLiteral("--centre"), QStringLiteral("max"),
+                                            QStringLiteral("--matrix"), QStringLiteral("--output"),
+                                            output, QStringLiteral("-q") }
                               + files);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QByteArray());
@@ -311,7 +312,7 @@ void TestReport::writesIntoTheCurrentFolderByDefault()
     const Run run = runReport(files, here);
     QCOMPARE(run.status, 0);
     QCOMPARE(QDir(here).entryList(QDir::Files),
-             (QStringList{ QStringLiteral("distances.csv"), QStringLiteral("report.json") }));
+             (QStringList { QStringLiteral("distances.csv"), QStringLiteral("report.json") }));
 }
 
 void TestReport::noFiniteMeanKeepsTheFirstFrame()
@@ -323,15 +324,15 @@ void TestReport::noFiniteMeanKeepsTheFirstFrame()
         writeFrame(dir->filePath(QStringLiteral("in/b.csv")), 2, [&](int) { return nan; }),
     };
     const QString output = dir->filePath(QStringLiteral("out"));
-    const Run run = runReport(QStringList{ QStringLiteral("-c"), QStringLiteral("max"),
-                                           QStringLiteral("-o"), output }
-                              + files);
+    const Run run = runReport(
+        QStringList { QStringLiteral("-c"), QStringLiteral("max"), QStringLiteral("-o"), output }
+        + files);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QByteArray("corvane-report: No frame has a finite mean distance to all "
                                  "frames, so the search cannot choose a centre; the first frame "
                                  "is the centre.\n"));
     const QJsonObject report =
-            QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
     QCOMPARE(report[QStringLiteral("centre")].toObject()[QStringLiteral("index")].toInt(-1), 0);
     QVERIFY(report[QStringLiteral("max")].toObject()[QStringLiteral("mean_distance")].isNull());
     QCOMPARE(readAll(output + QStringLiteral("/distances.csv")),
@@ -341,47 +342,56 @@ void TestReport::noFiniteMeanKeepsTheFirstFrame()
 void TestReport::refusesWithoutWriting_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("extraFile"); // added after the good series: "missing", "garbage", "small"
+    QTest::addColumn<QString>(
+        "extraFile"); // added after the good series: "missing", "garbage", "small"
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // a line of standard error; %1 is the extra file
 
     const QString usage = QStringLiteral("\nTry 'corvane-report --help' for the options.");
-    QTest::newRow("unknown option") << QStringList{ QStringLiteral("--bogus") } << QString() << 2
-                                    << QStringLiteral("corvane-report: Unknown option 'bogus'.") + usage;
+    QTest::newRow("unknown option")
+        << QStringList { QStringLiteral("--bogus") } << QString() << 2
+        << QStringLiteral("corvane-report: Unknown option 'bogus'.") + usage;
     QTest::newRow("unknown measure")
-            << QStringList{ QStringLiteral("-m"), QStringLiteral("simple distance") } << QString() << 2
-            << QStringLiteral("corvane-report: Unknown measure \"simple distance\"; the measures are "
-                              "\"Population Stdev\", \"Sample Stdev\", \"Simple Distance\".") + usage;
+        << QStringList { QStringLiteral("-m"), QStringLiteral("simple distance") } << QString() << 2
+        << QStringLiteral("corvane-report: Unknown measure \"simple distance\"; the measures are "
+                          "\"Population Stdev\", \"Sample Stdev\", \"Simple Distance\".")
+               + usage;
     for (const char *size : { "800", "0x10", "10x", "20000x10", "-5x5", "8x8x8" })
         QTest::addRow("bad size %s", size)
-                << QStringList{ QStringLiteral("--size"), QString::fromLatin1(size) } << QString() << 2
-                << QStringLiteral("corvane-report: Bad image size \"%1\": give WxH, each from 1 to "
-                                  "16384 pixels, e.g. 800x800.").arg(QString::fromLatin1(size)) + usage;
+            << QStringList { QStringLiteral("--size"), QString::fromLatin1(size) } << QString() << 2
+            << QStringLiteral("corvane-report: Bad image size \"%1\": give WxH, each from 1 to "
+                              "16384 pixels, e.g. 800x800.")
+                       .arg(QString::fromLatin1(size))
+                   + usage;
     QTest::newRow("bad image format")
-            << QStringList{ QStringLiteral("--images"), QStringLiteral("jpg") } << QString() << 2
-            << QStringLiteral("corvane-report: Unknown image format \"jpg\": use png, svg or pdf.") + usage;
+        << QStringList { QStringLiteral("--images"), QStringLiteral("jpg") } << QString() << 2
+        << QStringLiteral("corvane-report: Unknown image format \"jpg\": use png, svg or pdf.")
+               + usage;
     QTest::newRow("compare with one name")
-            << QStringList{ QStringLiteral("--compare"), QStringLiteral("f1.csv") } << QString() << 2
-            << QStringLiteral("corvane-report: --compare needs two or more frame names, separated "
-                              "by commas.") + usage;
-    QTest::newRow("no centre name") << QStringList{ QStringLiteral("-c"), QStringLiteral("F1.csv") }
-                                    << QString() << 2
-                                    << QStringLiteral("corvane-report: --centre: No frame is named \"F1.csv\".");
+        << QStringList { QStringLiteral("--compare"), QStringLiteral("f1.csv") } << QString() << 2
+        << QStringLiteral("corvane-report: --compare needs two or more frame names, separated "
+                          "by commas.")
+               + usage;
+    QTest::newRow("no centre name")
+        << QStringList { QStringLiteral("-c"), QStringLiteral("F1.csv") } << QString() << 2
+        << QStringLiteral("corvane-report: --centre: No frame is named \"F1.csv\".");
     QTest::newRow("centre name twice")
-            << QStringList{ QStringLiteral("-c"), QStringLiteral("f1.csv") } << QStringLiteral("twin") << 2
-            << QStringLiteral("corvane-report: --centre: 2 frames are named \"f1.csv\"; name one that "
-                              "is unique.");
+        << QStringList { QStringLiteral("-c"), QStringLiteral("f1.csv") } << QStringLiteral("twin")
+        << 2
+        << QStringLiteral("corvane-report: --centre: 2 frames are named \"f1.csv\"; name one that "
+                          "is unique.");
     QTest::newRow("compare name unknown")
-            << QStringList{ QStringLiteral("--compare"), QStringLiteral("f0.csv,f9.csv") } << QString() << 2
-            << QStringLiteral("corvane-report: --compare: No frame is named \"f9.csv\".");
+        << QStringList { QStringLiteral("--compare"), QStringLiteral("f0.csv,f9.csv") } << QString()
+        << 2 << QStringLiteral("corvane-report: --compare: No frame is named \"f9.csv\".");
     QTest::newRow("missing file") << QStringList() << QStringLiteral("missing") << 1
-                                  << QStringLiteral("corvane-report: %1: The file could not be opened: "
-                                                    "it is missing, unreadable, or not a regular file.");
+                                  << QStringLiteral(
+                                         "corvane-report: %1: The file could not be opened: "
+                                         "it is missing, unreadable, or not a regular file.");
     QTest::newRow("garbage file") << QStringList() << QStringLiteral("garbage") << 1
                                   << QStringLiteral("corvane-report: %1: ");
     QTest::newRow("incompatible file")
-            << QStringList() << QStringLiteral("small") << 1
-            << QStringLiteral("corvane-report: %1: Its concepts differ from the first frame's");
+        << QStringList() << QStringLiteral("small") << 1
+        << QStringLiteral("corvane-report: %1: Its concepts differ from the first frame's");
 }
 
 void TestReport::refusesWithoutWriting()
@@ -410,11 +420,12 @@ void TestReport::refusesWithoutWriting()
     if (!extra.isEmpty())
         files.insert(1, extra);
     const QString output = dir->filePath(QStringLiteral("out"));
-    const Run run = runReport(options + QStringList{ QStringLiteral("-o"), output } + files);
+    const Run run = runReport(options + QStringList { QStringLiteral("-o"), output } + files);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, QByteArray());
     const QString err = QString::fromUtf8(run.err);
-    QVERIFY2(err.startsWith(QString(message).replace(QStringLiteral("%1"), extra)), qPrintable(err));
+    QVERIFY2(err.startsWith(QString(message).replace(QStringLiteral("%1"), extra)),
+             qPrintable(err));
     if (status == 1) {
         // Every reason, then that nothing was written.
         QCOMPARE(err.count(QLatin1Char('\n')), 2);
@@ -427,7 +438,10 @@ void TestReport::failedRunLeavesEarlierResults()
 {
     const QStringList files = series(3, 3, 4);
     const QString output = dir->filePath(QStringLiteral("out"));
-    QCOMPARE(runReport(QStringList{ QStringLiteral("--matrix"), QStringLiteral("-o"), output } + files).status, 0);
+    QCOMPARE(runReport(QStringList { QStringLiteral("--matrix"), QStringLiteral("-o"), output }
+                       + files)
+                 .status,
+             0);
     const QByteArray distances = readAll(output + QStringLiteral("/distances.csv"));
     const QByteArray report = readAll(output + QStringLiteral("/report.json"));
     const QByteArray matrix = readAll(output + QStringLiteral("/matrix.csv"));
@@ -436,12 +450,15 @@ void TestReport::failedRunLeavesEarlierResults()
     const QString missing = dir->filePath(QStringLiteral("in/gone.csv"));
     const QString small = writeFrame(dir->filePath(QStringLiteral("in/small.csv")), 2,
                                      [](int k) { return float(k); });
-    const Run run = runReport(QStringList{ QStringLiteral("--matrix"), QStringLiteral("-o"), output }
-                              + files + QStringList{ missing, small });
+    const Run run =
+        runReport(QStringList { QStringLiteral("--matrix"), QStringLiteral("-o"), output } + files
+                  + QStringList { missing, small });
     QCOMPARE(run.status, 1);
-    const QStringList lines = QString::fromUtf8(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QVERIFY(lines[0].startsWith(QStringLiteral("corvane-report: ") + missing + QStringLiteral(": ")));
+    QVERIFY(
+        lines[0].startsWith(QStringLiteral("corvane-report: ") + missing + QStringLiteral(": ")));
     QVERIFY(lines[1].startsWith(QStringLiteral("corvane-report: ") + small + QStringLiteral(": ")));
     QCOMPARE(readAll(output + QStringLiteral("/distances.csv")), distances);
     QCOMPARE(readAll(output + QStringLiteral("/report.json")), report);
@@ -456,11 +473,12 @@ void TestReport::unusableOutputFolder()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     const QString output = blocker + QStringLiteral("/out");
-    const Run run = runReport(QStringList{ QStringLiteral("-o"), output } + files);
+    const Run run = runReport(QStringList { QStringLiteral("-o"), output } + files);
     QCOMPARE(run.status, 1);
     QCOMPARE(QString::fromUtf8(run.err),
              QStringLiteral("corvane-report: Unable to create the folder [%1]; nothing was "
-                            "written.\n").arg(output));
+                            "written.\n")
+                 .arg(output));
     QCOMPARE(readAll(blocker), QByteArray());
 }
 
@@ -545,14 +563,13 @@ void TestReport::imagesAreTheWindowsPixels()
     const QStringList files = series(6, 4, 21);
     const QString output = dir->filePath(QStringLiteral("pictures"));
     const QSize size(360, 280);
-    const Run run = runReport(QStringList{ QStringLiteral("--images"), QStringLiteral("png"),
-                                           QStringLiteral("--size"), QStringLiteral("360x280"),
-                                           QStringLiteral("--compare"),
-                                           QStringLiteral("f4.csv,f1.csv,f2.csv"),
-                                           QStringLiteral("-m"), QStringLiteral("Sample Stdev"),
-                                           QStringLiteral("-c"), QStringLiteral("max"),
-                                           QStringLiteral("-o"), output }
-                              + files);
+    const Run run = runReport(
+        QStringList { QStringLiteral("--images"), QStringLiteral("png"), QStringLiteral("--size"),
+                      QStringLiteral("360x280"), QStringLiteral("--compare"),
+                      QStringLiteral("f4.csv,f1.csv,f2.csv"), QStringLiteral("-m"),
+                      QStringLiteral("Sample Stdev"), QStringLiteral("-c"), QStringLiteral("max"),
+                      QStringLiteral("-o"), output }
+        + files);
     QCOMPARE(run.status, 0);
 
     // The window's way to the same picture: the series loaded, the measure
@@ -569,7 +586,8 @@ void TestReport::imagesAreTheWindowsPixels()
     chart.setDistanceFunction(QStringLiteral("Sample Stdev"));
     chart.setFrames(frames);
     chart.loadMaxDistance();
-    QCOMPARE(chart.currentCenterFrame(), frames[size_t(Expected(files, QStringLiteral("Sample Stdev")).search(true))]);
+    QCOMPARE(chart.currentCenterFrame(),
+             frames[size_t(Expected(files, QStringLiteral("Sample Stdev")).search(true))]);
     QImage saved;
     QVERIFY(saved.load(output + QStringLiteral("/chart.png"), "PNG"));
     QCOMPARE(saved.size(), size);
@@ -600,20 +618,21 @@ void TestReport::vectorImagesHoldTheirText()
     QFETCH(QString, format);
     const QStringList files = series(3, 3, 6);
     const QString output = dir->filePath(QStringLiteral("vector"));
-    const Run run = runReport(QStringList{ QStringLiteral("--images"), format,
-                                           QStringLiteral("--size"), QStringLiteral("500x400"),
-                                           QStringLiteral("-c"), QStringLiteral("f2.csv"),
-                                           QStringLiteral("--compare"), QStringLiteral("f0.csv,f2.csv"),
-                                           QStringLiteral("-o"), output }
-                              + files);
+    const Run run =
+        runReport(QStringList { QStringLiteral("--images"), format, QStringLiteral("--size"),
+                                QStringLiteral("500x400"), QStringLiteral("-c"),
+                                QStringLiteral("f2.csv"), QStringLiteral("--compare"),
+                                QStringLiteral("f0.csv,f2.csv"), QStringLiteral("-o"), output }
+                  + files);
     QCOMPARE(run.status, 0);
     for (const char *view : { "chart", "bar", "lightness" }) {
-        const QByteArray bytes = readAll(output + QLatin1Char('/') + QLatin1String(view)
-                                         + QLatin1Char('.') + format);
+        const QByteArray bytes =
+            readAll(output + QLatin1Char('/') + QLatin1String(view) + QLatin1Char('.') + format);
         if (format == QLatin1String("svg")) {
             QVERIFY2(bytes.contains("viewBox=\"0 0 500 400\""), view);
             if (QByteArray(view) == "chart")
-                QVERIFY(bytes.contains(">Centre: f2.csv<") || bytes.contains("Centre: f2.csv</text>"));
+                QVERIFY(bytes.contains(">Centre: f2.csv<")
+                        || bytes.contains("Centre: f2.csv</text>"));
             else if (QByteArray(view) == "lightness")
                 QVERIFY(bytes.contains("f0.csv - f2.csv"));
         } else {

@@ -45,7 +45,8 @@ inline std::vector<Frame *> pointers(const FrameSet &set)
 }
 
 // A frame of n concepts whose cells come from `value(index)` in row-major order.
-template <typename Value> std::shared_ptr<Frame> makeFrame(int n, const QString &name, Value value)
+template <typename Value>
+std::shared_ptr<Frame> makeFrame(int n, const QString &name, Value value)
 {
     auto frame = std::make_shared<Frame>();
     frame->init(n);
@@ -73,7 +74,8 @@ inline bool sameMean(double a, double b)
 // Everything the literal loops give for one measure and one frame list: the
 // measure called on every ordered pair, the means as the search takes them,
 // and the min/max search's picks.
-struct LiteralResults {
+struct LiteralResults
+{
     LiteralResults(DistanceFunction f, const std::vector<Frame *> &frames)
         : n(frames.size())
     {
@@ -86,10 +88,7 @@ struct LiteralResults {
         }
     }
 
-    int centre(bool largest) const
-    {
-        return largest ? maxCentre : minCentre;
-    }
+    int centre(bool largest) const { return largest ? maxCentre : minCentre; }
 
     // Empty when row[j] has the bits of f(frames[i], frames[j]) for every j.
     QString compareRow(size_t i, const float *row, const QString &what) const
@@ -167,10 +166,15 @@ inline float randomCell(std::mt19937 &random, int specials)
     const std::uint32_t kind = random() % 100;
     if (int(kind) < specials) {
         static const float fixed[] = { std::numeric_limits<float>::infinity(),
-            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-            floatFromBits(0xffc00000u), floatFromBits(0x7fc12345u),
-            floatFromBits(0xff812345u), // signalling NaN
-            FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, -0.0f };
+                                       -std::numeric_limits<float>::infinity(),
+                                       std::numeric_limits<float>::quiet_NaN(),
+                                       floatFromBits(0xffc00000u),
+                                       floatFromBits(0x7fc12345u),
+                                       floatFromBits(0xff812345u), // signalling NaN
+                                       FLT_MAX,
+                                       -FLT_MAX,
+                                       FLT_TRUE_MIN,
+                                       -0.0f };
         return fixed[random() % 10];
     }
     if (kind < 30)
@@ -187,7 +191,7 @@ inline FrameSet randomSet(std::mt19937 &random, int count, int concepts, int spe
     FrameSet set;
     for (int i = 0; i < count; ++i) {
         set.push_back(makeFrame(concepts, QStringLiteral("f%1").arg(i),
-            [&](int) { return randomCell(random, specials); }));
+                                [&](int) { return randomCell(random, specials); }));
     }
     return set;
 }

@@ -1,8 +1,8 @@
 #include "distance/batch_distances.h"
 
 #include "app/general_exception.h"
-#include "distance/frame_sets.h"
 #include "distance/distance_functions.h"
+#include "distance/frame_sets.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
 
@@ -35,7 +35,7 @@ QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres)
             setBatchDistanceOptions(options);
             const QString where = describe(options, measure.name);
             for (const int c : centres) {
-                std::vector<float> actual = {42.0f};
+                std::vector<float> actual = { 42.0f };
                 distancesFromCentre(f, *frames[size_t(c)], frames, actual);
                 if (actual.size() != n)
                     return where + QStringLiteral(": wrong length");
@@ -44,7 +44,7 @@ QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres)
                 if (!difference.isEmpty())
                     return where + difference;
             }
-            std::vector<float> matrix = {42.0f};
+            std::vector<float> matrix = { 42.0f };
             pairwiseDistances(f, frames, matrix);
             if (matrix.size() != n * n)
                 return where + QStringLiteral(": wrong matrix size");
@@ -63,14 +63,14 @@ QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres)
             }
             if (!difference.isEmpty())
                 return where + difference;
-            for (const bool largest : {false, true}) {
+            for (const bool largest : { false, true }) {
                 const int actual = findMeanDistanceCentre(f, frames, largest);
                 if (actual != expected.centre(largest))
                     return where
-                        + QStringLiteral(": %1 search picks %2, expected %3")
-                              .arg(largest ? QStringLiteral("max") : QStringLiteral("min"))
-                              .arg(actual)
-                              .arg(expected.centre(largest));
+                           + QStringLiteral(": %1 search picks %2, expected %3")
+                                 .arg(largest ? QStringLiteral("max") : QStringLiteral("min"))
+                                 .arg(actual)
+                                 .arg(expected.centre(largest));
             }
         }
     }
@@ -89,7 +89,6 @@ float countingMeasure(const Frame &a, const Frame &b)
     ++countingCalls;
     return a.data()[0] - b.data()[0]; // not symmetric: must be called as given
 }
-
 
 } // namespace
 
@@ -119,16 +118,22 @@ void TestBatchDistances::matchesLiteral_data()
 
     // Cell (0, 1) differs by 16777216 and cell (1, 0) by 1: the running float
     // sum 16777216 + 1 rounds back to 16777216.
-    add("16777216 + 1", {makeFrame(2, "a", [](int) { return 0.0f; }),
-                         makeFrame(2, "b", [](int k) { return k == 1 ? 16777216.0f : k == 2 ? 1.0f : 0.0f; }),
-                         makeFrame(2, "c", [](int k) { return k == 2 ? 16777216.0f : k == 1 ? 1.0f : 0.0f; })});
-    add("no concepts", {makeFrame(0, "a", [](int) { return 0.0f; }),
-                        makeFrame(0, "b", [](int) { return 0.0f; })});
+    add("16777216 + 1",
+        { makeFrame(2, "a", [](int) { return 0.0f; }),
+          makeFrame(2, "b", [](int k) { return k == 1   ? 16777216.0f
+                                               : k == 2 ? 1.0f
+                                                        : 0.0f; }),
+          makeFrame(2, "c", [](int k) { return k == 2   ? 16777216.0f
+                                               : k == 1 ? 1.0f
+                                                        : 0.0f; }) });
+    add("no concepts", { makeFrame(0, "a", [](int) { return 0.0f; }),
+                         makeFrame(0, "b", [](int) { return 0.0f; }) });
     add("one concept", randomSet(random, 5, 1, 0));
     add("one concept with specials", randomSet(random, 9, 1, 40));
     add("two concepts", randomSet(random, 3, 2, 0));
     add("single frame", randomSet(random, 1, 4, 0));
-    add("all frames equal", FrameSet(20, makeFrame(5, "same", [](int k) { return float(k % 7) * 0.1f; })));
+    add("all frames equal",
+        FrameSet(20, makeFrame(5, "same", [](int k) { return float(k % 7) * 0.1f; })));
     add("ties: two pairs of copies", [&] {
         FrameSet set = randomSet(random, 2, 3, 0);
         set.push_back(set[0]);
@@ -136,13 +141,21 @@ void TestBatchDistances::matchesLiteral_data()
         return set;
     }());
     add("NaN, infinities, subnormals", randomSet(random, 11, 6, 15));
-    add("NaN payloads", {makeFrame(3, "a", [](int k) { return k == 4 ? floatFromBits(0x7fc00001u) : 1.0f; }),
-                         makeFrame(3, "b", [](int k) { return k == 4 ? floatFromBits(0xffc00002u) : k == 5 ? floatFromBits(0x7f800003u) : 2.0f; }),
-                         makeFrame(3, "c", [](int k) { return k == 0 ? std::numeric_limits<float>::infinity() : 0.0f; })});
-    add("infinite sums", {makeFrame(2, "a", [](int) { return FLT_MAX; }),
-                          makeFrame(2, "b", [](int) { return -FLT_MAX; }),
-                          makeFrame(2, "c", [](int) { return 0.0f; })});
-    for (const int count : {7, 9, 31, 33, 65}) {
+    add("NaN payloads",
+        { makeFrame(3, "a", [](int k) { return k == 4 ? floatFromBits(0x7fc00001u) : 1.0f; }),
+          makeFrame(3, "b",
+                    [](int k) {
+                        return k == 4   ? floatFromBits(0xffc00002u)
+                               : k == 5 ? floatFromBits(0x7f800003u)
+                                        : 2.0f;
+                    }),
+          makeFrame(3, "c", [](int k) {
+              return k == 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+          }) });
+    add("infinite sums", { makeFrame(2, "a", [](int) { return FLT_MAX; }),
+                           makeFrame(2, "b", [](int) { return -FLT_MAX; }),
+                           makeFrame(2, "c", [](int) { return 0.0f; }) });
+    for (const int count : { 7, 9, 31, 33, 65 }) {
         const QByteArray name = QByteArray::number(count) + " frames";
         add(name.constData(), randomSet(random, count, 3 + count % 5, 0));
     }
@@ -153,7 +166,7 @@ void TestBatchDistances::matchesLiteral()
 {
     QFETCH(std::shared_ptr<FrameSet>, set);
     const int last = int(set->size()) - 1;
-    const QString difference = compareWithLiteral(*set, {0, last / 2, last});
+    const QString difference = compareWithLiteral(*set, { 0, last / 2, last });
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -162,7 +175,7 @@ void TestBatchDistances::searchKeepsBestRoundedToFloat()
     // Means 5000014.000001073 (frames 0 and 1) and 5000014 (frame 3): the
     // best is stored as float(5000014.000001073) = 5000014, which frame 3 does
     // not beat, although its mean is smaller in double.
-    const float values[] = {1.0000030994415283f, 1.0000073909759521f, 10000058.0f, 10000000.0f};
+    const float values[] = { 1.0000030994415283f, 1.0000073909759521f, 10000058.0f, 10000000.0f };
     FrameSet set;
     for (const float v : values)
         set.push_back(makeFrame(1, "x", [v](int) { return v; }));
@@ -190,7 +203,8 @@ void TestBatchDistances::incompatibleFramesRaiseLikeTheLiteralLoop()
             for (const Frame *frame : frames)
                 expected.push_back(f(*frames[5], *frame));
         });
-        QVERIFY(expectedMessage.contains(QLatin1String("Frames [f5] and [wide] are not compatible")));
+        QVERIFY(
+            expectedMessage.contains(QLatin1String("Frames [f5] and [wide] are not compatible")));
         std::vector<float> actual;
         QCOMPARE(raisedMessage([&] { distancesFromCentre(f, *frames[5], frames, actual); }),
                  expectedMessage);
@@ -198,7 +212,8 @@ void TestBatchDistances::incompatibleFramesRaiseLikeTheLiteralLoop()
         for (size_t j = 0; j < actual.size(); ++j)
             QCOMPARE(bitsOf(actual[j]), bitsOf(expected[j]));
 
-        const QString searchMessage = raisedMessage([&] { findMeanDistanceCentreLiteral(f, frames, true); });
+        const QString searchMessage =
+            raisedMessage([&] { findMeanDistanceCentreLiteral(f, frames, true); });
         QVERIFY(searchMessage.contains(QLatin1String("Frames [f0] and [wide]")));
         QCOMPARE(raisedMessage([&] { findMeanDistanceCentre(f, frames, true); }), searchMessage);
     }
@@ -221,7 +236,7 @@ void TestBatchDistances::unknownMeasureIsCalledLiterally()
     for (size_t j = 0; j < frames.size(); ++j)
         QCOMPARE(bitsOf(actual[j]), bitsOf(simpleTwice(*frames[2], *frames[j])));
 
-    for (const bool largest : {false, true}) {
+    for (const bool largest : { false, true }) {
         countingCalls = 0;
         const int expected = findMeanDistanceCentreLiteral(countingMeasure, frames, largest);
         const int expectedCalls = countingCalls;
@@ -235,7 +250,7 @@ void TestBatchDistances::emptyList()
 {
     const std::vector<Frame *> none;
     QCOMPARE(findMeanDistanceCentre(simpleDistance, none, false), -1);
-    std::vector<float> out = {1.0f};
+    std::vector<float> out = { 1.0f };
     Frame centre;
     distancesFromCentre(simpleDistance, centre, none, out);
     QVERIFY(out.empty());
@@ -255,7 +270,7 @@ void TestBatchDistances::randomDifferential()
         const int specials = random() % 4 == 0 ? int(random() % 10) : 0;
         const FrameSet set = randomSet(random, count, concepts, specials);
         const QString difference =
-            compareWithLiteral(set, {int(random() % std::uint32_t(count))});
+            compareWithLiteral(set, { int(random() % std::uint32_t(count)) });
         if (!difference.isEmpty())
             QFAIL(qPrintable(QStringLiteral("round %1 (%2 frames of %3 concepts): %4")
                                  .arg(round)
@@ -299,7 +314,8 @@ void TestBatchDistances::kernelFollowsTheFunctionNotItsName()
     QCOMPARE(countingCalls, replaced ? int(frames.size()) : 0);
     for (size_t j = 0; j < frames.size(); ++j)
         QCOMPARE(bitsOf(actual[j]), bitsOf(f(*frames[1], *frames[j])));
-    QCOMPARE(findMeanDistanceCentre(f, frames, true), findMeanDistanceCentreLiteral(f, frames, true));
+    QCOMPARE(findMeanDistanceCentre(f, frames, true),
+             findMeanDistanceCentreLiteral(f, frames, true));
     registerDistanceFunctions();
 }
 

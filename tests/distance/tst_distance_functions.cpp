@@ -58,9 +58,9 @@ void TestDistanceFunctions::listsNamesInKeyOrder()
 {
     std::vector<QString> names { QStringLiteral("kept") };
     listDistanceFunctions(names);
-    QCOMPARE(names, (std::vector<QString> { QStringLiteral("kept"), QStringLiteral("Population Stdev"),
-                                            QStringLiteral("Sample Stdev"),
-                                            QStringLiteral("Simple Distance") }));
+    QCOMPARE(names, (std::vector<QString> {
+                        QStringLiteral("kept"), QStringLiteral("Population Stdev"),
+                        QStringLiteral("Sample Stdev"), QStringLiteral("Simple Distance") }));
 }
 
 void TestDistanceFunctions::findsOnlyExactNames_data()
@@ -107,7 +107,8 @@ void TestDistanceFunctions::knownValues_data()
     const std::vector<float> b2 { 0, 1, 1, 0 };
     QTest::newRow("simple: sum of |a - b|") << "Simple Distance" << 2 << a2 << b2 << 4.0f;
     QTest::newRow("population: sqrt(4 / 4)") << "Population Stdev" << 2 << a2 << b2 << 1.0f;
-    QTest::newRow("sample: sqrt(4 / 3)") << "Sample Stdev" << 2 << a2 << b2 << std::sqrt(4.0f / 3.0f);
+    QTest::newRow("sample: sqrt(4 / 3)")
+        << "Sample Stdev" << 2 << a2 << b2 << std::sqrt(4.0f / 3.0f);
 
     // One concept: the single cell is the diagonal.
     const std::vector<float> one { 0 };
@@ -136,11 +137,13 @@ void TestDistanceFunctions::knownValues()
     QFETCH(float, expected);
     const DistanceFunction f = findDistanceFunction(measure);
     QVERIFY(f);
-    const float result = f(makeFrame(n, a, QStringLiteral("a")), makeFrame(n, b, QStringLiteral("b")));
+    const float result =
+        f(makeFrame(n, a, QStringLiteral("a")), makeFrame(n, b, QStringLiteral("b")));
     if (std::isnan(expected))
         QVERIFY2(std::isnan(result), qPrintable(QString::number(result)));
     else
-        QVERIFY2(sameBits(result, expected), qPrintable(QStringLiteral("%1 != %2").arg(result).arg(expected)));
+        QVERIFY2(sameBits(result, expected),
+                 qPrintable(QStringLiteral("%1 != %2").arg(result).arg(expected)));
 }
 
 void TestDistanceFunctions::frameAgainstItselfIsZero_data()
@@ -154,7 +157,8 @@ void TestDistanceFunctions::frameAgainstItselfIsZero_data()
 void TestDistanceFunctions::frameAgainstItselfIsZero()
 {
     QFETCH(QString, measure);
-    const Frame frame = makeFrame(3, { 0, -4.5f, 1e30f, 7, 0, 1e-30f, -2, 3, 0 }, QStringLiteral("self"));
+    const Frame frame =
+        makeFrame(3, { 0, -4.5f, 1e30f, 7, 0, 1e-30f, -2, 3, 0 }, QStringLiteral("self"));
     QCOMPARE(findDistanceFunction(measure)(frame, frame), 0.0f);
 }
 
@@ -174,8 +178,8 @@ void TestDistanceFunctions::incompatibleFramesRaiseNamingTheReferenceFirst()
     } catch (const GeneralException &e) {
         message = QString::fromUtf8(e.message());
     }
-    QVERIFY2(message.contains(QRegularExpression(
-                 QStringLiteral("^frame - \\d+ : Frames \\[three.csv\\] and \\[two.csv\\] are not compatible$"))),
+    QVERIFY2(message.contains(QRegularExpression(QStringLiteral(
+                 "^frame - \\d+ : Frames \\[three.csv\\] and \\[two.csv\\] are not compatible$"))),
              qPrintable(message));
 }
 

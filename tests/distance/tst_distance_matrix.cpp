@@ -30,7 +30,8 @@ float countingMeasure(const Frame &a, const Frame &b)
 }
 
 // Restores the default bound and batch options when a test ends, passed or not.
-struct DefaultsGuard {
+struct DefaultsGuard
+{
     ~DefaultsGuard()
     {
         DistanceMatrix::setByteBound(DistanceMatrix::defaultByteBound);
@@ -71,8 +72,8 @@ QString compareMatrix(DistanceMatrix &matrix, const LiteralResults &expected, bo
         if (values->size() != n * n)
             return QStringLiteral(": %1 values").arg(values->size());
         for (size_t i = 0; i < n; ++i) {
-            difference
-                = expected.compareRow(i, values->data() + i * n, QStringLiteral("values row"));
+            difference =
+                expected.compareRow(i, values->data() + i * n, QStringLiteral("values row"));
             if (!difference.isEmpty())
                 return difference;
         }
@@ -91,7 +92,8 @@ QString compareMatrix(DistanceMatrix &matrix, const LiteralResults &expected, bo
 
 } // namespace
 
-class TestDistanceMatrix : public QObject {
+class TestDistanceMatrix : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -122,10 +124,12 @@ void TestDistanceMatrix::matchesLiteral_data()
         set.push_back(makeFrame(3, "b", [](int k) {
             return k == 4 ? floatFromBits(0xffc00002u) : k == 5 ? floatFromBits(0x7f800003u) : 2.0f;
         }));
-        set.push_back(makeFrame(
-            3, "c", [](int k) { return k == 0 ? std::numeric_limits<float>::infinity() : 0.0f; }));
-        set.push_back(makeFrame(3, "d",
-            [](int k) { return k == 0 ? -std::numeric_limits<float>::infinity() : -0.0f; }));
+        set.push_back(makeFrame(3, "c", [](int k) {
+            return k == 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+        }));
+        set.push_back(makeFrame(3, "d", [](int k) {
+            return k == 0 ? -std::numeric_limits<float>::infinity() : -0.0f;
+        }));
         set.push_back(makeFrame(3, "e", [](int) { return 0.0f; }));
         return set;
     }());
@@ -160,8 +164,8 @@ void TestDistanceMatrix::matchesLiteral()
             DistanceMatrix matrix;
             matrix.setInput(measure.function, frames);
             const QString difference = compareMatrix(matrix, expected, kept);
-            QVERIFY2(
-                difference.isEmpty(), qPrintable(describe(options, measure.name) + difference));
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(describe(options, measure.name) + difference));
         }
     }
     // Any other function is called as given.
@@ -240,14 +244,16 @@ void TestDistanceMatrix::keptWhileFramesAndMeasureStay()
     // Another measure.
     before = batchPairsMeasured();
     matrix.setInput(sampleStdev, frames);
-    QCOMPARE(matrix.extremeMeanIndex(true), findMeanDistanceCentreLiteral(sampleStdev, frames, true));
+    QCOMPARE(matrix.extremeMeanIndex(true),
+             findMeanDistanceCentreLiteral(sampleStdev, frames, true));
     QCOMPARE(batchPairsMeasured() - before, pass);
 
     // The same frames in another order: the answers follow the new order.
     std::reverse(frames.begin(), frames.end());
     before = batchPairsMeasured();
     matrix.setInput(sampleStdev, frames);
-    QCOMPARE(matrix.extremeMeanIndex(true), findMeanDistanceCentreLiteral(sampleStdev, frames, true));
+    QCOMPARE(matrix.extremeMeanIndex(true),
+             findMeanDistanceCentreLiteral(sampleStdev, frames, true));
     QCOMPARE(batchPairsMeasured() - before, pass);
     QCOMPARE(bitsOf((*matrix.values())[1]), bitsOf(sampleStdev(*frames[0], *frames[1])));
 
@@ -290,8 +296,8 @@ void TestDistanceMatrix::incompatibleFramesRaiseAndKeepNothing()
     const std::vector<Frame *> frames = pointers(set);
 
     for (const BuiltinMeasure &measure : builtinMeasures()) {
-        const QString expected
-            = raisedMessage([&] { findMeanDistanceCentreLiteral(measure.function, frames, false); });
+        const QString expected =
+            raisedMessage([&] { findMeanDistanceCentreLiteral(measure.function, frames, false); });
         QVERIFY(expected.contains(QLatin1String("Frames [f0] and [wide] are not compatible")));
         DistanceMatrix matrix;
         matrix.setInput(measure.function, frames);

@@ -176,9 +176,9 @@ void TestResultFiles::shortestFloatTextReadsBackOverManyPatterns()
         const float back = convertFloatField(text.constData(), text.constData() + text.size(), &ok);
         if (!ok || !sameFloat(back, value))
             QFAIL(qPrintable(QStringLiteral("%1 (bits %2) reads back as %3")
-                                     .arg(QString::fromLatin1(text))
-                                     .arg(bitsOf(value), 8, 16, QLatin1Char('0'))
-                                     .arg(bitsOf(back), 8, 16, QLatin1Char('0'))));
+                                 .arg(QString::fromLatin1(text))
+                                 .arg(bitsOf(value), 8, 16, QLatin1Char('0'))
+                                 .arg(bitsOf(back), 8, 16, QLatin1Char('0'))));
         // Never longer than the shortest round trip text plus the reader's margin.
         QVERIFY2(text.size() <= 16, text.constData());
     }
@@ -194,7 +194,8 @@ void TestResultFiles::csvFieldQuotesOnlyWhenNeeded_data()
     QTest::newRow("line end") << "two\nlines" << QByteArray("\"two\nlines\"");
     QTest::newRow("leading space") << " x.csv" << QByteArray("\" x.csv\"");
     QTest::newRow("number-like") << "12" << QByteArray("12");
-    QTest::newRow("non-ASCII") << QStringLiteral("m\u00e4rz.csv") << QStringLiteral("m\u00e4rz.csv").toUtf8();
+    QTest::newRow("non-ASCII") << QStringLiteral("m\u00e4rz.csv")
+                               << QStringLiteral("m\u00e4rz.csv").toUtf8();
 }
 
 void TestResultFiles::csvFieldQuotesOnlyWhenNeeded()
@@ -206,9 +207,9 @@ void TestResultFiles::csvFieldQuotesOnlyWhenNeeded()
 
 void TestResultFiles::distancesCsvReadsBackBitForBit()
 {
-    const QStringList names = {QStringLiteral("plain.csv"), QStringLiteral("a,b.csv"),
-                               QStringLiteral("say \"hi\".csv"), QStringLiteral("two\nlines.csv"),
-                               QStringLiteral(" padded.csv"), QStringLiteral("plain.csv")};
+    const QStringList names = { QStringLiteral("plain.csv"),      QStringLiteral("a,b.csv"),
+                                QStringLiteral("say \"hi\".csv"), QStringLiteral("two\nlines.csv"),
+                                QStringLiteral(" padded.csv"),    QStringLiteral("plain.csv") };
     FrameSet set;
     for (int i = 0; i < names.size(); ++i)
         set.push_back(makeFrame(3, names[i], [i](int k) { return float(i * 7 + k) / 3.0f; }));
@@ -231,8 +232,8 @@ void TestResultFiles::distancesCsvReadsBackBitForBit()
     QVERIFY(!bytes.contains("-nan"));
     const auto rows = parseCsv(bytes);
     QCOMPARE(int(rows.size()), int(frames.size()) + 1);
-    QCOMPARE(rows[0], (std::vector<QString>{QStringLiteral("frame"), QStringLiteral("distance"),
-                                            QStringLiteral("mean_distance")}));
+    QCOMPARE(rows[0], (std::vector<QString> { QStringLiteral("frame"), QStringLiteral("distance"),
+                                              QStringLiteral("mean_distance") }));
     for (size_t i = 0; i < frames.size(); ++i) {
         const auto &row = rows[i + 1];
         QCOMPARE(int(row.size()), 3);
@@ -247,11 +248,12 @@ void TestResultFiles::distancesCsvReadsBackBitForBit()
 
 void TestResultFiles::distancesCsvRefusesListsOfOtherLengths()
 {
-    FrameSet set = {makeFrame(2, QStringLiteral("a"), [](int k) { return float(k); }),
-                    makeFrame(2, QStringLiteral("b"), [](int k) { return float(-k); })};
+    FrameSet set = { makeFrame(2, QStringLiteral("a"), [](int k) { return float(k); }),
+                     makeFrame(2, QStringLiteral("b"), [](int k) { return float(-k); }) };
     const QString path = dir->filePath(QStringLiteral("distances.csv"));
-    const QString message = raisedMessage(
-            [&] { writeDistancesCsv(path, pointers(set), {1.0f}, {1.0f, 2.0f}); });
+    const QString message = raisedMessage([&] {
+        writeDistancesCsv(path, pointers(set), { 1.0f }, { 1.0f, 2.0f });
+    });
     QCOMPARE(messageText(message, QStringLiteral("result_files")),
              QStringLiteral("[2] frames need as many distances and means, not [1] and [2]"));
     QVERIFY(!QFile::exists(path));
@@ -278,7 +280,8 @@ void TestResultFiles::matrixReadsBackBitForBit()
     std::normal_distribution<float> normal(0.0f, 3.0f);
     FrameSet set;
     for (int i = 0; i < 9; ++i)
-        set.push_back(makeFrame(5, QStringLiteral("f%1.csv").arg(i), [&](int) { return normal(random); }));
+        set.push_back(
+            makeFrame(5, QStringLiteral("f%1.csv").arg(i), [&](int) { return normal(random); }));
     set[4]->cell(1, 2) = quietNan; // its row and column of distances become NaN
     const std::vector<Frame *> frames = pointers(set);
     if (!kept)
@@ -300,7 +303,10 @@ void TestResultFiles::matrixReadsBackBitForBit()
             const float written = readBack(rows[i + 1][j + 1], &ok);
             if (!ok || !sameFloat(written, expected))
                 QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 written, %4 measured")
-                                         .arg(i).arg(j).arg(rows[i + 1][j + 1]).arg(expected)));
+                                     .arg(i)
+                                     .arg(j)
+                                     .arg(rows[i + 1][j + 1])
+                                     .arg(expected)));
         }
     }
     // And Corvane loads it, the frame names as the concepts.
@@ -319,13 +325,13 @@ void TestResultFiles::matrixLabelsAreDistinct()
 {
     // Two folders' files of one name, and a name that looks like a numbered copy.
     FrameSet set;
-    for (const char *name : {"a.csv", "a.csv (2)", "a.csv", "a.csv", "b.csv"})
+    for (const char *name : { "a.csv", "a.csv (2)", "a.csv", "a.csv", "b.csv" })
         set.push_back(makeFrame(2, QString::fromLatin1(name), [](int k) { return float(k); }));
     const std::vector<Frame *> frames = pointers(set);
     QCOMPARE(matrixLabels(frames),
-             (std::vector<QString>{QStringLiteral("a.csv"), QStringLiteral("a.csv (2)"),
-                                   QStringLiteral("a.csv (3)"), QStringLiteral("a.csv (4)"),
-                                   QStringLiteral("b.csv")}));
+             (std::vector<QString> { QStringLiteral("a.csv"), QStringLiteral("a.csv (2)"),
+                                     QStringLiteral("a.csv (3)"), QStringLiteral("a.csv (4)"),
+                                     QStringLiteral("b.csv") }));
     DistanceMatrix matrix;
     matrix.setInput(simpleDistance, frames);
     const QString path = dir->filePath(QStringLiteral("matrix.csv"));
@@ -340,17 +346,19 @@ void TestResultFiles::matrixOfIncompatibleFramesLeavesEarlierFile()
 {
     // Past the bound the rows are measured while the file is written: the
     // frames' problem arrives after the header is out, and must not reach the path.
-    FrameSet set = {makeFrame(2, QStringLiteral("a"), [](int k) { return float(k); }),
-                    makeFrame(3, QStringLiteral("b"), [](int k) { return float(k); })};
+    FrameSet set = { makeFrame(2, QStringLiteral("a"), [](int k) { return float(k); }),
+                     makeFrame(3, QStringLiteral("b"), [](int k) { return float(k); }) };
     DistanceMatrix::setByteBound(sizeof(float));
     DistanceMatrix matrix;
     matrix.setInput(simpleDistance, pointers(set));
     const QString path = dir->filePath(QStringLiteral("matrix.csv"));
     writeText(path, "earlier\n");
-    const QString message = raisedMessage([&] { writeDistanceMatrix(path, pointers(set), matrix); });
+    const QString message =
+        raisedMessage([&] { writeDistanceMatrix(path, pointers(set), matrix); });
     QCOMPARE(messageText(message), QStringLiteral("Frames [a] and [b] are not compatible"));
     QCOMPARE(readAll(path), QByteArray("earlier\n"));
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("matrix.csv")});
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files),
+             QStringList { QStringLiteral("matrix.csv") });
 }
 
 void TestResultFiles::differenceReadsBackBitForBit()
@@ -375,7 +383,8 @@ void TestResultFiles::differenceReadsBackBitForBit()
         QCOMPARE(back.conceptName(i), first->conceptName(i));
         for (int j = 0; j < 6; ++j) {
             const float expected = i == j ? 0.0f : first->cell(i, j) - second->cell(i, j);
-            QVERIFY2(sameFloat(back.cell(i, j), expected), qPrintable(QStringLiteral("(%1, %2)").arg(i).arg(j)));
+            QVERIFY2(sameFloat(back.cell(i, j), expected),
+                     qPrintable(QStringLiteral("(%1, %2)").arg(i).arg(j)));
         }
     }
     QVERIFY(std::isnan(back.cell(1, 0)));
@@ -405,12 +414,12 @@ void TestResultFiles::failedWriteRaisesAndKeepsWhatWasThere_data()
 void TestResultFiles::failedWriteRaisesAndKeepsWhatWasThere()
 {
     QFETCH(int, writer);
-    FrameSet set = {makeFrame(2, QStringLiteral("a"), [](int k) { return float(k); }),
-                    makeFrame(2, QStringLiteral("b"), [](int k) { return float(-k); })};
+    FrameSet set = { makeFrame(2, QStringLiteral("a"), [](int k) { return float(k); }),
+                     makeFrame(2, QStringLiteral("b"), [](int k) { return float(-k); }) };
     const std::vector<Frame *> frames = pointers(set);
     const auto write = [&](const QString &path) {
         if (writer == 0) {
-            writeDistancesCsv(path, frames, {0.0f, 1.0f}, {0.5f, 0.5f});
+            writeDistancesCsv(path, frames, { 0.0f, 1.0f }, { 0.5f, 0.5f });
         } else if (writer == 1) {
             DistanceMatrix matrix;
             matrix.setInput(simpleDistance, frames);
@@ -425,7 +434,8 @@ void TestResultFiles::failedWriteRaisesAndKeepsWhatWasThere()
     const QString directory = dir->filePath(QStringLiteral("taken"));
     QVERIFY(QDir().mkpath(directory + QStringLiteral("/inner")));
     QString message = raisedMessage([&] { write(directory); });
-    QVERIFY2(messageText(message, module).startsWith(QStringLiteral("Unable to ")), qPrintable(message));
+    QVERIFY2(messageText(message, module).startsWith(QStringLiteral("Unable to ")),
+             qPrintable(message));
     QVERIFY(messageText(message, module).contains(QLatin1Char('[') + directory + QLatin1Char(']')));
     QVERIFY(QFileInfo(directory).isDir());
     QVERIFY(QFileInfo::exists(directory + QStringLiteral("/inner")));

@@ -147,7 +147,6 @@ void TestFrame::cellByConceptNames()
     QCOMPARE(frame.cell(QStringLiteral("B"), QStringLiteral("C")), 12.0f);
     frame.cell(QStringLiteral("C"), QStringLiteral("A")) = 99.0f;
     QCOMPARE(frame.cell(2, 0), 99.0f);
-
 }
 
 void TestFrame::cellByConceptNamesReportsMissingName_data()
@@ -155,10 +154,18 @@ void TestFrame::cellByConceptNamesReportsMissingName_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("row missing") << "Z" << "A" << "Failed to find concept [Z]";
-    QTest::newRow("column missing") << "A" << "b" << "Failed to find concept [b]";
-    QTest::newRow("both missing: the row is reported") << "X%s" << "Y" << "Failed to find concept [X%s]";
-    QTest::newRow("case matters") << "a" << "A" << "Failed to find concept [a]";
+    QTest::newRow("row missing") << "Z"
+                                 << "A"
+                                 << "Failed to find concept [Z]";
+    QTest::newRow("column missing") << "A"
+                                    << "b"
+                                    << "Failed to find concept [b]";
+    QTest::newRow("both missing: the row is reported") << "X%s"
+                                                       << "Y"
+                                                       << "Failed to find concept [X%s]";
+    QTest::newRow("case matters") << "a"
+                                  << "A"
+                                  << "Failed to find concept [a]";
 }
 
 void TestFrame::cellByConceptNamesReportsMissingName()
@@ -325,14 +332,22 @@ void TestFrame::nextConceptName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty stays empty") << "" << "";
-    QTest::newRow("A") << "A" << "B";
-    QTest::newRow("Y") << "Y" << "Z";
-    QTest::newRow("Z carries") << "Z" << "AA";
-    QTest::newRow("AZ") << "AZ" << "BA";
-    QTest::newRow("BZ") << "BZ" << "CA";
-    QTest::newRow("ZZ") << "ZZ" << "AAA";
-    QTest::newRow("AZZ") << "AZZ" << "BAA";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
+    QTest::newRow("A") << "A"
+                       << "B";
+    QTest::newRow("Y") << "Y"
+                       << "Z";
+    QTest::newRow("Z carries") << "Z"
+                               << "AA";
+    QTest::newRow("AZ") << "AZ"
+                        << "BA";
+    QTest::newRow("BZ") << "BZ"
+                        << "CA";
+    QTest::newRow("ZZ") << "ZZ"
+                        << "AAA";
+    QTest::newRow("AZZ") << "AZZ"
+                         << "BAA";
 }
 
 void TestFrame::nextConceptName()

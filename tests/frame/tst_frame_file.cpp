@@ -10,7 +10,6 @@
 #include <cmath>
 #include <vector>
 
-
 namespace {
 
 std::vector<float> cellsOf(const Frame &frame)
@@ -88,17 +87,18 @@ void TestFrameFile::loadsValidFiles_data()
     QTest::newRow("no final line end") << QByteArray("0,1,2\n1,0,3\n2,3,0") << 3 << three;
     QTest::newRow("blank and white-space lines anywhere")
         << QByteArray("\n \n0,1,2\n\t\n1,0,3\n   \n2,3,0\n\n \t \n") << 3 << three;
-    QTest::newRow("diagonal forced to 0") << QByteArray("5,1\n1,5\n") << 2
-                                          << std::vector<float> { 0, 1, 1, 0 };
-    QTest::newRow("white space around numbers") << QByteArray("0 , 1.5\n-2e3 , 0\n") << 2
-                                                << std::vector<float> { 0, 1.5f, -2000, 0 };
-    QTest::newRow("signs, exponents, bare points") << QByteArray("0,+.5,1.\n-1E-2,0,7e+1\n3,2.5e0,9\n")
-                                                   << 3 << std::vector<float> { 0, 0.5f, 1, -0.01f, 0, 70, 3, 2.5f, 0 };
-    QTest::newRow("1e38 is in range") << QByteArray("0,1e38\n-1e38,0\n") << 2
-                                      << std::vector<float> { 0, 1e38f, -1e38f, 0 };
+    QTest::newRow("diagonal forced to 0")
+        << QByteArray("5,1\n1,5\n") << 2 << std::vector<float> { 0, 1, 1, 0 };
+    QTest::newRow("white space around numbers")
+        << QByteArray("0 , 1.5\n-2e3 , 0\n") << 2 << std::vector<float> { 0, 1.5f, -2000, 0 };
+    QTest::newRow("signs, exponents, bare points")
+        << QByteArray("0,+.5,1.\n-1E-2,0,7e+1\n3,2.5e0,9\n") << 3
+        << std::vector<float> { 0, 0.5f, 1, -0.01f, 0, 70, 3, 2.5f, 0 };
+    QTest::newRow("1e38 is in range")
+        << QByteArray("0,1e38\n-1e38,0\n") << 2 << std::vector<float> { 0, 1e38f, -1e38f, 0 };
     QTest::newRow("one concept") << QByteArray("42\n") << 1 << std::vector<float> { 0 };
-    QTest::newRow("rounded once through double") << QByteArray("0,0.1\n0.30000001192092896,0\n") << 2
-                                                 << std::vector<float> { 0, 0.1f, 0.3f, 0 };
+    QTest::newRow("rounded once through double") << QByteArray("0,0.1\n0.30000001192092896,0\n")
+                                                 << 2 << std::vector<float> { 0, 0.1f, 0.3f, 0 };
 }
 
 void TestFrameFile::loadsValidFiles()
@@ -135,18 +135,25 @@ void TestFrameFile::rejectsInvalidFiles_data()
 
     const QString count = QStringLiteral("Line [%1] has invalid concept count");
     const QString value = QStringLiteral("value at line [%1] index [%2] isn't a valid float");
-    QTest::newRow("comma at the end adds a field") << QByteArray("1,2,3,\n4,5,6\n7,8,9\n") << count.arg(1);
+    QTest::newRow("comma at the end adds a field")
+        << QByteArray("1,2,3,\n4,5,6\n7,8,9\n") << count.arg(1);
     QTest::newRow("empty field") << QByteArray("0,1,2\n1,,3\n2,3,0\n") << value.arg(2).arg(2);
     QTest::newRow("word") << QByteArray("0,1,2\n1,x,3\n2,3,0\n") << value.arg(2).arg(2);
     QTest::newRow("1e39 is out of range") << QByteArray("0,1e39\n1,0\n") << value.arg(1).arg(2);
     QTest::newRow("-1e39 is out of range") << QByteArray("0,1\n-1e39,0\n") << value.arg(2).arg(1);
     QTest::newRow("too many fields everywhere") << QByteArray("1,2,3\n4,5,6\n") << count.arg(1);
-    QTest::newRow("too few fields on a later line") << QByteArray("1,2,3\n4,5,6\n7,8\n") << count.arg(3);
-    QTest::newRow("blank lines are not counted") << QByteArray("\n\n0,1,zz\n1,0,2\n2,1,0\n") << value.arg(1).arg(3);
-    QTest::newRow("bad value before bad count") << QByteArray("0,?\n1,2,3\n") << value.arg(1).arg(2);
-    QTest::newRow("diagonal must still be a number") << QByteArray("x,1\n1,0\n") << value.arg(1).arg(1);
-    // (A first line of no number at all would make a labelled file: one number here keeps it plain.)
-    QTest::newRow("decimal comma is a field separator") << QByteArray("0;1,2\n1,0\n") << value.arg(1).arg(1);
+    QTest::newRow("too few fields on a later line")
+        << QByteArray("1,2,3\n4,5,6\n7,8\n") << count.arg(3);
+    QTest::newRow("blank lines are not counted")
+        << QByteArray("\n\n0,1,zz\n1,0,2\n2,1,0\n") << value.arg(1).arg(3);
+    QTest::newRow("bad value before bad count")
+        << QByteArray("0,?\n1,2,3\n") << value.arg(1).arg(2);
+    QTest::newRow("diagonal must still be a number")
+        << QByteArray("x,1\n1,0\n") << value.arg(1).arg(1);
+    // (A first line of no number at all would make a labelled file: one number here keeps it
+    // plain.)
+    QTest::newRow("decimal comma is a field separator")
+        << QByteArray("0;1,2\n1,0\n") << value.arg(1).arg(1);
     QTest::newRow("lone CR does not end a line") << QByteArray("0,1\r1,0\r") << count.arg(1);
     QTest::newRow("percent in a field") << QByteArray("0,%s\n1,0\n") << value.arg(1).arg(2);
 }
@@ -163,7 +170,8 @@ void TestFrameFile::rejectsInvalidFiles()
 void TestFrameFile::rejectsTrailingCommaFixture()
 {
     Frame frame;
-    QCOMPARE(messageText(raisedMessage([&] { frame.load(QStringLiteral(CORVANE_TEST_DATA "/trailing_comma.csv")); })),
+    QCOMPARE(messageText(raisedMessage(
+                 [&] { frame.load(QStringLiteral(CORVANE_TEST_DATA "/trailing_comma.csv")); })),
              QStringLiteral("Line [1] has invalid concept count"));
 }
 
@@ -171,9 +179,12 @@ void TestFrameFile::nameIsLastSlashPart_data()
 {
     QTest::addColumn<QString>("relative"); // below the temporary directory
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain file") << "week1.txt" << "week1.txt";
-    QTest::newRow("backslash is no separator") << "a\\b.csv" << "a\\b.csv";
-    QTest::newRow("percent kept") << "100%.csv" << "100%.csv";
+    QTest::newRow("plain file") << "week1.txt"
+                                << "week1.txt";
+    QTest::newRow("backslash is no separator") << "a\\b.csv"
+                                               << "a\\b.csv";
+    QTest::newRow("percent kept") << "100%.csv"
+                                  << "100%.csv";
 }
 
 void TestFrameFile::nameIsLastSlashPart()
@@ -288,7 +299,8 @@ void TestFrameFile::fileTooLargeForMemoryIsReported()
     const QByteArray vm = status.readAll();
     const qsizetype at = vm.indexOf("VmSize:");
     QVERIFY(at >= 0);
-    const qint64 usedKb = vm.mid(at + 7, vm.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toLongLong();
+    const qint64 usedKb =
+        vm.mid(at + 7, vm.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toLongLong();
     QVERIFY(usedKb > 0);
 
     rlimit previous;
@@ -339,7 +351,8 @@ void TestFrameFile::savesNumbersInShortestSixDigitForm_data()
 {
     QTest::addColumn<float>("value");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("rounded to six digits, exponent form") << 1234567.0f << QByteArray("1.23457e+06");
+    QTest::newRow("rounded to six digits, exponent form")
+        << 1234567.0f << QByteArray("1.23457e+06");
     QTest::newRow("exponent -4 stays plain") << 0.0001f << QByteArray("0.0001");
     QTest::newRow("exponent -5 switches") << 0.00001f << QByteArray("1e-05");
     QTest::newRow("exponent 5 stays plain") << 123456.0f << QByteArray("123456");

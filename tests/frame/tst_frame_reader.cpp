@@ -31,7 +31,8 @@ QString compareField(const QByteArray &field)
     bool expectedOk = false;
     const float expected = QString::fromLatin1(field).toFloat(&expectedOk);
     bool ok = !expectedOk;
-    const float actual = convertFloatField(field.constData(), field.constData() + field.size(), &ok);
+    const float actual =
+        convertFloatField(field.constData(), field.constData() + field.size(), &ok);
     if (ok != expectedOk)
         return QStringLiteral("accepted %1, expected %2").arg(ok).arg(expectedOk);
     if (ok && floatBits(actual) != floatBits(expected))
@@ -54,7 +55,7 @@ public:
 
     QByteArray blanks()
     {
-        static const char set[] = {' ', '\t', '\r', '\v', '\f'};
+        static const char set[] = { ' ', '\t', '\r', '\v', '\f' };
         QByteArray text;
         for (int count = below(4) == 0 ? below(3) + 1 : 0; count > 0; --count)
             text += set[below(5)];
@@ -74,9 +75,14 @@ public:
     // edges of the float range.
     QByteArray printedNumber()
     {
-        static const double edges[] = {double(FLT_MAX), double(FLT_MIN), double(FLT_TRUE_MIN),
-                                       3.4028235677973366e38, 7.006492321624086e-46,
-                                       16777216.0, 1.0, 0.1};
+        static const double edges[] = { double(FLT_MAX),
+                                        double(FLT_MIN),
+                                        double(FLT_TRUE_MIN),
+                                        3.4028235677973366e38,
+                                        7.006492321624086e-46,
+                                        16777216.0,
+                                        1.0,
+                                        0.1 };
         double value;
         switch (below(4)) {
         case 0: {
@@ -100,7 +106,8 @@ public:
         }
         if (below(2))
             value = -value;
-        static const char *const formats[] = {"%.9g", "%.17g", "%.6g", "%.25e", "%.3e", "%f", "%.40f"};
+        static const char *const formats[] = { "%.9g", "%.17g", "%.6g", "%.25e",
+                                               "%.3e", "%f",    "%.40f" };
         char buffer[512];
         std::snprintf(buffer, sizeof buffer, formats[below(7)], value);
         return QByteArray(buffer);
@@ -146,8 +153,9 @@ public:
         else if (kind < 9)
             text += noise();
         else {
-            static const char *const words[] = {"nan", "NaN", "-nan", "inf", "-inf", "+inf",
-                                                "Infinity", "1e39", "-1e39", "1e-46", "0e-999"};
+            static const char *const words[] = { "nan",   "NaN",   "-nan",     "inf",
+                                                 "-inf",  "+inf",  "Infinity", "1e39",
+                                                 "-1e39", "1e-46", "0e-999" };
             text += words[below(11)];
         }
         if (below(20) == 0) {
@@ -155,9 +163,17 @@ public:
             const int at = below(int(text.size()) + 1);
             const char c = "0.e-+ x"[below(7)];
             switch (below(3)) {
-            case 0: text.insert(at, c); break;
-            case 1: if (at < text.size()) text.remove(at, 1); break;
-            default: if (at < text.size()) text[at] = c; break;
+            case 0:
+                text.insert(at, c);
+                break;
+            case 1:
+                if (at < text.size())
+                    text.remove(at, 1);
+                break;
+            default:
+                if (at < text.size())
+                    text[at] = c;
+                break;
             }
         }
         text += blanks();
@@ -167,11 +183,16 @@ public:
     QByteArray lineEnd()
     {
         switch (below(8)) {
-        case 0: return "\r\n";
-        case 1: return "\r";
-        case 2: return "\n \t\n";
-        case 3: return "\r\r\n";
-        default: return "\n";
+        case 0:
+            return "\r\n";
+        case 1:
+            return "\r";
+        case 2:
+            return "\n \t\n";
+        case 3:
+            return "\r\r\n";
+        default:
+            return "\n";
         }
     }
 
@@ -196,10 +217,11 @@ public:
                 text += lineEnd();
         }
         if (below(12) == 0 && !text.isEmpty()) {
-            static const char *const oddBytes[] = {"\xef\xbb\xbf", "\0", "\x01", "\x7f",
-                                                   "\xa0", "\xc3\xa9", "\xff\xfe"};
+            static const char *const oddBytes[] = { "\xef\xbb\xbf", "\0",       "\x01",    "\x7f",
+                                                    "\xa0",         "\xc3\xa9", "\xff\xfe" };
             const char *odd = oddBytes[below(7)];
-            text.insert(below(int(text.size()) + 1), QByteArray(odd, odd[0] ? int(std::strlen(odd)) : 1));
+            text.insert(below(int(text.size()) + 1),
+                        QByteArray(odd, odd[0] ? int(std::strlen(odd)) : 1));
         }
         return text;
     }
@@ -227,22 +249,100 @@ private slots:
 void TestFrameReader::fieldsMatchToFloat_data()
 {
     QTest::addColumn<QByteArray>("field");
-    const char *const fields[] = {
-        "1", " 1 ", "\t1\v", "\f1\r", "+1", "-1", "+-1", "--1", "1.", ".5", ".", "-.", "1e",
-        "1e+", "1e-", "e5", "1e5", "1E5", "1.e5", ".e5", "1.5E-3", "007", "-00.000", "0x10",
-        "1e39", "-1e39", "1e38", "3.4028235e38", "3.40282346e38", "3.4028234663852886e38",
-        "3.4028235677973366e38", "3.40282356779733661637e38", "-3.4028235677973362e38",
-        "1e-45", "7e-46", "7.006492321624086e-46", "7.006492321624087e-46", "7.1e-46",
-        "1e-46", "1e-310", "1e-400", "0e-400", "0e99999", "-0", "-0.0e5", "1.17549435e-38",
-        "1.1754942e-38", "2.5e-45", "16777217", "16777216.5", "0.1", "0.30000000000000004",
-        "9007199254740993", "9007199254740993e-10", "123456789012345678901234567890",
-        "0.000000000000000000000000000000000000000000000000001e50",
-        "00000000000000000000000000001.5", "1e0000000000000000000005", "1e-99999999999999",
-        "1e+2147483648", "1e-2147483649", "4.9406564584124654e-324", "2.4703282292062328e-324",
-        "1.00000005960464477539062500001", "1.000000059604644775390625",
-        "1.0000000596046447753906249999", "nan", "NaN", "-nan", "+nan", "inf", "-inf", "+inf",
-        "INF", "infinity", "1 2", "- 1", "1 .5", "", " ", "\r", "1,5", "1_0", "1d5", "1f",
-        "1e5.5", "1..2", "++1", "\xa0""1", "1\x85", "\x31\x00", "1\n", "\n1"};
+    const char *const fields[] = { "1",
+                                   " 1 ",
+                                   "\t1\v",
+                                   "\f1\r",
+                                   "+1",
+                                   "-1",
+                                   "+-1",
+                                   "--1",
+                                   "1.",
+                                   ".5",
+                                   ".",
+                                   "-.",
+                                   "1e",
+                                   "1e+",
+                                   "1e-",
+                                   "e5",
+                                   "1e5",
+                                   "1E5",
+                                   "1.e5",
+                                   ".e5",
+                                   "1.5E-3",
+                                   "007",
+                                   "-00.000",
+                                   "0x10",
+                                   "1e39",
+                                   "-1e39",
+                                   "1e38",
+                                   "3.4028235e38",
+                                   "3.40282346e38",
+                                   "3.4028234663852886e38",
+                                   "3.4028235677973366e38",
+                                   "3.40282356779733661637e38",
+                                   "-3.4028235677973362e38",
+                                   "1e-45",
+                                   "7e-46",
+                                   "7.006492321624086e-46",
+                                   "7.006492321624087e-46",
+                                   "7.1e-46",
+                                   "1e-46",
+                                   "1e-310",
+                                   "1e-400",
+                                   "0e-400",
+                                   "0e99999",
+                                   "-0",
+                                   "-0.0e5",
+                                   "1.17549435e-38",
+                                   "1.1754942e-38",
+                                   "2.5e-45",
+                                   "16777217",
+                                   "16777216.5",
+                                   "0.1",
+                                   "0.30000000000000004",
+                                   "9007199254740993",
+                                   "9007199254740993e-10",
+                                   "123456789012345678901234567890",
+                                   "0.000000000000000000000000000000000000000000000000001e50",
+                                   "00000000000000000000000000001.5",
+                                   "1e0000000000000000000005",
+                                   "1e-99999999999999",
+                                   "1e+2147483648",
+                                   "1e-2147483649",
+                                   "4.9406564584124654e-324",
+                                   "2.4703282292062328e-324",
+                                   "1.00000005960464477539062500001",
+                                   "1.000000059604644775390625",
+                                   "1.0000000596046447753906249999",
+                                   "nan",
+                                   "NaN",
+                                   "-nan",
+                                   "+nan",
+                                   "inf",
+                                   "-inf",
+                                   "+inf",
+                                   "INF",
+                                   "infinity",
+                                   "1 2",
+                                   "- 1",
+                                   "1 .5",
+                                   "",
+                                   " ",
+                                   "\r",
+                                   "1,5",
+                                   "1_0",
+                                   "1d5",
+                                   "1f",
+                                   "1e5.5",
+                                   "1..2",
+                                   "++1",
+                                   "\xa0"
+                                   "1",
+                                   "1\x85",
+                                   "\x31\x00",
+                                   "1\n",
+                                   "\n1" };
     for (const char *field : fields) {
         const QByteArray bytes(field);
         QTest::newRow(printableBytes(bytes).constData()) << bytes;
@@ -289,12 +389,20 @@ void TestFrameReader::filesMatchReference_data()
     QTest::newRow("blank file") << QByteArray(" \n\r\n\t");
     QTest::newRow("single comma") << QByteArray(",");
     QTest::newRow("single number") << QByteArray("42");
-    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xef\xbb\xbf" "0,1\n1,0\n");
-    QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xff\xfe" "0\0,\0001\0\n\0" "1\0,\0" "0\0", 16);
-    QTest::newRow("no-break space") << QByteArray("0,\xc2\xa0" "1\n1,0\n");
-    QTest::newRow("Latin-1 byte") << QByteArray("0,\xa0" "1\n1,0\n");
+    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xef\xbb\xbf"
+                                                         "0,1\n1,0\n");
+    QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xff\xfe"
+                                                          "0\0,\0001\0\n\0"
+                                                          "1\0,\0"
+                                                          "0\0",
+                                                          16);
+    QTest::newRow("no-break space") << QByteArray("0,\xc2\xa0"
+                                                  "1\n1,0\n");
+    QTest::newRow("Latin-1 byte") << QByteArray("0,\xa0"
+                                                "1\n1,0\n");
     QTest::newRow("NUL byte") << QByteArray("0,1\0\n1,0\n", 9);
-    QTest::newRow("control byte") << QByteArray("0,\x01" "1\n1,0\n");
+    QTest::newRow("control byte") << QByteArray("0,\x01"
+                                                "1\n1,0\n");
     QTest::newRow("DEL byte") << QByteArray("0,1\x7f\n1,0\n");
     QTest::newRow("next line character") << QByteArray("0,1\xc2\x85\n1,0\n");
 
@@ -343,18 +451,15 @@ void TestFrameReader::filesMatchReference_data()
     const qsizetype late = large.size() * 3 / 4;
     const qsizetype lateField = large.indexOf(',', late) + 1;
     QTest::newRow("large") << large;
-    QTest::newRow("large, bad value late")
-        << QByteArray(large).replace(lateField, 1, "x");
+    QTest::newRow("large, bad value late") << QByteArray(large).replace(lateField, 1, "x");
     QTest::newRow("large, two bad values") << QByteArray(large)
                                                   .replace(lateField, 1, "x")
                                                   .replace(large.indexOf(',', 1000) + 1, 1, "y");
-    QTest::newRow("large, extra field late")
-        << QByteArray(large).insert(lateField, "1,");
+    QTest::newRow("large, extra field late") << QByteArray(large).insert(lateField, "1,");
     QTest::newRow("large, missing line late")
         << QByteArray(large).remove(late, large.indexOf('\n', late) + 1 - late);
     QTest::newRow("large, nan late") << QByteArray(large).insert(lateField, "nan,");
-    QTest::newRow("large, Latin-1 byte late")
-        << QByteArray(large).insert(lateField, "\xa0");
+    QTest::newRow("large, Latin-1 byte late") << QByteArray(large).insert(lateField, "\xa0");
     QTest::newRow("large, split falls on a blank line")
         << QByteArray(large).insert(large.size() / 2, "\n\n\n");
 }
@@ -365,7 +470,7 @@ void TestFrameReader::filesMatchReference()
     QString difference = compareReaders(bytes);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // In pieces of one line each and of a few lines, shared between threads.
-    for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(100), qsizetype(4096)}) {
+    for (const qsizetype pieceBytes : { qsizetype(1), qsizetype(100), qsizetype(4096) }) {
         difference = compareReaders(bytes, pieceBytes);
         QVERIFY2(difference.isEmpty(),
                  qPrintable(QStringLiteral("pieces of %1: ").arg(pieceBytes) + difference));
@@ -379,7 +484,7 @@ void TestFrameReader::knownFileResults()
     readFrameText("0 , 1.5\r\n\n-2e3 , 0", text);
     QCOMPARE(text.status, FrameText::Ok);
     QCOMPARE(text.count, 2);
-    QCOMPARE(text.cells, (std::vector<float>{0.0f, 1.5f, -2000.0f, 0.0f}));
+    QCOMPARE(text.cells, (std::vector<float> { 0.0f, 1.5f, -2000.0f, 0.0f }));
 
     readFrameText("\n1,2,3\n1,x,3\n1,2,3\n", text);
     QCOMPARE(text.status, FrameText::BadValue);

@@ -113,9 +113,9 @@ void TestLabelledFile::toolFilesLoadWithNamesAndBits()
     frame.load(labelledData(file));
     QCOMPARE(frame.name(), file);
     QCOMPARE(namesOf(frame),
-             (std::vector<QString>{QStringLiteral("realgdp"), QStringLiteral("unemp"),
-                                   QStringLiteral("infl"), QStringLiteral("cpi, core"),
-                                   QStringLiteral("say \"hi\"")}));
+             (std::vector<QString> { QStringLiteral("realgdp"), QStringLiteral("unemp"),
+                                     QStringLiteral("infl"), QStringLiteral("cpi, core"),
+                                     QStringLiteral("say \"hi\"") }));
     QCOMPARE(bitsOf(frame), bitsOf(plain));
     // The script's subnormal and huge value survived every writer.
     QCOMPARE(frame.cell(1, 0), 1e-40f);
@@ -126,7 +126,7 @@ void TestLabelledFile::loadsNamesAndZeroDiagonal()
 {
     Frame frame;
     frame.load(write("\xef\xbb\xbf\"\",\"a,b\", c \r\n\r\n\"a,b\",5,1.5\r\nc,-2e3,7\r\n"));
-    QCOMPARE(namesOf(frame), (std::vector<QString>{QStringLiteral("a,b"), QStringLiteral("c")}));
+    QCOMPARE(namesOf(frame), (std::vector<QString> { QStringLiteral("a,b"), QStringLiteral("c") }));
     QCOMPARE(frame.cell(0, 1), 1.5f);
     QCOMPARE(frame.cell(1, 0), -2000.0f);
     QCOMPARE(frame.cell(0, 0), 0.0f);
@@ -157,17 +157,19 @@ void TestLabelledFile::rejectsMalformedFiles_data()
     const QString at = QStringLiteral("File [%1] file line [%2]");
     QTest::newRow("header count")
         << QByteArray(",a,b,c\na,0,1\nb,1,0\n")
-        << at + QStringLiteral(": the header has [4] fields; [2] data lines need [2] names, or "
-                               "a corner and [2] names");
+        << at
+               + QStringLiteral(": the header has [4] fields; [2] data lines need [2] names, or "
+                                "a corner and [2] names");
     QTest::newRow("names without data (a decimal comma row)")
         << QByteArray("\n0;1\n\n")
         << QStringLiteral("File [%1] file line [2]: the header is followed by no data line");
-    QTest::newRow("corner only") << QByteArray(",\n") << at + QStringLiteral(": the header is "
-                                                                         "followed by no data "
-                                                                         "line");
-    QTest::newRow("empty name")
-        << QByteArray("a,,c\n0,1,1\n1,0,1\n1,1,0\n")
-        << at + QStringLiteral(": header field [2] is an empty name");
+    QTest::newRow("corner only") << QByteArray(",\n")
+                                 << at
+                                        + QStringLiteral(": the header is "
+                                                         "followed by no data "
+                                                         "line");
+    QTest::newRow("empty name") << QByteArray("a,,c\n0,1,1\n1,0,1\n1,1,0\n")
+                                << at + QStringLiteral(": header field [2] is an empty name");
     QTest::newRow("empty quoted name, after blank lines")
         << QByteArray("\n\n,a,\"\"\na,0,1\nb,1,0\n")
         << QStringLiteral("File [%1] file line [3]: header field [3] is an empty name");
@@ -222,19 +224,20 @@ void TestLabelledFile::failedLoadKeepsPreviousContent()
     Frame frame;
     frame.load(write(",x,y\nx,0,2\ny,3,0\n", QStringLiteral("good.csv")));
     const std::vector<std::uint32_t> before = bitsOf(frame);
-    for (const QByteArray &bad : {QByteArray(",a,b\na,0,1\nc,1,0\n"), QByteArray("0,x\n1,0\n")}) {
+    for (const QByteArray &bad : { QByteArray(",a,b\na,0,1\nc,1,0\n"), QByteArray("0,x\n1,0\n") }) {
         QVERIFY(!raisedMessage([&] { frame.load(write(bad)); }).isNull());
         QCOMPARE(frame.name(), QStringLiteral("good.csv"));
-        QCOMPARE(namesOf(frame), (std::vector<QString>{QStringLiteral("x"), QStringLiteral("y")}));
+        QCOMPARE(namesOf(frame),
+                 (std::vector<QString> { QStringLiteral("x"), QStringLiteral("y") }));
         QCOMPARE(bitsOf(frame), before);
     }
 }
 
 void TestLabelledFile::writesHeaderRowNamesAndQuotes()
 {
-    Frame frame = named({QStringLiteral("realgdp"), QStringLiteral("a,b"), QStringLiteral("1.5"),
-                         QStringLiteral(" pad"), QStringLiteral("say \"hi\"")});
-    const float values[] = {0.5f, -0.0f, 1e-45f, FLT_MAX, 0.1f};
+    Frame frame = named({ QStringLiteral("realgdp"), QStringLiteral("a,b"), QStringLiteral("1.5"),
+                          QStringLiteral(" pad"), QStringLiteral("say \"hi\"") });
+    const float values[] = { 0.5f, -0.0f, 1e-45f, FLT_MAX, 0.1f };
     for (int c = 0; c < 5; ++c)
         frame.cell(1, c) = values[c];
     const QString path = dir->filePath(QStringLiteral("out.csv"));
@@ -243,13 +246,12 @@ void TestLabelledFile::writesHeaderRowNamesAndQuotes()
     QVERIFY(file.open(QIODevice::ReadOnly));
     // FLT_MAX's shortest text, 3.4028235e+38, reads through a double beyond
     // the float range, so the writer gives it one more digit.
-    QCOMPARE(file.readAll(),
-             QByteArray(",realgdp,\"a,b\",\"1.5\",\" pad\",\"say \"\"hi\"\"\"\n"
-                        "realgdp,0,0,0,0,0\n"
-                        "\"a,b\",0.5,-0,1e-45,3.402823466e+38,0.1\n"
-                        "\"1.5\",0,0,0,0,0\n"
-                        "\" pad\",0,0,0,0,0\n"
-                        "\"say \"\"hi\"\"\",0,0,0,0,0\n"));
+    QCOMPARE(file.readAll(), QByteArray(",realgdp,\"a,b\",\"1.5\",\" pad\",\"say \"\"hi\"\"\"\n"
+                                        "realgdp,0,0,0,0,0\n"
+                                        "\"a,b\",0.5,-0,1e-45,3.402823466e+38,0.1\n"
+                                        "\"1.5\",0,0,0,0,0\n"
+                                        "\" pad\",0,0,0,0,0\n"
+                                        "\"say \"\"hi\"\"\",0,0,0,0,0\n"));
 }
 
 void TestLabelledFile::writtenFileReadsBackBitForBit_data()
@@ -272,7 +274,7 @@ void TestLabelledFile::writtenFileReadsBackBitForBit_data()
 void TestLabelledFile::writtenFileReadsBackBitForBit()
 {
     QFETCH(float, value);
-    Frame frame = named({QStringLiteral("a"), QStringLiteral("b")});
+    Frame frame = named({ QStringLiteral("a"), QStringLiteral("b") });
     frame.cell(0, 1) = value;
     // Only the NaN the reader makes reads back as itself: no sign, no payload.
     frame.cell(1, 0) = std::isnan(value) ? value : -value;
@@ -314,7 +316,7 @@ void TestLabelledFile::randomBitsReadBack()
 
 void TestLabelledFile::writeIntoMissingDirectoryIsReported()
 {
-    Frame frame = named({QStringLiteral("a")});
+    Frame frame = named({ QStringLiteral("a") });
     const QString path = dir->filePath(QStringLiteral("missing/out.csv"));
     QCOMPARE(messageText(raisedMessage([&] { frame.saveLabelled(path); })),
              QStringLiteral("Unable to open file [%1] for writing").arg(path));
@@ -324,7 +326,7 @@ void TestLabelledFile::writeIntoMissingDirectoryIsReported()
 void TestLabelledFile::failedWriteKeepsTheOldFile()
 {
     // A directory where the file should go: nothing is written over it.
-    Frame frame = named({QStringLiteral("a")});
+    Frame frame = named({ QStringLiteral("a") });
     const QString path = dir->filePath(QStringLiteral("taken"));
     QVERIFY(QDir().mkpath(path));
     QVERIFY(!raisedMessage([&] { frame.saveLabelled(path); }).isNull());

@@ -37,7 +37,7 @@ public:
 
     QByteArray blanks()
     {
-        static const char *const set[] = {" ", "\t", "\r", "\xc2\xa0"};
+        static const char *const set[] = { " ", "\t", "\r", "\xc2\xa0" };
         QByteArray text;
         for (int count = below(5) == 0 ? below(2) + 1 : 0; count > 0; --count)
             text += set[below(4)];
@@ -46,10 +46,11 @@ public:
 
     QByteArray name(int index)
     {
-        static const char *const odd[] = {"a,b", "say \"hi\"", " padded ", "1.5", "nan", "",
-                                          "Z\xc3\xbcrich", "\xff\xfe", "x\"y", "\"", "a\rb"};
-        QByteArray text = below(6) == 0 ? QByteArray(odd[below(11)])
-                                        : "n" + QByteArray::number(index);
+        static const char *const odd[] = { "a,b",  "say \"hi\"", " padded ",      "1.5",
+                                           "nan",  "",           "Z\xc3\xbcrich", "\xff\xfe",
+                                           "x\"y", "\"",         "a\rb" };
+        QByteArray text =
+            below(6) == 0 ? QByteArray(odd[below(11)]) : "n" + QByteArray::number(index);
         switch (below(4)) {
         case 0: {
             QByteArray quoted = text;
@@ -69,9 +70,10 @@ public:
 
     QByteArray number()
     {
-        static const char *const words[] = {"0", "1", "-0.25", "1e-45", "3.4028235e38", "1e39",
-                                            "nan", "inf", "-nan", "x", "", "\"1\"", " 2 ",
-                                            "0.1234567", "-7e-3", "1\xc2\xa0"};
+        static const char *const words[] = {
+            "0",    "1", "-0.25", "1e-45", "3.4028235e38", "1e39",      "nan",   "inf",
+            "-nan", "x", "",      "\"1\"", " 2 ",          "0.1234567", "-7e-3", "1\xc2\xa0"
+        };
         if (below(3) == 0)
             return words[below(16)];
         char buffer[32];
@@ -82,10 +84,14 @@ public:
     QByteArray lineEnd()
     {
         switch (below(8)) {
-        case 0: return "\r\n";
-        case 1: return "\n\n";
-        case 2: return "\n \t\n";
-        default: return "\n";
+        case 0:
+            return "\r\n";
+        case 1:
+            return "\n\n";
+        case 2:
+            return "\n \t\n";
+        default:
+            return "\n";
         }
     }
 
@@ -117,8 +123,7 @@ public:
         for (int r = 0; r < lines; ++r) {
             QByteArray line;
             if (rowNames)
-                line += below(15) == 0 || names.empty() ? name(r + 1)
-                                                        : names[size_t(r % n)];
+                line += below(15) == 0 || names.empty() ? name(r + 1) : names[size_t(r % n)];
             int fields = n;
             if (below(20) == 0)
                 fields += below(2) ? 1 : -1;
@@ -172,8 +177,14 @@ void TestLabelledText::detection_data()
     QTest::newRow("nan is a number") << QByteArray("nan,a\n") << false;
     QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("blank file") << QByteArray(" \n\t\n") << false;
-    QTest::newRow("UTF-16 plain file") << QByteArray("\xff\xfe" "0\0,\0001\0\n\0", 10) << false;
-    QTest::newRow("UTF-16 names") << QByteArray("\xff\xfe" "a\0,\0b\0\n\0", 10) << true;
+    QTest::newRow("UTF-16 plain file") << QByteArray("\xff\xfe"
+                                                     "0\0,\0001\0\n\0",
+                                                     10)
+                                       << false;
+    QTest::newRow("UTF-16 names") << QByteArray("\xff\xfe"
+                                                "a\0,\0b\0\n\0",
+                                                10)
+                                  << true;
     QTest::newRow("unterminated quote after a name") << QByteArray("a,\"b\n") << true;
     QTest::newRow("number after an unterminated quote") << QByteArray("a,\"b,1\n") << true;
 }
@@ -190,8 +201,7 @@ void TestLabelledText::filesMatchReference_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("pandas with index") << QByteArray(",a,b\na,0,1.5\nb,-2,0\n");
     QTest::newRow("pandas without index") << QByteArray("a,b\n0,1.5\n-2,0\n");
-    QTest::newRow("R with row names")
-        << QByteArray("\"\",\"a\",\"b\"\n\"a\",0,1.5\n\"b\",-2,0\n");
+    QTest::newRow("R with row names") << QByteArray("\"\",\"a\",\"b\"\n\"a\",0,1.5\n\"b\",-2,0\n");
     QTest::newRow("R without row names") << QByteArray("\"a\",\"b\"\n0,1.5\n-2,0\n");
     QTest::newRow("corner without row names") << QByteArray("x,a,b\n0,1\n1,0\n");
     QTest::newRow("names without corner, rows named") << QByteArray("a,b\na,0,1\nb,1,0\n");
@@ -203,12 +213,16 @@ void TestLabelledText::filesMatchReference_data()
     QTest::newRow("CR LF") << QByteArray(",a,b\r\na,0,1\r\nb,1,0\r\n");
     QTest::newRow("blank lines") << QByteArray("\n\n,a,b\n\n \na,0,1\n\r\nb,1,0\n\n");
     QTest::newRow("UTF-8 BOM") << QByteArray("\xef\xbb\xbf,a,b\na,0,1\nb,1,0\n");
-    QTest::newRow("UTF-8 names") << QByteArray(",Z\xc3\xbcrich,\xe6\x97\xa5\nZ\xc3\xbcrich,0,1\n\xe6\x97\xa5,1,0\n");
+    QTest::newRow("UTF-8 names") << QByteArray(
+        ",Z\xc3\xbcrich,\xe6\x97\xa5\nZ\xc3\xbcrich,0,1\n\xe6\x97\xa5,1,0\n");
     QTest::newRow("invalid UTF-8 names") << QByteArray(",\xff,\xc3\n\xff,0,1\n\xc3,1,0\n");
-    QTest::newRow("no-break space around a name") << QByteArray(",\xc2\xa0" "a\na\xc2\xa0,0\n");
+    QTest::newRow("no-break space around a name") << QByteArray(",\xc2\xa0"
+                                                                "a\na\xc2\xa0,0\n");
     QTest::newRow("no-break space before a quote") << QByteArray(",a\n\xc2\xa0\"a\",0\n");
     QTest::newRow("no-break space line") << QByteArray(",a\n\xc2\xa0\na,0\n");
-    QTest::newRow("UTF-16 with BOM") << QByteArray("\xff\xfe,\0a\0\n\0a\0,\0" "0\0\n\0", 16);
+    QTest::newRow("UTF-16 with BOM") << QByteArray("\xff\xfe,\0a\0\n\0a\0,\0"
+                                                   "0\0\n\0",
+                                                   16);
     QTest::newRow("header only, one field") << QByteArray("\"\"\n");
     QTest::newRow("header only, two fields") << QByteArray(",a\n");
     QTest::newRow("nan, inf, subnormal, negative zero")
@@ -245,18 +259,21 @@ void TestLabelledText::filesMatchReference_data()
     QTest::newRow("name mismatch before bad value") << QByteArray(",a,b\nc,0,x\nb,1,0\n");
     QTest::newRow("lone CR joins lines") << QByteArray(",a,b\ra,0,1\nb,1,0\n");
     QTest::newRow("NUL in a name") << QByteArray(",a\0,b\na\0,0,1\nb,1,0\n", 19);
-    QTest::newRow("non-ASCII in numbers") << QByteArray(",a,b\na,0,\xc2\xa0" "1\nb,1,0\n");
+    QTest::newRow("non-ASCII in numbers") << QByteArray(",a,b\na,0,\xc2\xa0"
+                                                        "1\nb,1,0\n");
     QTest::newRow("names after a CR") << QByteArray(",a,b\r\na\r,0,1\nb,1,0\n");
     QTest::newRow("BOM line after a blank line") << QByteArray("\n\xef\xbb\xbf\n,a\na,0\n");
     QTest::newRow("BOM twice at the start") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf,a\na,0\n");
-    QTest::newRow("BOM before a row name") << QByteArray(",a\n\xef\xbb\xbf" "a,0\n");
+    QTest::newRow("BOM before a row name") << QByteArray(",a\n\xef\xbb\xbf"
+                                                         "a,0\n");
 
     // Large enough for the numbers to be read in pieces on two threads.
-    for (const bool rowNames : {true, false}) {
+    for (const bool rowNames : { true, false }) {
         QByteArray big = rowNames ? "\"\"" : "";
         const int n = 150;
         for (int c = 0; c < n; ++c)
-            big += (c > 0 || rowNames ? "," : "") + QByteArray("\"c ") + QByteArray::number(c) + "\"";
+            big +=
+                (c > 0 || rowNames ? "," : "") + QByteArray("\"c ") + QByteArray::number(c) + "\"";
         big += '\n';
         std::mt19937 random(11);
         for (int r = 0; r < n; ++r) {
@@ -298,13 +315,13 @@ void TestLabelledText::knownResults()
     QCOMPARE(text.status, LabelledText::Ok);
     QCOMPARE(text.count, 2);
     QVERIFY(text.rowNames);
-    QCOMPARE(text.names, (std::vector<QString>{QStringLiteral("a,b"), QStringLiteral("c")}));
-    QCOMPARE(text.cells, (std::vector<float>{0.0f, 1.5f, -2000.0f, 0.0f}));
+    QCOMPARE(text.names, (std::vector<QString> { QStringLiteral("a,b"), QStringLiteral("c") }));
+    QCOMPARE(text.cells, (std::vector<float> { 0.0f, 1.5f, -2000.0f, 0.0f }));
 
     readLabelledText("a,b\n\n0,1\n1,0\n", text);
     QCOMPARE(text.status, LabelledText::Ok);
     QVERIFY(!text.rowNames);
-    QCOMPARE(text.names, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(text.names, (std::vector<QString> { QStringLiteral("a"), QStringLiteral("b") }));
 
     // Lines count every line of the file, blank ones too.
     readLabelledText("\n,a,b\n\na,0,1\nb,1,x\n", text);
@@ -382,7 +399,7 @@ void TestLabelledText::writtenFieldsReadBack()
     LabelledText text;
     readLabelledText(bytes, text);
     QCOMPARE(text.status, LabelledText::Ok);
-    QCOMPARE(text.names, std::vector<QString>{name});
+    QCOMPARE(text.names, std::vector<QString> { name });
     QVERIFY(isLabelledText(field.toUtf8() + "\n0\n"));
 }
 

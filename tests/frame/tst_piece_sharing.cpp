@@ -23,7 +23,8 @@ void TestPieceSharing::cutsAtLineStarts_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<qsizetype>("pieceBytes");
-    QTest::newRow("short lines, small pieces") << QByteArray("1,2\n3,4\n5,6\n7,8\n") << qsizetype(3);
+    QTest::newRow("short lines, small pieces")
+        << QByteArray("1,2\n3,4\n5,6\n7,8\n") << qsizetype(3);
     QTest::newRow("one long line") << QByteArray("1,2,3,4,5,6,7,8,9") << qsizetype(2);
     QTest::newRow("no final line end") << QByteArray("a\nbb\nccc\ndddd") << qsizetype(4);
     QTest::newRow("piece of one byte") << QByteArray("\n\n\nx\n") << qsizetype(1);
@@ -84,7 +85,7 @@ void TestPieceSharing::everyPieceOnceInOrder()
 
 void TestPieceSharing::stopsWhenTheCallerStops()
 {
-    std::atomic<int> calls{0};
+    std::atomic<int> calls { 0 };
     std::vector<int> byCaller;
     sharePieces(
         1000,
@@ -106,7 +107,7 @@ void TestPieceSharing::raisesWhatTheHelperRaised()
 {
     // The caller is held on its first piece until the helper has run, so the
     // helper surely takes the last piece.
-    std::atomic<bool> helperRan{false};
+    std::atomic<bool> helperRan { false };
     bool raised = false;
     try {
         sharePieces(

@@ -42,7 +42,7 @@ void TestSeriesLoader::loadsInOrderAndSkipsFailures()
     const QString bad = write(QStringLiteral("bad.csv"), "0,x\n1,0\n");
     const QString b = write(QStringLiteral("b.csv"), "0,2\n2,0\n");
     const QString missing = dir->filePath(QStringLiteral("missing.csv"));
-    const SeriesLoad load = loadSeries({a, bad, missing, b});
+    const SeriesLoad load = loadSeries({ a, bad, missing, b });
     QVERIFY(!load.cancelled);
     QCOMPARE(load.frames.size(), size_t(2));
     QCOMPARE(load.frames[0]->name(), QStringLiteral("a.csv"));
@@ -68,14 +68,14 @@ void TestSeriesLoader::progressAndFailuresInterleave()
     const QString b = write(QStringLiteral("b.csv"), "0,2\n2,0\n");
     QStringList events;
     const SeriesLoad load = loadSeries(
-            {a, bad, b},
-            [&](int done, int total) {
-                events << QStringLiteral("%1/%2").arg(done).arg(total);
-                return true;
-            },
-            [&](const SeriesFailure &failure) { events << QFileInfo(failure.path).fileName(); });
+        { a, bad, b },
+        [&](int done, int total) {
+            events << QStringLiteral("%1/%2").arg(done).arg(total);
+            return true;
+        },
+        [&](const SeriesFailure &failure) { events << QFileInfo(failure.path).fileName(); });
     // Each failure is reported before the next file is read.
-    QCOMPARE(events, (QStringList{"0/3", "1/3", "bad.csv", "2/3", "3/3"}));
+    QCOMPARE(events, (QStringList { "0/3", "1/3", "bad.csv", "2/3", "3/3" }));
     QCOMPARE(load.frames.size(), size_t(2));
 }
 
@@ -85,14 +85,14 @@ void TestSeriesLoader::cancelKeepsFramesReadSoFar()
     const QString b = write(QStringLiteral("b.csv"), "0,2\n2,0\n");
     const QString c = write(QStringLiteral("c.csv"), "0,3\n3,0\n");
     std::vector<int> calls;
-    const SeriesLoad load = loadSeries({a, b, c}, [&](int done, int) {
+    const SeriesLoad load = loadSeries({ a, b, c }, [&](int done, int) {
         calls.push_back(done);
         return done < 2;
     });
     QVERIFY(load.cancelled);
     QCOMPARE(load.frames.size(), size_t(2));
     QCOMPARE(load.frames[1]->name(), QStringLiteral("b.csv"));
-    QCOMPARE(calls, (std::vector<int>{0, 1, 2})); // no final call after a cancel
+    QCOMPARE(calls, (std::vector<int> { 0, 1, 2 })); // no final call after a cancel
 }
 
 void TestSeriesLoader::incompatibleFrameIsAFailure()
@@ -101,7 +101,7 @@ void TestSeriesLoader::incompatibleFrameIsAFailure()
     const QString plain = write(QStringLiteral("plain.csv"), "0,1\n1,0\n");
     const QString three = write(QStringLiteral("three.csv"), "x,y,z\n0,1,2\n1,0,2\n2,1,0\n");
     const QString b = write(QStringLiteral("b.csv"), "x,y\n0,5\n5,0\n");
-    const SeriesLoad load = loadSeries({a, plain, three, b});
+    const SeriesLoad load = loadSeries({ a, plain, three, b });
     QCOMPARE(load.frames.size(), size_t(2));
     QCOMPARE(load.frames[1]->name(), QStringLiteral("b.csv"));
     QCOMPARE(load.failures.size(), size_t(2));
@@ -116,7 +116,8 @@ void TestSeriesLoader::incompatibleFrameIsAFailure()
              QStringLiteral("Its concepts differ from the first frame's (a.csv: 2 concepts (x, "
                             "y); plain.csv: 2 concepts (A, B)); every frame of a series needs "
                             "the same concept names in the same order."));
-    QVERIFY(load.failures[1].explanation.contains(QStringLiteral("three.csv: 3 concepts (x, y, z)")));
+    QVERIFY(
+        load.failures[1].explanation.contains(QStringLiteral("three.csv: 3 concepts (x, y, z)")));
 }
 
 void TestSeriesLoader::explanationsSayWhatAndWhere_data()
@@ -141,56 +142,68 @@ void TestSeriesLoader::explanationsSayWhatAndWhere_data()
                           "only; a first line of names is read as names only when its first "
                           "field is empty or quoted, or none of its fields is a number.");
     QTest::newRow("header count") << QByteArray(",a,b,c\na,0,1\nb,1,0\n")
-                                  << labelled + QStringLiteral("line 1 holds 4 fields, but the 2 "
-                                                               "lines of numbers below it need 2 "
-                                                               "names, or an empty corner and 2 "
-                                                               "names.");
+                                  << labelled
+                                         + QStringLiteral("line 1 holds 4 fields, but the 2 "
+                                                          "lines of numbers below it need 2 "
+                                                          "names, or an empty corner and 2 "
+                                                          "names.");
     QTest::newRow("names only") << QByteArray("x,y\n")
-                                << labelled + QStringLiteral("line 1 holds names, but no line of "
-                                                             "numbers follows it.");
+                                << labelled
+                                       + QStringLiteral("line 1 holds names, but no line of "
+                                                        "numbers follows it.");
     QTest::newRow("empty name") << QByteArray("a,,c\n0,1,1\n1,0,1\n1,1,0\n")
-                                << labelled + QStringLiteral("name 2 on line 1 is empty; every "
-                                                             "concept needs a name.");
+                                << labelled
+                                       + QStringLiteral("name 2 on line 1 is empty; every "
+                                                        "concept needs a name.");
     QTest::newRow("duplicate") << QByteArray(",a,a\na,0,1\na,1,0\n")
-                               << labelled + QStringLiteral("the name \"a\" appears twice on line "
-                                                            "1 (fields 2 and 3); every concept "
-                                                            "needs its own name.");
+                               << labelled
+                                      + QStringLiteral("the name \"a\" appears twice on line "
+                                                       "1 (fields 2 and 3); every concept "
+                                                       "needs its own name.");
     QTest::newRow("duplicate name that looks like a placeholder")
         << QByteArray(",%1,%3,%1\n%1,0,1,1\n%3,1,0,1\n%1,1,1,0\n")
-        << labelled + QStringLiteral("the name \"%1\" appears twice on line 1 (fields 2 and "
-                                     "4); every concept needs its own name.");
+        << labelled
+               + QStringLiteral("the name \"%1\" appears twice on line 1 (fields 2 and "
+                                "4); every concept needs its own name.");
     QTest::newRow("open quote") << QByteArray(",\"a\na,0\n")
-                                << labelled + QStringLiteral("field 2 of line 1 opens a double "
-                                                             "quote that is not closed on that "
-                                                             "line.");
+                                << labelled
+                                       + QStringLiteral("field 2 of line 1 opens a double "
+                                                        "quote that is not closed on that "
+                                                        "line.");
     QTest::newRow("after quote") << QByteArray(",\"a\"b\na,0\n")
-                                 << labelled + QStringLiteral("field 2 of line 1 goes on after "
-                                                              "its closing quote.");
+                                 << labelled
+                                        + QStringLiteral("field 2 of line 1 goes on after "
+                                                         "its closing quote.");
     QTest::newRow("first line count") << QByteArray(",a,b\na,0,1,2,3\nb,1,0\n")
-                                      << labelled + QStringLiteral("line 2 has 5 fields; with 2 "
-                                                                   "concepts every line needs 2 "
-                                                                   "values, or a row name and 2 "
-                                                                   "values.");
+                                      << labelled
+                                             + QStringLiteral("line 2 has 5 fields; with 2 "
+                                                              "concepts every line needs 2 "
+                                                              "values, or a row name and 2 "
+                                                              "values.");
     QTest::newRow("line count, row names") << QByteArray(",a,b\na,0,1\n1,0\n")
-                                           << labelled + QStringLiteral("line 3 has 2 fields; "
-                                                                        "like the first line of "
-                                                                        "values, every line "
-                                                                        "needs a row name and 2 "
-                                                                        "values.");
+                                           << labelled
+                                                  + QStringLiteral("line 3 has 2 fields; "
+                                                                   "like the first line of "
+                                                                   "values, every line "
+                                                                   "needs a row name and 2 "
+                                                                   "values.");
     QTest::newRow("line count") << QByteArray("a,b\n0,1\n1,0,5\n")
-                                << labelled + QStringLiteral("line 3 has 3 fields; like the first "
-                                                             "line of values, every line needs 2 "
-                                                             "values.");
+                                << labelled
+                                       + QStringLiteral("line 3 has 3 fields; like the first "
+                                                        "line of values, every line needs 2 "
+                                                        "values.");
     QTest::newRow("row name") << QByteArray(",a,b\nb,0,1\na,1,0\n")
-                              << labelled + QStringLiteral("line 2 is named \"b\", but the column "
-                                                           "in the same place is \"a\"; row names "
-                                                           "must follow the column names in "
-                                                           "order.");
+                              << labelled
+                                     + QStringLiteral("line 2 is named \"b\", but the column "
+                                                      "in the same place is \"a\"; row names "
+                                                      "must follow the column names in "
+                                                      "order.");
     QTest::newRow("labelled value") << QByteArray("\n,a,b\na,0,1\nb,-,0\n")
-                                    << labelled + QStringLiteral("value 1 on line 4 (column "
-                                                                 "\"a\") is not a number, or is "
-                                                                 "beyond the single-precision "
-                                                                 "range.");
+                                    << labelled
+                                           + QStringLiteral("value 1 on line 4 (column "
+                                                            "\"a\") is not a number, or is "
+                                                            "beyond the single-precision "
+                                                            "range.");
 }
 
 void TestSeriesLoader::explanationsSayWhatAndWhere()
@@ -199,7 +212,7 @@ void TestSeriesLoader::explanationsSayWhatAndWhere()
     QFETCH(QString, explanation);
     // Brackets and format directives in the path must not confuse the words.
     const QString path = write(QStringLiteral("odd [name] %s.csv"), content);
-    const SeriesLoad load = loadSeries({path});
+    const SeriesLoad load = loadSeries({ path });
     QCOMPARE(load.failures.size(), size_t(1));
     QCOMPARE(load.failures[0].explanation, explanation);
     QCOMPARE(explainLoadFailure(load.failures[0].message), explanation);

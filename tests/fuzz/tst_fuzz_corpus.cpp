@@ -8,14 +8,13 @@
 
 #include <sys/resource.h>
 
-
 namespace {
 
 #ifndef CORVANE_ADDRESS_SANITIZER
 // Peak resident memory of this process so far, in bytes.
 qint64 peakResidentBytes()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) * 1024;
 }
@@ -43,8 +42,7 @@ private:
 void TestFuzzCorpus::corpus_data()
 {
     QTest::addColumn<QString>("file");
-    QDirIterator it(QStringLiteral(CORVANE_FUZZ_CORPUS), QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(CORVANE_FUZZ_CORPUS), QDir::Files, QDirIterator::Subdirectories);
     QStringList files;
     while (it.hasNext())
         files << it.next();

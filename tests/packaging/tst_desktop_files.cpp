@@ -82,13 +82,13 @@ void TestDesktopFiles::appStreamDataDescribesThisBuild()
     const QString xml = readText(QStringLiteral(CORVANE_METAINFO));
     QVERIFY(!xml.isEmpty());
     QCOMPARE(elements(xml, QStringLiteral("id")), QStringList(id));
-    QCOMPARE(
-        elements(xml, QStringLiteral("launchable")), QStringList(id + QStringLiteral(".desktop")));
+    QCOMPARE(elements(xml, QStringLiteral("launchable")),
+             QStringList(id + QStringLiteral(".desktop")));
     QCOMPARE(elements(xml, QStringLiteral("binary")), QStringList(QStringLiteral(CORVANE_PROGRAM)));
 
     // The newest release, listed first, is this version.
-    const QRegularExpressionMatch release
-        = QRegularExpression(QStringLiteral("<release\\s+version=\"([^\"]*)\"")).match(xml);
+    const QRegularExpressionMatch release =
+        QRegularExpression(QStringLiteral("<release\\s+version=\"([^\"]*)\"")).match(xml);
     QVERIFY(release.hasMatch());
     QCOMPARE(release.captured(1), QStringLiteral(CORVANE_VERSION));
 }
@@ -98,8 +98,8 @@ void TestDesktopFiles::manualPageCarriesTheVersion_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
     QTest::newRow("corvane") << QStringLiteral(CORVANE_MANUAL) << QStringLiteral("CORVANE");
-    QTest::newRow("corvane-report") << QStringLiteral(CORVANE_REPORT_MANUAL)
-                                    << QStringLiteral("CORVANE-REPORT");
+    QTest::newRow("corvane-report")
+        << QStringLiteral(CORVANE_REPORT_MANUAL) << QStringLiteral("CORVANE-REPORT");
 }
 
 void TestDesktopFiles::manualPageCarriesTheVersion()
@@ -109,7 +109,7 @@ void TestDesktopFiles::manualPageCarriesTheVersion()
     const QString page = readText(path);
     QVERIFY(!page.isEmpty());
     const QRegularExpression heading(QStringLiteral("^\\.TH ") + name
-                                             + QStringLiteral(" 1 \"[0-9-]+\" \"([^\"]*)\""),
+                                         + QStringLiteral(" 1 \"[0-9-]+\" \"([^\"]*)\""),
                                      QRegularExpression::MultilineOption);
     const QRegularExpressionMatch title = heading.match(page);
     QVERIFY(title.hasMatch());

@@ -33,8 +33,8 @@ QStringList writeSeries(const QString &directory)
     for (int f = 0; f < frameCount; ++f) {
         for (float &cell : cells)
             cell += step(random);
-        const QString path = QStringLiteral("%1/day%2.csv").arg(directory).arg(f + 1, 3, 10,
-                                                                              QLatin1Char('0'));
+        const QString path =
+            QStringLiteral("%1/day%2.csv").arg(directory).arg(f + 1, 3, 10, QLatin1Char('0'));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return {};
@@ -101,8 +101,7 @@ int main(int argc, char **argv)
     }
     const size_t n = visible.size();
     sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, points[size_t(visible[n / 5])]);
-    sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton,
-              points[size_t(visible[n * 3 / 5])]);
+    sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, points[size_t(visible[n * 3 / 5])]);
     sendMouse(view, QEvent::MouseMove, Qt::NoButton, points[size_t(visible[n * 4 / 5])]);
     auto *frames = window.findChild<QListWidget *>(QStringLiteral("framesList"));
     frames->setCurrentRow(visible[n * 2 / 5]);

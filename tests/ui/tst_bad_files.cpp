@@ -197,12 +197,12 @@ void TestBadFiles::hostileFileBetweenGoodOnes_data()
     // the next line (a lone 0x1a) is not blank: more than one row.
     // Its first line holds no number, so it is read as a line of names.
     QTest::newRow("binary data")
-            << "binary.png" << int(ReaderFails)
-            << QStringLiteral("File [%1] file line [1]: the header has [1] fields; [3] data "
-                              "lines need [3] names, or a corner and [3] names")
-            << 0 << none;
+        << "binary.png" << int(ReaderFails)
+        << QStringLiteral("File [%1] file line [1]: the header has [1] fields; [3] data "
+                          "lines need [3] names, or a corner and [3] names")
+        << 0 << none;
     QTest::newRow("NUL inside a value")
-            << "nul_in_value.csv" << int(ReaderFails) << badValue.arg(2).arg(1) << 0 << none;
+        << "nul_in_value.csv" << int(ReaderFails) << badValue.arg(2).arg(1) << 0 << none;
     // NUL is not white space, so its line is a third row.
     QTest::newRow("line of NULs") << "nul_line.csv" << int(ReaderFails) << badCount.arg(1) << 0
                                   << none;
@@ -213,42 +213,42 @@ void TestBadFiles::hostileFileBetweenGoodOnes_data()
     QTest::newRow("UTF-8 with BOM") << "utf8_bom.csv" << int(Loads) << QString() << 2
                                     << QList<float>({ 0.0f, 6.0f, 7.0f, 0.0f });
     // Only LF ends a line: the whole file is one row of three fields.
-    QTest::newRow("CR-only line ends") << "cr_only.csv" << int(ReaderFails) << badCount.arg(1)
-                                       << 0 << none;
+    QTest::newRow("CR-only line ends")
+        << "cr_only.csv" << int(ReaderFails) << badCount.arg(1) << 0 << none;
     // The diagonal "nan"s are valid numbers and then become 0.
     QTest::newRow("nan") << "nan.csv" << int(Loads) << QString() << 2
                          << QList<float>({ 0.0f, notANumber, 1.0f, 0.0f });
     QTest::newRow("inf") << "inf.csv" << int(Loads) << QString() << 2
                          << QList<float>({ 0.0f, infinity, -infinity, 0.0f });
-    QTest::newRow("1e39") << "float_overflow.csv" << int(ReaderFails) << badValue.arg(1).arg(2)
-                          << 0 << none;
+    QTest::newRow("1e39") << "float_overflow.csv" << int(ReaderFails) << badValue.arg(1).arg(2) << 0
+                          << none;
     // No rows at all: a frame of no concepts, which fits no two-concept frame.
-    QTest::newRow("empty file")
-            << "empty.csv" << int(Rejected)
-            << QStringLiteral("Frames [a.csv] and [empty.csv] are not compatible") << 0 << none;
+    QTest::newRow("empty file") << "empty.csv" << int(Rejected)
+                                << QStringLiteral(
+                                       "Frames [a.csv] and [empty.csv] are not compatible")
+                                << 0 << none;
     // An empty first field marks a line of names; nothing follows it.
     QTest::newRow("million commas")
-            << "*million_commas.csv" << int(ReaderFails)
-            << QStringLiteral("File [%1] file line [1]: the header is followed by no data line")
-            << 0 << none;
+        << "*million_commas.csv" << int(ReaderFails)
+        << QStringLiteral("File [%1] file line [1]: the header is followed by no data line") << 0
+        << none;
     QTest::newRow("million blank lines") << "*million_blank_lines.csv" << int(Loads) << QString()
                                          << 2 << QList<float>({ 0.0f, 2.0f, 3.0f, 0.0f });
-    QTest::newRow("rows for gigabytes") << "*gigabyte_rows.csv" << int(ReaderFails)
-                                        << badCount.arg(1) << 0 << none;
+    QTest::newRow("rows for gigabytes")
+        << "*gigabyte_rows.csv" << int(ReaderFails) << badCount.arg(1) << 0 << none;
     QTest::newRow("rows for gigabytes, full first row")
-            << "*gigabyte_rows_full_first.csv" << int(ReaderFails) << badCount.arg(2) << 0 << none;
+        << "*gigabyte_rows_full_first.csv" << int(ReaderFails) << badCount.arg(2) << 0 << none;
     QTest::newRow("directory") << "*directory.csv" << int(ReaderFails) << cannotOpen << 0 << none;
-    QTest::newRow("unreadable") << "*unreadable.csv" << int(ReaderFails) << cannotOpen << 0
-                                << none;
+    QTest::newRow("unreadable") << "*unreadable.csv" << int(ReaderFails) << cannotOpen << 0 << none;
     QTest::newRow("vanishes after the choice")
-            << "*vanishes.csv" << int(ReaderFails) << cannotOpen << 0 << none;
+        << "*vanishes.csv" << int(ReaderFails) << cannotOpen << 0 << none;
     // The path reaches the message intact: non-ASCII characters, and format
     // directives that must stay plain text.
     QTest::newRow("vanishes, non-ASCII name")
-            << QStringLiteral("*vanishes-\u00e9t\u00e9-\u65e5.csv") << int(ReaderFails)
-            << cannotOpen << 0 << none;
+        << QStringLiteral("*vanishes-\u00e9t\u00e9-\u65e5.csv") << int(ReaderFails) << cannotOpen
+        << 0 << none;
     QTest::newRow("vanishes, name with format directives")
-            << "*vanishes-100%s%n%d%%.csv" << int(ReaderFails) << cannotOpen << 0 << none;
+        << "*vanishes-100%s%n%d%%.csv" << int(ReaderFails) << cannotOpen << 0 << none;
 }
 
 void TestBadFiles::hostileFileBetweenGoodOnes()

@@ -118,7 +118,8 @@ void TestChartGeometry::farthestFrameLandsAtRadius()
     const ChartGeometry geometry(801, 601, 40, 3.3f, 2);
     const QPoint point = geometry.nodePoint(0, 3.3f);
     // The product is truncated, so the farthest frame sits at R or R - 1.
-    QVERIFY2(point.x() == 400 + 281 || point.x() == 400 + 280, qPrintable(QString::number(point.x())));
+    QVERIFY2(point.x() == 400 + 281 || point.x() == 400 + 280,
+             qPrintable(QString::number(point.x())));
     QCOMPARE(point.y(), 300);
 }
 
@@ -228,7 +229,7 @@ void TestChartGeometry::nonFiniteDistancesGoToTheTray()
     // Five frames, the centre first; frames 1 and 3 have no finite distance.
     const ChartGeometry geometry(800, 500, 40, 4.0f, 5);
     const std::vector<QPoint> points =
-            geometry.framePoints({ 0.0f, distance, 4.0f, distance, 2.0f }, 0);
+        geometry.framePoints({ 0.0f, distance, 4.0f, distance, 2.0f }, 0);
     QCOMPARE(points[0], QPoint(400, 250));
     // The tray: a column whose nodes touch the right edge, top down.
     QCOMPARE(points[1], QPoint(800 - 21, 20));
@@ -261,7 +262,7 @@ void TestChartGeometry::defaultViewIsTheUnzoomedChart()
     const ChartView view;
     QVERIFY(view.isDefault());
     QCOMPARE(view.zoom(), 1.0);
-    const std::vector<float> distances{ 2.0f, 4.0f, 0.0f, 1.0f, 3.0f, 3.3f, 0.7f };
+    const std::vector<float> distances { 2.0f, 4.0f, 0.0f, 1.0f, 3.0f, 3.3f, 0.7f };
     const ChartGeometry plain(801, 601, 40, 4.0f, 7);
     const ChartGeometry viewed(801, 601, 40, 4.0f, 7, view);
     QCOMPARE(viewed.framePoints(distances, 2), plain.framePoints(distances, 2));
@@ -336,7 +337,7 @@ void TestChartGeometry::zoomSpreadsNodesApart()
 void TestChartGeometry::panShiftsEverythingButTheTray()
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> distances{ 0.0f, 1.0f, nan, 2.0f };
+    const std::vector<float> distances { 0.0f, 1.0f, nan, 2.0f };
     const ChartGeometry plain(800, 500, 40, 2.0f, 4);
     const ChartView view = pannedView(ChartView(), QPoint(35, -12), plain.radius());
     QCOMPARE(view.pan, QPoint(35, -12));
@@ -360,12 +361,11 @@ void TestChartGeometry::labelKeptInsideTheWidget_data()
     // 60 x 16 text in an 800 x 500 widget, nodes of 40.
     QTest::newRow("fits: above right of the node") << QPoint(400, 250) << QRect(420, 214, 60, 16);
     QTest::newRow("right edge: moved to the left of the node")
-            << QPoint(760, 250) << QRect(680, 214, 60, 16);
+        << QPoint(760, 250) << QRect(680, 214, 60, 16);
     QTest::newRow("top edge: moved below the node") << QPoint(400, 20) << QRect(420, 40, 60, 16);
-    QTest::newRow("top right corner: left and below")
-            << QPoint(779, 20) << QRect(699, 40, 60, 16);
+    QTest::newRow("top right corner: left and below") << QPoint(779, 20) << QRect(699, 40, 60, 16);
     QTest::newRow("node beyond the bottom left: pushed inside")
-            << QPoint(-300, 900) << QRect(3, 481, 60, 16);
+        << QPoint(-300, 900) << QRect(3, 481, 60, 16);
 }
 
 void TestChartGeometry::labelKeptInsideTheWidget()

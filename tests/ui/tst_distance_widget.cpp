@@ -6,9 +6,9 @@
 #include "ui/distance_widget.h"
 #include "ui_test_support.h"
 
-#include <QtTest>
-#include <QToolTip>
 #include <QSignalSpy>
+#include <QToolTip>
+#include <QtTest>
 
 #include <cfloat>
 #include <cmath>
@@ -44,7 +44,7 @@ bool showDrawn(DistanceWidget &widget, QSize size, const std::vector<Frame *> &f
     widget.setFrames(frames);
     widget.show();
     return QTest::qWaitForWindowExposed(&widget)
-            && QTest::qWaitFor([&] { return !widget.needsRedraw(); });
+           && QTest::qWaitFor([&] { return !widget.needsRedraw(); });
 }
 
 // The pick colour under `point`.
@@ -61,7 +61,7 @@ QColor colorAt(const QImage &image, QPoint point)
 // Frames at distances 0.5, 0.51, ... from the first: a crowded series.
 std::vector<float> crowd(int n)
 {
-    std::vector<float> values{ 0.0f };
+    std::vector<float> values { 0.0f };
     for (int i = 1; i < n; ++i)
         values.push_back(1.0f + 0.01f * float(i));
     return values;
@@ -142,7 +142,7 @@ void TestDistanceWidget::missingDefaultMeasureFails()
         const QString message = QString::fromUtf8(error.message());
         QVERIFY2(message.startsWith(QStringLiteral("distance_widget - ")), qPrintable(message));
         QVERIFY2(message.endsWith(QStringLiteral(
-                         " : Failed to find default distance function [Simple Distance]")),
+                     " : Failed to find default distance function [Simple Distance]")),
                  qPrintable(message));
     }
 }
@@ -241,7 +241,7 @@ void TestDistanceWidget::clearFramesForgetsEverything()
     QCOMPARE(widget.frameForColor(1u), nullptr);
     QCOMPARE(widget.colorForFrame(series.frames[0]), 0u);
     QVERIFY(widget.needsRedraw());
-    std::vector<Frame *> selection{ series.frames[0] };
+    std::vector<Frame *> selection { series.frames[0] };
     widget.selectedFrames(selection);
     QVERIFY(selection.empty());
 }
@@ -357,31 +357,31 @@ void TestDistanceWidget::minMaxMean_data()
 
     // Each row's means (distances |vi - vj| summed over all j, over n):
     // means 11/3, 19/3, 10/3.
-    QTest::newRow("middle frame farthest") << std::vector<float>{ 0, 10, 1 } << 2 << 1;
+    QTest::newRow("middle frame farthest") << std::vector<float> { 0, 10, 1 } << 2 << 1;
     // Means 2, 4/3, 2: the earlier of the tied largest wins.
-    QTest::newRow("tie for the largest") << std::vector<float>{ 0, 2, 4 } << 1 << 0;
+    QTest::newRow("tie for the largest") << std::vector<float> { 0, 2, 4 } << 1 << 0;
     // Means all 1/2.
-    QTest::newRow("all means equal") << std::vector<float>{ 0, 1, 0, 1 } << 0 << 0;
-    QTest::newRow("single frame") << std::vector<float>{ 5 } << 0 << 0;
+    QTest::newRow("all means equal") << std::vector<float> { 0, 1, 0, 1 } << 0 << 0;
+    QTest::newRow("single frame") << std::vector<float> { 5 } << 0 << 0;
     // Means all 0: none exceeds FLT_MIN.
-    QTest::newRow("identical frames") << std::vector<float>{ 3, 3, 3 } << 0 << 0;
+    QTest::newRow("identical frames") << std::vector<float> { 3, 3, 3 } << 0 << 0;
     // Every mean is NaN (each includes the distance to f2): none ever wins.
-    QTest::newRow("NaN frame") << std::vector<float>{ 0, notANumber, 5 } << 0 << 0;
+    QTest::newRow("NaN frame") << std::vector<float> { 0, notANumber, 5 } << 0 << 0;
     // Means 1/3, 1/3, 2/3. The best is kept rounded to float, and 1/3 rounds
     // up, so the second (double) 1/3 is smaller than the stored best.
-    QTest::newRow("equal means of 1/3") << std::vector<float>{ 0, 0, 1 } << 1 << 2;
+    QTest::newRow("equal means of 1/3") << std::vector<float> { 0, 0, 1 } << 1 << 2;
     // The first and last means, (3 * 2^24 + 4) / 3 and (3 * 2^24 + 8) / 3, are
     // equal in float but apart in double, where the mean is taken.
     QTest::newRow("means 4/3 apart near 2^24")
-            << std::vector<float>{ 0, 16777216, 33554436 } << 1 << 2;
+        << std::vector<float> { 0, 16777216, 33554436 } << 1 << 2;
     // The distance 1 + 2^24 is 2^24 in float. Means 2^25 / 3 - 1/3,
     // 2^24 - 1/3 and 2^24: the second is stored as 2^24, which the third
     // does not exceed.
     QTest::newRow("mean equal to the rounded best")
-            << std::vector<float>{ 1, 16777216, -16777216 } << 0 << 1;
+        << std::vector<float> { 1, 16777216, -16777216 } << 0 << 1;
     // Means 16/5, 22/5, 18/5, 33/5, 15/5.
     QTest::newRow("last frame closest, fourth farthest")
-            << std::vector<float>{ 0, -2, 4, 9, 1 } << 4 << 3;
+        << std::vector<float> { 0, -2, 4, 9, 1 } << 4 << 3;
 }
 
 void TestDistanceWidget::minMaxMean()
@@ -403,8 +403,7 @@ void TestDistanceWidget::minMaxMean()
         const std::vector<float> &actual = widget.currentDistances();
         QCOMPARE(actual.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
-            QVERIFY(actual[i] == expected[i]
-                    || (std::isnan(actual[i]) && std::isnan(expected[i])));
+            QVERIFY(actual[i] == expected[i] || (std::isnan(actual[i]) && std::isnan(expected[i])));
         }
     };
 
@@ -553,9 +552,9 @@ void TestDistanceWidget::fiveFramesCentreThird()
             const unsigned int color = pixel & 0xffffffu;
             if (color > 5u || (color != 0u && qAlpha(pixel) != 255))
                 QFAIL(qPrintable(QStringLiteral("stray pick pixel %1 at %2, %3")
-                                         .arg(pixel, 8, 16)
-                                         .arg(x)
-                                         .arg(y)));
+                                     .arg(pixel, 8, 16)
+                                     .arg(x)
+                                     .arg(y)));
         }
     }
 }
@@ -588,8 +587,10 @@ void TestDistanceWidget::identicalFramesSitInTheMiddle()
     const QImage &pick = widget.pickingImage();
     for (int y = 0; y < pick.height(); ++y) {
         for (int x = 0; x < pick.width(); ++x) {
-            if ((pick.pixel(x, y) & 0xffffffu) != 0u && (std::abs(x - 400) > 21 || std::abs(y - 250) > 21))
-                QFAIL(qPrintable(QStringLiteral("node pixel away from the middle at %1, %2").arg(x).arg(y)));
+            if ((pick.pixel(x, y) & 0xffffffu) != 0u
+                && (std::abs(x - 400) > 21 || std::abs(y - 250) > 21))
+                QFAIL(qPrintable(
+                    QStringLiteral("node pixel away from the middle at %1, %2").arg(x).arg(y)));
         }
     }
 
@@ -608,10 +609,10 @@ void TestDistanceWidget::nonFiniteDistancesSitInTheTray_data()
     QTest::addColumn<std::vector<int>>("inTray");
 
     // Frame values 0, x, 1, x: the distances from the first are |x|.
-    QTest::newRow("NaN distances") << std::vector<float>{ 0, notANumber, 1, notANumber }
-                                   << std::vector<int>{ 1, 3 };
-    QTest::newRow("an infinite distance") << std::vector<float>{ 0, infinity, 1, 2 }
-                                          << std::vector<int>{ 1 };
+    QTest::newRow("NaN distances")
+        << std::vector<float> { 0, notANumber, 1, notANumber } << std::vector<int> { 1, 3 };
+    QTest::newRow("an infinite distance")
+        << std::vector<float> { 0, infinity, 1, 2 } << std::vector<int> { 1 };
 }
 
 void TestDistanceWidget::nonFiniteDistancesSitInTheTray()
@@ -634,7 +635,8 @@ void TestDistanceWidget::nonFiniteDistancesSitInTheTray()
         const int index = inTray[j];
         const QPoint point = geometry.trayPoint(int(j));
         QCOMPARE(points[size_t(index)], point);
-        QVERIFY((pickCentre(widget.pickingImage(), unsigned(index + 1)) - point).manhattanLength() <= 2);
+        QVERIFY((pickCentre(widget.pickingImage(), unsigned(index + 1)) - point).manhattanLength()
+                <= 2);
         QCOMPARE(pickAt(widget, point), unsigned(index + 1));
         QCOMPARE(colorAt(chart, point), QColor(255, 190, 60));
     }
@@ -653,8 +655,8 @@ void TestDistanceWidget::nonFiniteDistancesSitInTheTray()
     QCOMPARE(colorAt(chart, first - QPoint(20, 0)), QColor(255, 255, 255));
     // Its label moves to the left of the node to stay inside.
     const QRect text = QFontMetrics(widget.font())
-                               .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
-                                             series.frames[size_t(inTray[0])]->name());
+                           .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
+                                         series.frames[size_t(inTray[0])]->name());
     const QRect label = geometry.labelRect(first, text.size());
     QVERIFY(label.right() < first.x() - 20);
     QCOMPARE(colorAt(chart, label.topLeft()), QColor(255, 255, 255));
@@ -691,11 +693,10 @@ void TestDistanceWidget::selectedFrameGetsRingAndLabel()
     const QPoint node = pickCentre(widget.pickingImage(), 2u);
 
     // The label's box: bottom-left corner on the node square's top-right one.
-    const QRect text = QFontMetrics(widget.font())
-                               .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
-                                             series.frames[1]->name());
-    const QRect label(node.x() + 20, node.y() - 20 - text.height(), text.width(),
-                      text.height());
+    const QRect text =
+        QFontMetrics(widget.font())
+            .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, series.frames[1]->name());
+    const QRect label(node.x() + 20, node.y() - 20 - text.height(), text.width(), text.height());
     const auto count = [](const QImage &image, const QRect &rect, auto predicate) {
         int n = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
@@ -791,7 +792,7 @@ void TestDistanceWidget::selectedFramesInListOrder()
 
     QTest::mouseClick(&widget, Qt::LeftButton, {}, pickCentre(widget.pickingImage(), 3u));
     QTest::mouseClick(&widget, Qt::LeftButton, {}, pickCentre(widget.pickingImage(), 1u));
-    std::vector<Frame *> selection{ series.frames[1] };
+    std::vector<Frame *> selection { series.frames[1] };
     widget.selectedFrames(selection);
     QCOMPARE(selection, std::vector<Frame *>({ series.frames[0], series.frames[2] }));
     QCOMPARE(widget.selectedFlags(), std::vector<int>({ 1, 0, 1 }));
@@ -932,7 +933,8 @@ void TestDistanceWidget::wheelZoomsAroundThePointerAndPickingFollows()
         ++inside;
         if (pickAt(widget, points[i]) != unsigned(i + 1) && i != 0)
             continue; // covered by a later node
-        QVERIFY(colorAt(zoomed, points[i]) == nodeColor || colorAt(zoomed, points[i]) == centerColor);
+        QVERIFY(colorAt(zoomed, points[i]) == nodeColor
+                || colorAt(zoomed, points[i]) == centerColor);
     }
     QVERIFY(inside > 5);
     // A node that moved is hovered where it is drawn now.
@@ -942,7 +944,7 @@ void TestDistanceWidget::wheelZoomsAroundThePointerAndPickingFollows()
                || pickAt(widget, points[moved]) != unsigned(moved + 1)))
         ++moved;
     QVERIFY(moved < points.size());
-        sendMouse(&widget, QEvent::MouseMove, Qt::NoButton, points[moved]);
+    sendMouse(&widget, QEvent::MouseMove, Qt::NoButton, points[moved]);
     QCOMPARE(widget.hoveredFlags()[moved], 1);
     QVERIFY(zoomed != before);
 
@@ -1034,8 +1036,8 @@ void TestDistanceWidget::centreNameAlwaysShown()
     // A white caption with dark text in the top-left corner, as wide as its text.
     const auto captionOf = [&](const QString &name) {
         const QRect text = QFontMetrics(widget.font())
-                                   .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
-                                                 QStringLiteral("Centre: ") + name);
+                               .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
+                                             QStringLiteral("Centre: ") + name);
         return widget.chartGeometry().captionRect(text.size());
     };
     const auto whiteAndDark = [](const QImage &image, const QRect &rect) {
@@ -1084,9 +1086,9 @@ void TestDistanceWidget::labelNearTheEdgeStaysInside()
     QVERIFY(node.x() >= 400 - 21);
     QTest::mouseClick(&widget, Qt::LeftButton, {}, node);
     const QImage chart = widget.grab().toImage();
-    const QRect text = QFontMetrics(widget.font())
-                               .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
-                                             series.frames[1]->name());
+    const QRect text =
+        QFontMetrics(widget.font())
+            .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, series.frames[1]->name());
     const QRect label = widget.chartGeometry().labelRect(node, text.size());
     QCOMPARE(label.right(), node.x() - 20 - 1);
     QCOMPARE(label.bottom(), node.y() - 20 - 1);

@@ -32,7 +32,8 @@ bool distancesAreLiteral(DistanceWidget &widget, DistanceFunction f)
 
 } // namespace
 
-class TestDistanceWidgetMatrix : public QObject {
+class TestDistanceWidgetMatrix : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -76,12 +77,12 @@ void TestDistanceWidgetMatrix::minThenMaxMeasureThePairsOnce()
     widget.setFrames(frames);
     const std::uint64_t before = batchPairsMeasured();
     widget.loadMinDistance();
-    QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, false))]);
+    QCOMPARE(widget.currentCenterFrame(),
+             frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, false))]);
     QVERIFY(distancesAreLiteral(widget, simpleDistance));
     widget.loadMaxDistance();
-    QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, true))]);
+    QCOMPARE(widget.currentCenterFrame(),
+             frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, true))]);
     QVERIFY(distancesAreLiteral(widget, simpleDistance));
     widget.loadMinDistance();
     // One pass over the pairs, then each new centre's own distances.
@@ -104,8 +105,8 @@ void TestDistanceWidgetMatrix::measureChangeMeasuresAgain()
     std::uint64_t before = batchPairsMeasured();
     widget.setDistanceFunction(QStringLiteral("Population Stdev"));
     widget.loadMaxDistance();
-    QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(populationStdev, frames, true))]);
+    QCOMPARE(widget.currentCenterFrame(),
+             frames[size_t(findMeanDistanceCentreLiteral(populationStdev, frames, true))]);
     QVERIFY(distancesAreLiteral(widget, populationStdev));
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 
@@ -115,15 +116,15 @@ void TestDistanceWidgetMatrix::measureChangeMeasuresAgain()
     widget.setDistanceFunction(QStringLiteral("Population Stdev"));
     widget.setDistanceFunction(QStringLiteral("No Such Measure"));
     widget.loadMinDistance();
-    QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(populationStdev, frames, false))]);
+    QCOMPARE(widget.currentCenterFrame(),
+             frames[size_t(findMeanDistanceCentreLiteral(populationStdev, frames, false))]);
     QCOMPARE(batchPairsMeasured() - before, n);
 
     before = batchPairsMeasured();
     widget.setDistanceFunction(QStringLiteral("Sample Stdev"));
     widget.loadMinDistance();
-    QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(sampleStdev, frames, false))]);
+    QCOMPARE(widget.currentCenterFrame(),
+             frames[size_t(findMeanDistanceCentreLiteral(sampleStdev, frames, false))]);
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 }
 
@@ -151,8 +152,8 @@ void TestDistanceWidgetMatrix::newFramesMeasureAgain()
     widget.setFrames(frames);
     std::uint64_t before = batchPairsMeasured();
     widget.loadMaxDistance();
-    QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, true))]);
+    QCOMPARE(widget.currentCenterFrame(),
+             frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, true))]);
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 
     // setFrames alone (no clearFrames) forgets it too.
@@ -161,8 +162,8 @@ void TestDistanceWidgetMatrix::newFramesMeasureAgain()
     widget.setFrames(frames);
     before = batchPairsMeasured();
     widget.loadMinDistance();
-    QCOMPARE(
-        widget.currentCenterFrame(), frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, false))]);
+    QCOMPARE(widget.currentCenterFrame(),
+             frames[size_t(findMeanDistanceCentreLiteral(simpleDistance, frames, false))]);
     QCOMPARE(batchPairsMeasured() - before, pass + n);
 }
 
@@ -174,7 +175,8 @@ void TestDistanceWidgetMatrix::incompatibleFramesRaiseAsBefore()
     FrameSet set = good;
     set[7] = makeFrame(2, "narrow", [](int) { return 0.0f; });
     const std::vector<Frame *> frames = pointers(set);
-    const QString expected = raisedMessage([&] { findMeanDistanceCentreLiteral(simpleDistance, frames, true); });
+    const QString expected =
+        raisedMessage([&] { findMeanDistanceCentreLiteral(simpleDistance, frames, true); });
     QVERIFY(expected.contains(QLatin1String("Frames [f0] and [narrow] are not compatible")));
 
     DistanceWidget widget;
@@ -183,9 +185,9 @@ void TestDistanceWidgetMatrix::incompatibleFramesRaiseAsBefore()
     // The list with the odd frame, as the view would take it without the
     // check at setFrames (which raises first for the centre's distances).
     QCOMPARE(raisedMessage([&] { widget.setFrames(frames); }), raisedMessage([&] {
-        std::vector<float> d;
-        distancesFromCentre(simpleDistance, *frames[0], frames, d);
-    }));
+                 std::vector<float> d;
+                 distancesFromCentre(simpleDistance, *frames[0], frames, d);
+             }));
     QCOMPARE(raisedMessage([&] { widget.loadMaxDistance(); }), expected);
     QCOMPARE(raisedMessage([&] { widget.loadMinDistance(); }), expected);
     QVERIFY(!widget.pairDistances().isKept());

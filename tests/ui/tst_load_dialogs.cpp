@@ -76,8 +76,8 @@ private:
             current = box;
             boxes.push_back({ box->text(), false, true, false });
             for (QAbstractButton *button : box->buttons())
-                boxes.back().hadIgnoreRest = boxes.back().hadIgnoreRest
-                        || button->text() == DialogPrompts::ignoreRestText();
+                boxes.back().hadIgnoreRest =
+                    boxes.back().hadIgnoreRest || button->text() == DialogPrompts::ignoreRestText();
             openedAt.start();
         }
         Box &seen = boxes.back();
@@ -118,14 +118,8 @@ private:
 class ShowCounter : public QObject
 {
 public:
-    ShowCounter()
-    {
-        qApp->installEventFilter(this);
-    }
-    ~ShowCounter() override
-    {
-        qApp->removeEventFilter(this);
-    }
+    ShowCounter() { qApp->installEventFilter(this); }
+    ~ShowCounter() override { qApp->removeEventFilter(this); }
     int shows = 0;
 
 protected:
@@ -207,8 +201,7 @@ void TestLoadDialogs::warningStaysAnswerable()
     QVERIFY(box.alwaysActiveModal);
     QVERIFY(!box.progressOverBox);
     // The load was not cancelled: the files after the failing one are read.
-    QCOMPARE(frameNames(window->distanceView()->shownFrames()),
-             QStringList({ "a.csv", "c.csv" }));
+    QCOMPARE(frameNames(window->distanceView()->shownFrames()), QStringList({ "a.csv", "c.csv" }));
     QVERIFY(!progressVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
@@ -220,8 +213,8 @@ void TestLoadDialogs::progressStepsAsideForEveryWarning()
     window->setUserPrompts(dialogs.get());
     ShowCounter counter;
     BoxAnswerer answerer(300);
-    window->loadFrameFiles({ fixture("a.csv"), fixture("missing.csv"), fixture("bad.csv"),
-                             fixture("c.csv") });
+    window->loadFrameFiles(
+        { fixture("a.csv"), fixture("missing.csv"), fixture("bad.csv"), fixture("c.csv") });
 
     QCOMPARE(answerer.boxes.size(), size_t(2));
     for (const BoxAnswerer::Box &box : answerer.boxes) {
@@ -231,8 +224,7 @@ void TestLoadDialogs::progressStepsAsideForEveryWarning()
     // Shown at the start and again after each of the two boxes.
     QCOMPARE(counter.shows, 3);
     QVERIFY(!progressVisible());
-    QCOMPARE(frameNames(window->distanceView()->shownFrames()),
-             QStringList({ "a.csv", "c.csv" }));
+    QCOMPARE(frameNames(window->distanceView()->shownFrames()), QStringList({ "a.csv", "c.csv" }));
 }
 
 void TestLoadDialogs::warningTimeDoesNotCountTowardProgress()
@@ -247,8 +239,7 @@ void TestLoadDialogs::warningTimeDoesNotCountTowardProgress()
 
     QCOMPARE(answerer.boxes.size(), size_t(1));
     QCOMPARE(counter.shows, 0);
-    QCOMPARE(frameNames(window->distanceView()->shownFrames()),
-             QStringList({ "a.csv", "b.csv" }));
+    QCOMPARE(frameNames(window->distanceView()->shownFrames()), QStringList({ "a.csv", "b.csv" }));
 }
 
 void TestLoadDialogs::cancelOnTheProgressStillCancels()
@@ -297,8 +288,7 @@ void TestLoadDialogs::ignoreRemainingWarnings()
                  QStringLiteral("Failed to load file: ") + paths.front());
     }
     // Every failure of that load still failed; the good files loaded.
-    QCOMPARE(frameNames(window->distanceView()->shownFrames()),
-             QStringList({ "a.csv", "c.csv" }));
+    QCOMPARE(frameNames(window->distanceView()->shownFrames()), QStringList({ "a.csv", "c.csv" }));
 }
 
 void TestLoadDialogs::noIgnoreButtonForTheLastFile()
@@ -352,8 +342,7 @@ void TestLoadDialogs::realFileDialog()
 
     press();
     QCOMPARE(seen.size(), size_t(1));
-    QCOMPARE(seen.back().filters,
-             QStringList({ "Frame files (*.csv *.txt)", "All files (*)" }));
+    QCOMPARE(seen.back().filters, QStringList({ "Frame files (*.csv *.txt)", "All files (*)" }));
     QCOMPARE(seen.back().directory, QDir::currentPath());
 
     choice = QStringList({ fixture("other/a.csv") });
@@ -369,8 +358,7 @@ void TestLoadDialogs::realFileDialog()
     press();
     QCOMPARE(seen.size(), size_t(3));
     QCOMPARE(seen.back().directory, QFileInfo(fixture("other/a.csv")).absolutePath());
-    QCOMPARE(seen.back().filters,
-             QStringList({ "Frame files (*.csv *.txt)", "All files (*)" }));
+    QCOMPARE(seen.back().filters, QStringList({ "Frame files (*.csv *.txt)", "All files (*)" }));
 }
 
 QTEST_MAIN(TestLoadDialogs)

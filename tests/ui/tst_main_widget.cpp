@@ -1,12 +1,12 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 #include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
-#include "support/raised_message.h"
 #include "ui/user_prompts.h"
 #include "ui_test_support.h"
 
@@ -386,9 +386,8 @@ void TestMainWidget::failingFileGetsOneWarning_data()
 
     QTest::newRow("bad value") << fixture("bad.csv")
                                << QStringLiteral("value at line [1] index [2] isn't a valid float");
-    QTest::newRow("missing file")
-            << fixture("missing.csv")
-            << QStringLiteral("Failed to open file [%1]").arg(fixture("missing.csv"));
+    QTest::newRow("missing file") << fixture(
+        "missing.csv") << QStringLiteral("Failed to open file [%1]").arg(fixture("missing.csv"));
 }
 
 void TestMainWidget::failingFileGetsOneWarning()
@@ -420,15 +419,15 @@ void TestMainWidget::incompatibleFrameRejected_data()
     QTest::addColumn<QStringList>("reasons");
 
     QTest::newRow("3 concepts after 2")
-            << QStringList({ "a.csv", "three.csv", "c.csv" }) << QStringList({ "a.csv", "c.csv" })
-            << QStringList({ "three.csv" })
-            << QStringList({ "Frames [a.csv] and [three.csv] are not compatible" });
+        << QStringList({ "a.csv", "three.csv", "c.csv" }) << QStringList({ "a.csv", "c.csv" })
+        << QStringList({ "three.csv" })
+        << QStringList({ "Frames [a.csv] and [three.csv] are not compatible" });
     // The first frame that loads sets the size, even after a failing file.
     QTest::newRow("first loaded frame decides")
-            << QStringList({ "bad.csv", "three.csv", "a.csv", "c.csv" })
-            << QStringList({ "three.csv" }) << QStringList({ "bad.csv", "a.csv", "c.csv" })
-            << QStringList({ "", "Frames [three.csv] and [a.csv] are not compatible",
-                             "Frames [three.csv] and [c.csv] are not compatible" });
+        << QStringList({ "bad.csv", "three.csv", "a.csv", "c.csv" }) << QStringList({ "three.csv" })
+        << QStringList({ "bad.csv", "a.csv", "c.csv" })
+        << QStringList({ "", "Frames [three.csv] and [a.csv] are not compatible",
+                         "Frames [three.csv] and [c.csv] are not compatible" });
 }
 
 void TestMainWidget::incompatibleFrameRejected()
@@ -603,8 +602,7 @@ void TestMainWidget::framesWithoutNumbersAreMarkedAndWarnedAbout()
     // Every mean is NaN: the search says so and names the frame at fault.
     for (const char *button : { "loadMinButton", "loadMaxButton" }) {
         prompts.warnings.clear();
-        QTest::mouseClick(window->findChild<QPushButton *>(QLatin1String(button)),
-                          Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
         QCOMPARE(int(prompts.warnings.size()), 1);
         QCOMPARE(prompts.warnings[0].title, QStringLiteral("Warning!!!"));
         QVERIFY(prompts.warnings[0].text.startsWith(QStringLiteral("No frame has a finite mean")));

@@ -233,7 +233,7 @@ void TestMonkey::actOnChart()
     if (n > 0 && chance(50)) {
         // The geometry the chart draws with, for its current size, distances and view.
         const std::vector<QPoint> points =
-                view->chartGeometry().framePoints(view->currentDistances(), view->centerIndex());
+            view->chartGeometry().framePoints(view->currentDistances(), view->centerIndex());
         point = points[random(quint32(n))] + QPoint(int(random(21)) - 10, int(random(21)) - 10);
     }
     point.setX(std::clamp(point.x(), 0, view->width() - 1));
@@ -527,22 +527,21 @@ void TestMonkey::storm()
         QVERIFY2(text.startsWith(prefix), qPrintable(text));
         const QString path = text.mid(prefix.size());
         QVERIFY2(path == uiFixture(QStringLiteral("bad.csv"))
-                         || path == uiFixture(QStringLiteral("three.csv"))
-                         || examples.contains(path),
+                     || path == uiFixture(QStringLiteral("three.csv")) || examples.contains(path),
                  qPrintable(text));
         badWarnings += path == uiFixture(QStringLiteral("bad.csv"));
     }
     QCOMPARE(badWarnings, badFileChosen);
     // Stale picks are allowed, but only in their documented form.
     const QStringList lines =
-            QString::fromStdString(diagnostics.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString::fromStdString(diagnostics.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QRegularExpression stale(QStringLiteral("^Failed to find color: \\d+$"));
     for (const QString &line : lines)
         QVERIFY2(stale.match(line).hasMatch(), qPrintable(line));
     qInfo("seed %u: %d file dialogs, %d warnings, %d comparison windows, %d stale picks; "
           "node checks: %d hovers, %d marks, %d recentres",
-          seed, prompts.dialogs, int(prompts.warnings.size()), comparesOpened,
-          int(lines.size()), nodeChecks[0], nodeChecks[1], nodeChecks[2]);
+          seed, prompts.dialogs, int(prompts.warnings.size()), comparesOpened, int(lines.size()),
+          nodeChecks[0], nodeChecks[1], nodeChecks[2]);
 }
 
 QTEST_MAIN(TestMonkey)

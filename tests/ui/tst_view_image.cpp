@@ -7,8 +7,8 @@
 #include "ui/view_image.h"
 #include "ui_test_support.h"
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include <map>
 #include <memory>
@@ -69,7 +69,7 @@ QString pdfShownText(const QByteArray &text)
 {
     std::map<uint, QChar> unicode;
     const QRegularExpression range(
-            QStringLiteral("<([0-9A-F]{4})> <([0-9A-F]{4})> (\\[[^\\]]*\\]|<[0-9A-F]{4}>)"));
+        QStringLiteral("<([0-9A-F]{4})> <([0-9A-F]{4})> (\\[[^\\]]*\\]|<[0-9A-F]{4}>)"));
     const QString latin = QString::fromLatin1(text);
     for (auto it = range.globalMatch(latin); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -78,9 +78,9 @@ QString pdfShownText(const QByteArray &text)
         const QString target = match.captured(3);
         if (target.startsWith(QLatin1Char('['))) {
             const QStringList codes = target.mid(1, target.size() - 2)
-                                              .remove(QLatin1Char('<'))
-                                              .remove(QLatin1Char('>'))
-                                              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                                          .remove(QLatin1Char('<'))
+                                          .remove(QLatin1Char('>'))
+                                          .split(QLatin1Char(' '), Qt::SkipEmptyParts);
             for (uint g = first; g <= last && int(g - first) < codes.size(); ++g)
                 unicode[g] = QChar(char16_t(codes[int(g - first)].toUInt(nullptr, 16)));
         } else {
@@ -105,8 +105,7 @@ QString pdfShownText(const QByteArray &text)
 // The page size a PDF's single MediaBox gives, in points; empty without one.
 QSizeF pdfPageSize(const QByteArray &text)
 {
-    const QRegularExpression box(
-            QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
     const QRegularExpressionMatch match = box.match(QString::fromLatin1(text));
     if (!match.hasMatch())
         return QSizeF();
@@ -154,13 +153,15 @@ void TestViewImage::formatFromNameOrFilter_data()
     const QString svg = QStringLiteral("SVG drawing (*.svg)");
     const QString pdf = QStringLiteral("PDF document (*.pdf)");
     QTest::newRow("png suffix") << "/a/chart.png" << QString() << true << int(ImageFormat::Png);
-    QTest::newRow("suffix in capitals") << "chart.SVG" << QString() << true << int(ImageFormat::Svg);
+    QTest::newRow("suffix in capitals")
+        << "chart.SVG" << QString() << true << int(ImageFormat::Svg);
     QTest::newRow("suffix beats filter") << "chart.pdf" << png << true << int(ImageFormat::Pdf);
     QTest::newRow("filter without suffix") << "chart" << svg << true << int(ImageFormat::Svg);
     QTest::newRow("filter for other suffix") << "chart.v2" << pdf << true << int(ImageFormat::Pdf);
     QTest::newRow("dot in folder only") << "/a.png/chart" << QString() << false << 0;
     QTest::newRow("nothing tells") << "chart.jpg" << QString() << false << 0;
-    QTest::newRow("unknown filter") << "chart" << "All files (*)" << false << 0;
+    QTest::newRow("unknown filter") << "chart"
+                                    << "All files (*)" << false << 0;
 
     // The dialog's filters are the ones the format is told from.
     QCOMPARE(imageFileFilters(), png + ";;" + svg + ";;" + pdf);
@@ -200,7 +201,7 @@ void TestViewImage::chartPngEqualsScreen()
     if (highlight)
         chart.setHighlightedFrame(series.frames[2]);
     if (zoomed)
-        chart.setChartView(ChartView{ 2, QPoint(17, -9) });
+        chart.setChartView(ChartView { 2, QPoint(17, -9) });
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
 
@@ -254,8 +255,8 @@ void TestViewImage::chartSvgKeepsText()
     QVERIFY(svg.contains("width=\"") && svg.contains("viewBox=\"0 0 640 360\""));
     // The sizes are given in millimetres at the screen's resolution.
     const double mm = 640 * 25.4 / chart.logicalDpiX();
-    QVERIFY2(svg.contains(QByteArray("width=\"") + QByteArray::number(mm, 'f', 2)) ||
-                     svg.contains(QByteArray("width=\"") + QByteArray::number(mm) + "mm\""),
+    QVERIFY2(svg.contains(QByteArray("width=\"") + QByteArray::number(mm, 'f', 2))
+                 || svg.contains(QByteArray("width=\"") + QByteArray::number(mm) + "mm\""),
              svg.left(600).constData());
     // Caption and label are text elements holding the names, escaped.
     QVERIFY(svg.contains("<text"));

@@ -11,8 +11,8 @@
 
 #include <QClipboard>
 #include <QFileDialog>
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include <charconv>
 #include <cstring>
@@ -137,7 +137,7 @@ bool TestViewMenus::showChart(DistanceWidget &chart, VariedSeries &series, FakeP
     chart.setFrames(series.frames);
     chart.show();
     return QTest::qWaitForWindowExposed(&chart)
-            && QTest::qWaitFor([&] { return !chart.needsRedraw(); });
+           && QTest::qWaitFor([&] { return !chart.needsRedraw(); });
 }
 
 void TestViewMenus::chartMenuChangesNoMark()
@@ -186,10 +186,12 @@ void TestViewMenus::chartSaveImage_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QByteArray>("start");
-    QTest::newRow("png by suffix") << "menu.png" << "PNG image (*.png)" << QByteArray("\x89PNG");
-    QTest::newRow("svg by filter") << "menu-drawing" << "SVG drawing (*.svg)" << QByteArray("<?xml");
-    QTest::newRow("pdf by suffix over filter") << "menu.pdf" << "PNG image (*.png)"
-                                               << QByteArray("%PDF-");
+    QTest::newRow("png by suffix") << "menu.png"
+                                   << "PNG image (*.png)" << QByteArray("\x89PNG");
+    QTest::newRow("svg by filter") << "menu-drawing"
+                                   << "SVG drawing (*.svg)" << QByteArray("<?xml");
+    QTest::newRow("pdf by suffix over filter") << "menu.pdf"
+                                               << "PNG image (*.png)" << QByteArray("%PDF-");
 }
 
 void TestViewMenus::chartSaveImage()
@@ -351,12 +353,12 @@ void TestViewMenus::failedExportWarns()
     }
     QCOMPARE(int(prompts.warnings.size()), 2);
     QCOMPARE(prompts.warnings[0].title, QStringLiteral("Warning!!!"));
-    QCOMPARE(prompts.warnings[0].text, QStringLiteral("Could not export the distances to \"%1\".")
-                                               .arg(prompts.saveAnswer));
+    QCOMPARE(prompts.warnings[0].text,
+             QStringLiteral("Could not export the distances to \"%1\".").arg(prompts.saveAnswer));
     QVERIFY(prompts.warnings[0].detailedText.contains(prompts.saveAnswer));
-    QCOMPARE(prompts.warnings[1].text,
-             QStringLiteral("Could not export the distance matrix to \"%1\".")
-                     .arg(prompts.saveAnswer));
+    QCOMPARE(
+        prompts.warnings[1].text,
+        QStringLiteral("Could not export the distance matrix to \"%1\".").arg(prompts.saveAnswer));
     QCOMPARE(fileLines(plain), QList<QByteArray>({ "kept" }));
 }
 

@@ -10,10 +10,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWheelEvent>
-#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -37,8 +37,7 @@ struct Series
             frame->cell(0, 1) = values[i];
             frame->cell(1, 0) = 0.0f;
             frame->cell(1, 1) = 0.0f;
-            frame->setName(names.isEmpty() ? QStringLiteral("f%1").arg(i + 1)
-                                           : names[int(i)]);
+            frame->setName(names.isEmpty() ? QStringLiteral("f%1").arg(i + 1) : names[int(i)]);
             frames.push_back(frame.get());
             owned.push_back(std::move(frame));
         }
@@ -96,8 +95,8 @@ public:
         return chosen;
     }
 
-    bool warning(QWidget *, const QString &title, const QString &text,
-                 const QString &detailedText, bool offerIgnoreRest) override
+    bool warning(QWidget *, const QString &title, const QString &text, const QString &detailedText,
+                 bool offerIgnoreRest) override
     {
         warnings.push_back({ title, text, detailedText, offerIgnoreRest });
         cursorBusyAtWarning = cursorBusyAtWarning || QApplication::overrideCursor() != nullptr;
@@ -264,8 +263,8 @@ inline void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button
 // Sends a vertical wheel turn of `delta` eighths of a degree to `widget` at `pos`.
 inline void sendWheel(QWidget *widget, QPoint pos, int delta)
 {
-    QWheelEvent event(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
 

@@ -36,7 +36,7 @@ BarLayout barLayout(int cellH, float maxValue, float minValue)
     if (!(minValue < 0.0f))
         return BarLayout { barScale(cellH, maxValue), cellH };
     const double scale = static_cast<double>(cellH)
-        / (static_cast<double>(maxValue) - static_cast<double>(minValue));
+                         / (static_cast<double>(maxValue) - static_cast<double>(minValue));
     // Beyond the float range the scale is infinite, and barHeight draws nothing.
     const float rounded = scale > FLT_MAX ? INFINITY : static_cast<float>(scale);
     const int below = std::min(cellH, -barHeight(rounded, minValue));

@@ -28,8 +28,9 @@ QString cellToolTip(const QString &rowName, const QString &columnName,
                        .arg(rowName.toHtmlEscaped(), columnName.toHtmlEscaped());
     for (const CellValue &line : values) {
         const QString swatch = line.color.isValid() ? colorSwatch(line.color) : QString();
-        text += QStringLiteral("<tr><td>%1</td><td>%2&nbsp;&nbsp;</td><td align=\"right\">%3</td></tr>")
-                    .arg(swatch, line.name.toHtmlEscaped(), valueText(line.value));
+        text +=
+            QStringLiteral("<tr><td>%1</td><td>%2&nbsp;&nbsp;</td><td align=\"right\">%3</td></tr>")
+                .arg(swatch, line.name.toHtmlEscaped(), valueText(line.value));
     }
     return text + QStringLiteral("</table>");
 }

@@ -133,10 +133,10 @@ UserPrompts &DiffWidget::userPrompts()
 
 void DiffWidget::saveImage()
 {
-    askAndSaveImage(this, userPrompts(), [this](const QString &path, QString *error,
-                                                const QString &filter) {
-        return saveDiffImage(*this, path, error, filter);
-    });
+    askAndSaveImage(this, userPrompts(),
+                    [this](const QString &path, QString *error, const QString &filter) {
+                        return saveDiffImage(*this, path, error, filter);
+                    });
 }
 
 QSize deviceSize(const QSize &size, qreal ratio)

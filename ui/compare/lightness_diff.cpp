@@ -3,10 +3,10 @@
 #include "app/general_exception.h"
 #include "distance/result_files.h"
 #include "frame/frame.h"
-#include "ui/user_prompts.h"
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
 #include "ui/compare/lightness_colors.h"
+#include "ui/user_prompts.h"
 
 #include <QAction>
 #include <QBrush>
@@ -62,8 +62,7 @@ LightnessDiff::LightnessDiff(QWidget *parent)
     connect(exportAction, &QAction::triggered, this, [this] { exportDifference(); });
     colorBlindAction->setCheckable(true);
     colorBlindAction->setToolTip(QStringLiteral("Blue and orange instead of green and red"));
-    connect(colorBlindAction, &QAction::toggled, this,
-            [this](bool on) { useColorBlindPair(on); });
+    connect(colorBlindAction, &QAction::toggled, this, [this](bool on) { useColorBlindPair(on); });
 }
 
 LightnessDiff::~LightnessDiff()
@@ -107,18 +106,18 @@ void LightnessDiff::exportDifference()
     if (!first || !second)
         return;
     QString filter = csvFilter();
-    const QString path = userPrompts().saveFileName(
-            this, QStringLiteral("Export Difference"), QString(),
-            csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+    const QString path =
+        userPrompts().saveFileName(this, QStringLiteral("Export Difference"), QString(),
+                                   csvFilter() + QStringLiteral(";;All files (*)"), &filter);
     if (path.isEmpty())
         return;
     try {
         writeDifference(path, *first, *second);
     } catch (const GeneralException &error) {
         userPrompts().warning(
-                this, QStringLiteral("Warning!!!"),
-                QStringLiteral("Could not export the difference to \"%1\".").arg(path),
-                QString::fromUtf8(error.message()), false);
+            this, QStringLiteral("Warning!!!"),
+            QStringLiteral("Could not export the difference to \"%1\".").arg(path),
+            QString::fromUtf8(error.message()), false);
     }
 }
 

@@ -25,16 +25,18 @@ namespace {
 // cells the view must ignore. The largest value, 9.5, is in the third frame.
 const std::vector<float> firstCells { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
 const std::vector<float> secondCells { 8.0f, 7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.5f };
-const std::vector<float> thirdCells { 2.5f, 0.25f, 9.5f, 100.0f, //
-                                      1.0f, 1.0f,  1.0f, 100.0f, //
-                                      3.0f, 3.0f,  3.0f, 100.0f, //
+const std::vector<float> thirdCells { 2.5f,   0.25f,  9.5f,   100.0f, //
+                                      1.0f,   1.0f,   1.0f,   100.0f, //
+                                      3.0f,   3.0f,   3.0f,   100.0f, //
                                       100.0f, 100.0f, 100.0f, 100.0f };
 
 // Signed fixture frames: about half of the cells negative, the largest value
 // 0.7 and the largest negative -0.4 in the first frame.
 const std::vector<float> signedFirst { 0.0f, -0.4f, 0.7f, 0.25f, 0.0f, -0.1f, -0.3f, 0.5f, 0.0f };
 const std::vector<float> signedSecond { 0.0f, 0.2f, -0.05f, -0.2f, 0.0f, 0.6f, 0.1f, -0.15f, 0.0f };
-const std::vector<float> signedThird { 0.1f, -0.25f, 0.35f, 0.45f, -0.0f, 0.05f, -0.2f, 0.3f, 0.0f };
+const std::vector<float> signedThird {
+    0.1f, -0.25f, 0.35f, 0.45f, -0.0f, 0.05f, -0.2f, 0.3f, 0.0f
+};
 
 // Cell (i, j) of frame k of the fixture.
 float fixtureValue(int k, int i, int j)
@@ -185,16 +187,16 @@ void TestBarDiff::signedBars_data()
     for (const QSize size : { QSize(701, 613), QSize(703, 517), QSize(401, 302) }) {
         for (int count = 1; count <= 3; ++count) {
             QTest::addRow("%d signed frames, %d x %d", count, size.width(), size.height())
-                << std::vector<std::vector<float>>(all.begin(), all.begin() + count)
-                << size.width() << size.height();
+                << std::vector<std::vector<float>>(all.begin(), all.begin() + count) << size.width()
+                << size.height();
         }
         QTest::addRow("all negative, %d x %d", size.width(), size.height())
-            << std::vector<std::vector<float>> {
-                   { -0.5f, -1.7f, -0.25f, -1.0f, -0.01f, -1.7f, -0.75f, -1.25f, -1.5f } }
+            << std::vector<std::vector<float>> { { -0.5f, -1.7f, -0.25f, -1.0f, -0.01f, -1.7f,
+                                                   -0.75f, -1.25f, -1.5f } }
             << size.width() << size.height();
         QTest::addRow("largest exactly FLT_MIN, %d x %d", size.width(), size.height())
-            << std::vector<std::vector<float>> {
-                   { FLT_MIN, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f } }
+            << std::vector<std::vector<float>> { { FLT_MIN, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                   0.0f, 0.0f } }
             << size.width() << size.height();
     }
 }
@@ -505,9 +507,9 @@ void TestBarDiff::cellToolTips()
             // The first and the last pixel of the cell, and its middle.
             const int left = (j + 1) * grid.cellW;
             const int top = (i + 1) * grid.cellH;
-            for (const QPoint point : { QPoint(left, top),
-                                        QPoint(left + grid.cellW / 2, top + grid.cellH / 2),
-                                        QPoint(left + grid.cellW - 1, top + grid.cellH - 1) }) {
+            for (const QPoint point :
+                 { QPoint(left, top), QPoint(left + grid.cellW / 2, top + grid.cellH / 2),
+                   QPoint(left + grid.cellW - 1, top + grid.cellH - 1) }) {
                 const QString tip = hoverToolTip(*view, point);
                 QCOMPARE(tip, expected);
             }

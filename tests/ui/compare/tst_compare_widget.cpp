@@ -174,8 +174,8 @@ void TestCompareWidget::incompatibleFramesRaise()
     QFETCH(int, secondCount);
     QFETCH(QByteArray, message);
     Frame a = makeFrame("a", 3, cellsA);
-    Frame b = makeFrame("b", secondCount,
-                        std::vector<float>(size_t(secondCount * secondCount), 1.0f));
+    Frame b =
+        makeFrame("b", secondCount, std::vector<float>(size_t(secondCount * secondCount), 1.0f));
     auto *window = new CompareWidget(nullptr);
     const int widgets = QApplication::allWidgets().size();
     try {

@@ -151,7 +151,8 @@ void TestDiffGrid::gridCellAt_data()
         QTest::addRow("%s: matrix cell", kind) << QPoint(175, 154) << stretched << 1 << 1;
         QTest::addRow("%s: last matrix cell", kind) << QPoint(699, 513) << stretched << 3 << 3;
         // Labels never stretch.
-        QTest::addRow("%s: right of the last label", kind) << QPoint(700, 40) << stretched << -1 << -1;
+        QTest::addRow("%s: right of the last label", kind)
+            << QPoint(700, 40) << stretched << -1 << -1;
         QTest::addRow("%s: under the last label", kind) << QPoint(40, 514) << stretched << -1 << -1;
         QTest::addRow("%s: left of the widget", kind) << QPoint(-1, 200) << stretched << -1 << -1;
         QTest::addRow("%s: right of the widget", kind) << QPoint(703, 200) << stretched << -1 << -1;
@@ -190,8 +191,7 @@ void TestDiffGrid::gridCellAt()
     QCOMPARE(target.hit.column, hit.column);
     QCOMPARE(target.area, gridCell(grid, 3, stretched, hit.row, hit.column));
     const int label = hit.row == 0 ? hit.column : hit.column == 0 ? hit.row : 0;
-    QCOMPARE(target.labelText,
-             label > 0 ? labelToolTip(names[size_t(label - 1)]) : QString());
+    QCOMPARE(target.labelText, label > 0 ? labelToolTip(names[size_t(label - 1)]) : QString());
 }
 
 void TestDiffGrid::fittedLabel_data()

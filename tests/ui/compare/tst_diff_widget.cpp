@@ -19,15 +19,9 @@ public:
     {
     }
 
-    DiffWidget *createDiff(const std::vector<Frame *> &) override
-    {
-        return nullptr;
-    }
+    DiffWidget *createDiff(const std::vector<Frame *> &) override { return nullptr; }
 
-    static QRgb colorOfDrawing(int drawing)
-    {
-        return qRgb(10 * drawing, 200, 50);
-    }
+    static QRgb colorOfDrawing(int drawing) { return qRgb(10 * drawing, 200, 50); }
 
     int draws = 0;
     QSize deviceSize;

@@ -74,16 +74,15 @@ void TestLightnessColors::color_data()
     QTest::newRow("largest magnitude, pure red")
         << -1.7f << lightnessScale(1.7f) << qRgb(255, 0, 0);
     // 255 / 0.3f rounds down: the product is 254.99999, one step lighter.
-    QTest::newRow("largest magnitude, one step lighter") << 0.3f << lightnessScale(0.3f)
-                                                         << qRgb(1, 255, 1);
+    QTest::newRow("largest magnitude, one step lighter")
+        << 0.3f << lightnessScale(0.3f) << qRgb(1, 255, 1);
     // 0.85 x 150 = 127.5..., truncated to 127: c = 128.
-    QTest::newRow("half of the largest, green") << 0.85f << lightnessScale(1.7f)
-                                                << qRgb(128, 255, 128);
-    QTest::newRow("half of the largest, red") << -0.85f << lightnessScale(1.7f)
-                                              << qRgb(255, 128, 128);
+    QTest::newRow("half of the largest, green")
+        << 0.85f << lightnessScale(1.7f) << qRgb(128, 255, 128);
+    QTest::newRow("half of the largest, red")
+        << -0.85f << lightnessScale(1.7f) << qRgb(255, 128, 128);
     QTest::newRow("equal values are white") << 0.0f << lightnessScale(1.7f) << qRgb(255, 255, 255);
-    QTest::newRow("negative zero is white") << -0.0f << lightnessScale(1.7f)
-                                            << qRgb(255, 255, 255);
+    QTest::newRow("negative zero is white") << -0.0f << lightnessScale(1.7f) << qRgb(255, 255, 255);
     QTest::newRow("zero under an overflowed scale is white")
         << 0.0f << lightnessScale(FLT_MIN) << qRgb(255, 255, 255);
     QTest::newRow("negative zero under an overflowed scale is white")
@@ -97,8 +96,8 @@ void TestLightnessColors::color_data()
     QTest::newRow("not a number under an overflowed scale is full red")
         << notANumber << lightnessScale(FLT_MIN) << qRgb(255, 0, 0);
     // An infinite difference makes the scale 0: infinity x 0 has no value.
-    QTest::newRow("infinite difference is full colour") << -infinity << lightnessScale(infinity)
-                                                        << qRgb(255, 0, 0);
+    QTest::newRow("infinite difference is full colour")
+        << -infinity << lightnessScale(infinity) << qRgb(255, 0, 0);
     QTest::newRow("finite cell beside an infinite one is white")
         << 5.0f << lightnessScale(infinity) << qRgb(255, 255, 255);
 }

@@ -393,10 +393,10 @@ void TestLightnessDiff::colorBlindPairThroughRealContextMenu()
     QApplication::sendEvent(view.get(), &event);
     QCOMPARE(int(answer.menus.size()), 1);
     // The images first, then the view's own actions.
-    QCOMPARE(answer.menus[0], QStringList({ QStringLiteral("Save Image\u2026"),
-                                            QStringLiteral("Copy Image"), QString(),
-                                            QStringLiteral("Colour-Blind Safe Colours"),
-                                            QStringLiteral("Export Difference\u2026") }));
+    QCOMPARE(answer.menus[0],
+             QStringList({ QStringLiteral("Save Image\u2026"), QStringLiteral("Copy Image"),
+                           QString(), QStringLiteral("Colour-Blind Safe Colours"),
+                           QStringLiteral("Export Difference\u2026") }));
     QTRY_COMPARE(cellColors(view->grab().toImage().convertToFormat(QImage::Format_RGB32),
                             "alpha - beta"),
                  expectedCellColors(blueOrangePair()));
@@ -420,11 +420,11 @@ void TestLightnessDiff::cellToolTips()
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             const size_t c = size_t(i * 3 + j);
-            const QString expected = cellToolTip(
-                a.conceptName(i), a.conceptName(j),
-                { { QColor(0, 255, 0), "alpha", pairFirst[c] },
-                  { QColor(255, 0, 0), "<beta>", pairSecond[c] },
-                  { QColor(colors[c]), "difference", pairFirst[c] - pairSecond[c] } });
+            const QString expected =
+                cellToolTip(a.conceptName(i), a.conceptName(j),
+                            { { QColor(0, 255, 0), "alpha", pairFirst[c] },
+                              { QColor(255, 0, 0), "<beta>", pairSecond[c] },
+                              { QColor(colors[c]), "difference", pairFirst[c] - pairSecond[c] } });
             const QRect cell = stretchedMatrixCell(grid, 3, i, j);
             // The stretched last cells answer up to the widget's edges.
             for (const QPoint point : { cell.topLeft(), cell.center(), cell.bottomRight() })
