@@ -1,6 +1,7 @@
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 
 #include <QtTest>
 
@@ -172,12 +173,7 @@ void TestDistanceFunctions::incompatibleFramesRaiseNamingTheReferenceFirst()
     QFETCH(QString, measure);
     const Frame two = makeFrame(2, { 0, 1, 1, 0 }, QStringLiteral("two.csv"));
     const Frame three = makeFrame(3, std::vector<float>(9, 0.0f), QStringLiteral("three.csv"));
-    QString message;
-    try {
-        findDistanceFunction(measure)(three, two);
-    } catch (const GeneralException &e) {
-        message = QString::fromUtf8(e.message());
-    }
+    const QString message = raisedMessage([&] { findDistanceFunction(measure)(three, two); });
     QVERIFY2(message.contains(QRegularExpression(QStringLiteral(
                  "^frame - \\d+ : Frames \\[three.csv\\] and \\[two.csv\\] are not compatible$"))),
              qPrintable(message));

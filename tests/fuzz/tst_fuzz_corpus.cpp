@@ -104,12 +104,7 @@ void TestFuzzCorpus::hugeRowCount()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     Frame frame;
-    QString raised;
-    try {
-        frame.load(path);
-    } catch (const GeneralException &e) {
-        raised = QString::fromUtf8(e.message());
-    }
+    const QString raised = raisedMessage([&] { frame.load(path); });
     QVERIFY2(raised.endsWith(QStringLiteral(" : ") + message), qPrintable(raised));
 
 #ifndef CORVANE_ADDRESS_SANITIZER

@@ -2,6 +2,7 @@
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 #include "ui/chart_geometry.h"
 #include "ui/distance_widget.h"
 #include "ui_test_support.h"
@@ -135,16 +136,11 @@ void TestDistanceWidget::missingDefaultMeasureFails()
 {
     if (findDistanceFunction(QStringLiteral("Simple Distance")))
         QSKIP("the measures were registered by an earlier test");
-    try {
-        DistanceWidget widget;
-        QFAIL("constructed without its default measure");
-    } catch (GeneralException &error) {
-        const QString message = QString::fromUtf8(error.message());
-        QVERIFY2(message.startsWith(QStringLiteral("distance_widget - ")), qPrintable(message));
-        QVERIFY2(message.endsWith(QStringLiteral(
-                     " : Failed to find default distance function [Simple Distance]")),
-                 qPrintable(message));
-    }
+    const QString message = raisedMessage([] { DistanceWidget widget; });
+    QVERIFY2(message.startsWith(QStringLiteral("distance_widget - ")), qPrintable(message));
+    QVERIFY2(message.endsWith(
+                 QStringLiteral(" : Failed to find default distance function [Simple Distance]")),
+             qPrintable(message));
 }
 
 void TestDistanceWidget::startsEmpty()
@@ -448,14 +444,9 @@ void TestDistanceWidget::incompatibleFramesPropagate()
     y.init(3);
     y.setName(QStringLiteral("y"));
     DistanceWidget widget;
-    try {
-        widget.setFrames({ &x, &y });
-        QFAIL("frames of different sizes were measured");
-    } catch (GeneralException &error) {
-        const QString message = QString::fromUtf8(error.message());
-        QVERIFY2(message.endsWith(QStringLiteral("Frames [x] and [y] are not compatible")),
-                 qPrintable(message));
-    }
+    const QString message = raisedMessage([&] { widget.setFrames({ &x, &y }); });
+    QVERIFY2(message.endsWith(QStringLiteral("Frames [x] and [y] are not compatible")),
+             qPrintable(message));
 }
 
 void TestDistanceWidget::emptyChartIsBlack()

@@ -3,6 +3,7 @@
 #include "app/general_exception.h"
 #include "compare_fixtures.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 #include "ui/compare/bar_geometry.h"
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
@@ -465,12 +466,8 @@ void TestBarDiff::laterFrameWithFewerConceptsRaises()
     Frame small = makeFrame("small", 2, { 1.0f, 2.0f, 3.0f, 4.0f });
     BarDiff prototype(nullptr);
     const int widgets = QApplication::allWidgets().size();
-    try {
-        prototype.createDiff({ &first, &small });
-        QFAIL("no exception");
-    } catch (GeneralException &error) {
-        QVERIFY2(QByteArray(error.message()).contains("is out of bounds"), error.message());
-    }
+    const QString message = raisedMessage([&] { prototype.createDiff({ &first, &small }); });
+    QVERIFY2(message.contains(QStringLiteral("is out of bounds")), qPrintable(message));
     // The half-built view is gone.
     QCOMPARE(QApplication::allWidgets().size(), widgets);
 }

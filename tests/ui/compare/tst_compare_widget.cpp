@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "compare_fixtures.h"
+#include "support/raised_message.h"
 #include "ui/compare/bar_diff.h"
 #include "ui/compare/lightness_diff.h"
 
@@ -178,12 +179,8 @@ void TestCompareWidget::incompatibleFramesRaise()
         makeFrame("b", secondCount, std::vector<float>(size_t(secondCount * secondCount), 1.0f));
     auto *window = new CompareWidget(nullptr);
     const int widgets = QApplication::allWidgets().size();
-    try {
-        window->setFrames({ &a, &b });
-        QFAIL("no exception");
-    } catch (GeneralException &error) {
-        QVERIFY2(QByteArray(error.message()).contains(message), error.message());
-    }
+    const QString raised = raisedMessage([&] { window->setFrames({ &a, &b }); });
+    QVERIFY2(raised.contains(QString::fromUtf8(message)), qPrintable(raised));
     // The window is left as it was: no tabs, no views left behind.
     QVERIFY(!tabsOf(window));
     QCOMPARE(QApplication::allWidgets().size(), widgets);

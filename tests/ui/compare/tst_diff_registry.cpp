@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "compare_fixtures.h"
+#include "support/raised_message.h"
 #include "ui/compare/bar_diff.h"
 #include "ui/compare/lightness_diff.h"
 
@@ -127,13 +128,9 @@ void TestDiffRegistry::incompatibleSecondFrame()
     Frame x = makeFrame("x", 2, { 0.0f, 1.0f, 2.0f, 0.0f });
     Frame y = makeFrame("y", 3, std::vector<float>(9, 1.0f));
     std::map<QString, DiffWidget *> views;
-    try {
-        createDiffWidgets({ &x, &y }, views);
-        QFAIL("no exception");
-    } catch (GeneralException &error) {
-        QVERIFY2(QByteArray(error.message()).endsWith("Frames [x] and [y] are not compatible"),
-                 error.message());
-    }
+    const QString message = raisedMessage([&] { createDiffWidgets({ &x, &y }, views); });
+    QVERIFY2(message.endsWith(QStringLiteral("Frames [x] and [y] are not compatible")),
+             qPrintable(message));
     // The bar view, made first, stays with the caller.
     QCOMPARE(namesOf(views), QStringList { "Bar" });
     deleteViews(views);
@@ -144,12 +141,8 @@ void TestDiffRegistry::shortSecondFrame()
     Frame x = makeFrame("x", 3, std::vector<float>(9, 1.0f));
     Frame y = makeFrame("y", 2, { 0.0f, 1.0f, 2.0f, 0.0f });
     std::map<QString, DiffWidget *> views;
-    try {
-        createDiffWidgets({ &x, &y }, views);
-        QFAIL("no exception");
-    } catch (GeneralException &error) {
-        QVERIFY2(QByteArray(error.message()).contains("is out of bounds"), error.message());
-    }
+    const QString message = raisedMessage([&] { createDiffWidgets({ &x, &y }, views); });
+    QVERIFY2(message.contains(QStringLiteral("is out of bounds")), qPrintable(message));
     // The bar view failed first; the lightness view was not asked.
     QVERIFY(views.empty());
 }

@@ -3,6 +3,7 @@
 #include "app/general_exception.h"
 #include "compare_fixtures.h"
 #include "frame/frame.h"
+#include "support/raised_message.h"
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
 #include "ui/compare/lightness_colors.h"
@@ -91,13 +92,9 @@ void TestLightnessDiff::incompatibleFramesRaise()
     Frame y = makeFrame("y", 3, std::vector<float>(9, 1.0f));
     LightnessDiff prototype(nullptr);
     const int widgets = QApplication::allWidgets().size();
-    try {
-        prototype.createDiff({ &x, &y });
-        QFAIL("no exception");
-    } catch (GeneralException &error) {
-        QVERIFY2(QByteArray(error.message()).endsWith("Frames [x] and [y] are not compatible"),
-                 error.message());
-    }
+    const QString message = raisedMessage([&] { prototype.createDiff({ &x, &y }); });
+    QVERIFY2(message.endsWith(QStringLiteral("Frames [x] and [y] are not compatible")),
+             qPrintable(message));
     QCOMPARE(QApplication::allWidgets().size(), widgets);
 }
 
