@@ -330,6 +330,25 @@ struct UpperBand
     float at(size_t i, size_t j) const { return sums[(i - first) * stride + (j - first)]; }
 };
 
+// Copies the upper triangle of the n x n row-major `m` onto the lower one.
+// Tile by tile, so that the rows read and the columns written both stay in
+// the cache: written a column at a time across the whole matrix, every
+// store of a large matrix would touch a new cache line.
+void mirrorUpperTriangle(float *m, size_t n)
+{
+    const size_t tile = 64;
+    for (size_t bi = 0; bi < n; bi += tile) {
+        const size_t iEnd = std::min(n, bi + tile);
+        for (size_t bj = bi; bj < n; bj += tile) {
+            const size_t jEnd = std::min(n, bj + tile);
+            for (size_t i = bi; i < iEnd; ++i) {
+                for (size_t j = std::max(bj, i + 1); j < jEnd; ++j)
+                    m[j * n + i] = m[i * n + j];
+            }
+        }
+    }
+}
+
 // Runs the upper triangle of every pair of `frames` (all compatible) in bands
 // of consecutive rows, so that the kernels' buffers stay near the band bound
 // whatever the number of frames, and hands each band to `visit` in row order.
@@ -480,13 +499,12 @@ void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
     }
     forEachUpperBand(measure, frames, [&](const UpperBand &band) {
         for (size_t i = band.first; i < band.last; ++i) {
-            for (size_t j = i; j < n; ++j) {
-                const float d = band.at(i, j);
-                matrix[i * n + j] = d;
-                matrix[j * n + i] = d;
-            }
+            float *row = matrix.data() + i * n;
+            for (size_t j = i; j < n; ++j)
+                row[j] = band.at(i, j);
         }
     });
+    mirrorUpperTriangle(matrix.data(), n);
     // A NaN's payload depends on the order of operands inside the measure:
     // take those few entries from the measure itself, in both orders.
     for (size_t i = 0; i < n; ++i) {
