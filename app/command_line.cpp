@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/application.h"
+#include "app/usage_text.h"
 #include "app/version.h"
 #include "ui/main_widget.h"
 
@@ -86,13 +87,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 QString commandLineHelp()
 {
     Parser parser;
-    // The parser names the program after the application object's first
-    // argument, or a placeholder when there is none yet: always "corvane".
-    QString text = parser.parser.helpText();
-    const qsizetype nameEnd = text.indexOf(QStringLiteral(" [options]"));
-    if (nameEnd >= 0)
-        text.replace(0, nameEnd, QStringLiteral("Usage: corvane"));
-    return text;
+    return usageText(parser.parser, QStringLiteral("corvane"));
 }
 
 QString versionText()

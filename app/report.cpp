@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "app/report_images.h"
+#include "app/usage_text.h"
 #include "app/version.h"
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
@@ -307,11 +308,7 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
 QString reportHelp()
 {
     Parser parser;
-    QString text = parser.parser.helpText();
-    const qsizetype nameEnd = text.indexOf(QStringLiteral(" [options]"));
-    if (nameEnd >= 0)
-        text.replace(0, nameEnd, QStringLiteral("Usage: corvane-report"));
-    return text;
+    return usageText(parser.parser, QStringLiteral("corvane-report"));
 }
 
 QString reportVersionText()

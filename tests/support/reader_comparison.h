@@ -85,24 +85,24 @@ inline QString labelledTextDifference(const LabelledText &actual, const Labelled
     return cellsDifference(actual.cells, expected.cells);
 }
 
-// What the reference readers make of `bytes`.
-inline FrameText referenceFrameText(const QByteArray &bytes)
+// What the reference reader `read` makes of `bytes`.
+template <typename Text>
+Text readBytesWith(void (*read)(QIODevice &, Text &), const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    FrameText text;
-    readFrameTextReference(buffer, text);
+    Text text;
+    read(buffer, text);
     return text;
+}
+inline FrameText referenceFrameText(const QByteArray &bytes)
+{
+    return readBytesWith(readFrameTextReference, bytes);
 }
 inline LabelledText referenceLabelledText(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    LabelledText text;
-    readLabelledTextReference(buffer, text);
-    return text;
+    return readBytesWith(readLabelledTextReference, bytes);
 }
 
 // The seed of the fuzzed differential tests: CORVANE_FUZZ_SEED when set, so

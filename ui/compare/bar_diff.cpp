@@ -7,9 +7,7 @@
 
 #include <QBrush>
 
-#include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 
