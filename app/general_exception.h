@@ -20,6 +20,10 @@ private:
     std::string text;
 };
 
+// The text of a raised message after its "module - line : " origin, for
+// people to read; a message of another shape is returned whole.
+const char *messageWithoutOrigin(const char *message);
+
 namespace corvane_detail {
 
 constexpr int raiseBufferSize = 2048;

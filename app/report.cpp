@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "app/report_images.h"
+#include "app/result_set.h"
 #include "app/usage_text.h"
 #include "app/version.h"
 #include "distance/batch_distances.h"
@@ -19,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 #include <iostream>
@@ -181,19 +181,6 @@ int frameNamed(const std::vector<Frame *> &frames, const QString &name, QString 
                   .arg(count)
                   .arg(name);
     return count == 1 ? found : -1;
-}
-
-void writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throwGeneralException(moduleName, __LINE__, "Unable to open file [%s] for writing",
-                              path.toUtf8().constData());
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throwGeneralException(moduleName, __LINE__, "Unable to write file [%s]",
-                              path.toUtf8().constData());
-    }
 }
 
 struct Extreme
@@ -413,28 +400,36 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
                     .arg(request.outputDirectory));
             return reportInputFailureStatus;
         }
-        writeDistancesCsv(output.filePath(QStringLiteral("distances.csv")), frames, distances,
-                          means);
+        // Every file is written in full beside its place first and moved in
+        // only when all are complete, report.json last: a run that fails or
+        // is stopped leaves the folder's earlier results as they were.
+        ResultSet results(output.path());
+        writeDistancesCsv(results.add(QStringLiteral("distances.csv")), frames, distances, means);
         if (request.matrix) {
             if (!matrix.isKept())
                 progress.announce(
                     QStringLiteral("writing the matrix of %1 frames").arg(frames.size()));
-            writeDistanceMatrix(output.filePath(QStringLiteral("matrix.csv")), frames, matrix);
+            writeDistanceMatrix(results.add(QStringLiteral("matrix.csv")), frames, matrix);
             progress.finish();
         }
-        writeWhole(output.filePath(QStringLiteral("report.json")),
-                   reportJson(request, frames, centre, { least, means[size_t(least)] },
-                              { greatest, means[size_t(greatest)] }));
         if (!request.imageFormat.isEmpty()) {
             QString error;
-            if (!writeReportImages(request, frames, centre, compared, output.path(), &error)) {
+            if (!writeReportImages(request, frames, centre, compared, results, &error)) {
                 say(error);
+                say(QStringLiteral("Nothing was written."));
                 return reportInputFailureStatus;
             }
         }
+        results.add(QStringLiteral("report.json"))
+            .write(reportJson(request, frames, centre, { least, means[size_t(least)] },
+                              { greatest, means[size_t(greatest)] }));
+        results.commit();
     } catch (const GeneralException &e) {
         progress.finish();
-        say(QString::fromUtf8(e.message()));
+        // Nothing was moved into place: every file of the set is complete
+        // before the first one is.
+        say(QString::fromUtf8(messageWithoutOrigin(e.message())));
+        say(QStringLiteral("Nothing was written."));
         return reportInputFailureStatus;
     }
     return reportSuccessStatus;

@@ -1,22 +1,25 @@
 #include "app/report_images.h"
 
 #include "app/report.h"
+#include "app/result_set.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/view_image.h"
 
-#include <QDir>
-
 #include <map>
 #include <memory>
 
 bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
-                       const std::vector<Frame *> &compared, const QString &directory,
-                       QString *error)
+                       const std::vector<Frame *> &compared, ResultSet &results, QString *error)
 {
-    const QDir output(directory);
     const QString suffix = QLatin1Char('.') + request.imageFormat;
+    ImageFormat format;
+    if (!imageFormatFor(suffix, QString(), &format)) {
+        *error = QStringLiteral("Unknown image format \"%1\"").arg(request.imageFormat);
+        return false;
+    }
+    QByteArray data;
 
     // The chart as the window shows it with this measure and centre.
     DistanceWidget chart;
@@ -24,11 +27,11 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
     chart.setDistanceFunction(request.measure);
     chart.setFrames(frames);
     chart.setCenterFrame(frames[size_t(centre)]);
-    const bool chartSaved =
-        saveChartImage(chart, output.filePath(QStringLiteral("chart") + suffix), error);
+    const bool chartDrawn = chartImageData(chart, format, &data, error);
     chart.clearFrames();
-    if (!chartSaved)
+    if (!chartDrawn)
         return false;
+    results.add(QStringLiteral("chart") + suffix).write(data);
 
     if (compared.empty())
         return true;
@@ -44,9 +47,10 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
         if (found == views.end())
             continue;
         found->second->resize(request.imageSize);
-        if (!saveDiffImage(*found->second, output.filePath(QString::fromLatin1(file) + suffix),
-                           error))
+        data.clear();
+        if (!diffImageData(*found->second, format, &data, error))
             return false;
+        results.add(QString::fromLatin1(file) + suffix).write(data);
     }
     return true;
 }

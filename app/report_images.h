@@ -5,14 +5,15 @@
 #include <vector>
 
 class Frame;
+class ResultSet;
 struct ReportRequest;
 
 // Draws the report's pictures with the program's own widgets, at the
-// request's size, into `directory`: chart.<ext> with the measure and the
-// centre frame, and for --compare the bar and lightness views of the named
-// frames (`compared`, in order) as bar.<ext> and lightness.<ext>. Needs the
-// application object of the widgets. Returns false with the reason in `error`
-// when a picture cannot be written.
+// request's size, as files of `results`: chart.<ext> with the measure and
+// the centre frame, and for --compare the bar and lightness views of the
+// named frames (`compared`, in order) as bar.<ext> and lightness.<ext>. Needs
+// the application object of the widgets. Returns false with the reason in
+// `error` when a picture cannot be drawn; a failed write raises, as the
+// result set's files do.
 bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
-                       const std::vector<Frame *> &compared, const QString &directory,
-                       QString *error);
+                       const std::vector<Frame *> &compared, ResultSet &results, QString *error);

@@ -1,44 +1,15 @@
 #include "distance/result_files.h"
 
+#include "app/atomic_file.h"
 #include "app/general_exception.h"
 #include "distance/distance_matrix.h"
 #include "frame/frame.h"
 #include "frame/labelled_text.h"
 
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
 const char *const moduleName = "result_files";
-
-void openForWriting(QSaveFile &file)
-{
-    if (!file.open(QIODevice::WriteOnly)) {
-        throwGeneralException(moduleName, __LINE__, "Unable to open file [%s] for writing",
-                              file.fileName().toUtf8().constData());
-    }
-}
-
-void raiseWriteFailure(QSaveFile &file)
-{
-    file.cancelWriting();
-    throwGeneralException(moduleName, __LINE__, "Unable to write file [%s]",
-                          file.fileName().toUtf8().constData());
-}
-
-void writeChunk(QSaveFile &file, const QByteArray &bytes)
-{
-    if (file.write(bytes) != bytes.size())
-        raiseWriteFailure(file);
-}
-
-void commit(QSaveFile &file)
-{
-    if (!file.commit()) {
-        throwGeneralException(moduleName, __LINE__, "Unable to write file [%s]",
-                              file.fileName().toUtf8().constData());
-    }
-}
 } // namespace
 
 QByteArray csvField(const QString &text)
@@ -53,7 +24,7 @@ QByteArray csvField(const QString &text)
     return (QLatin1Char('"') + quoted + QLatin1Char('"')).toUtf8();
 }
 
-void writeDistancesCsv(const QString &path, const std::vector<Frame *> &frames,
+void writeDistancesCsv(AtomicFile &file, const std::vector<Frame *> &frames,
                        const std::vector<float> &distances, const std::vector<float> &means)
 {
     if (distances.size() != frames.size() || means.size() != frames.size()) {
@@ -71,10 +42,15 @@ void writeDistancesCsv(const QString &path, const std::vector<Frame *> &frames,
         appendShortestFloatText(text, means[i]);
         text += '\n';
     }
-    QSaveFile file(path);
-    openForWriting(file);
-    writeChunk(file, text);
-    commit(file);
+    file.write(text);
+}
+
+void writeDistancesCsv(const QString &path, const std::vector<Frame *> &frames,
+                       const std::vector<float> &distances, const std::vector<float> &means)
+{
+    AtomicFile file(path);
+    writeDistancesCsv(file, frames, distances, means);
+    file.commit();
 }
 
 std::vector<QString> matrixLabels(const std::vector<Frame *> &frames)
@@ -103,7 +79,7 @@ std::vector<QString> matrixLabels(const std::vector<Frame *> &frames)
     return labels;
 }
 
-void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames,
+void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
                          DistanceMatrix &matrix)
 {
     if (matrix.frameCount() != frames.size()) {
@@ -122,9 +98,7 @@ void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames
     }
     header += '\n';
 
-    QSaveFile file(path);
-    openForWriting(file);
-    writeChunk(file, header);
+    file.write(header);
     const size_t n = frames.size();
     QByteArray line;
     matrix.visitRows([&](size_t i, const float *row) {
@@ -135,9 +109,16 @@ void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames
             appendShortestFloatText(line, row[j]);
         }
         line += '\n';
-        writeChunk(file, line);
+        file.write(line);
     });
-    commit(file);
+}
+
+void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames,
+                         DistanceMatrix &matrix)
+{
+    AtomicFile file(path);
+    writeDistanceMatrix(file, frames, matrix);
+    file.commit();
 }
 
 void writeDifference(const QString &path, const Frame &first, const Frame &second)

@@ -7,14 +7,16 @@
 
 #include <vector>
 
+class AtomicFile;
 class DistanceMatrix;
 class Frame;
 
 // The files that carry results out of the program. Each is written whole or
-// not at all (QSaveFile): a failed write raises a GeneralException (module
-// "result_files"), "Unable to open file [path] for writing" or "Unable to
-// write file [path]", and leaves any earlier file at the path as it was.
-// Numbers are written by shortestFloatText.
+// not at all (AtomicFile): a failed write raises a GeneralException that
+// names the file and the system's reason, and leaves any earlier file at the
+// path as it was. Each writer also comes in a form that writes into an
+// AtomicFile the caller commits, so that several files can be replaced
+// together (ResultSet). Numbers are written by shortestFloatText.
 
 // A CSV field as RFC 4180 writes it: as it is, or double-quoted with its
 // quotes doubled when it holds a comma, a quote or a line end, or has white
@@ -26,6 +28,8 @@ QByteArray csvField(const QString &text);
 // of one length.
 void writeDistancesCsv(const QString &path, const std::vector<Frame *> &frames,
                        const std::vector<float> &distances, const std::vector<float> &means);
+void writeDistancesCsv(AtomicFile &file, const std::vector<Frame *> &frames,
+                       const std::vector<float> &distances, const std::vector<float> &means);
 
 // The labels a matrix of `frames` is written with: the frame names, a name
 // that occurs again being followed by " (2)", " (3)", ... so that every label
@@ -36,6 +40,8 @@ std::vector<QString> matrixLabels(const std::vector<Frame *> &frames);
 // frame file whose labels are matrixLabels(frames), row by row, so that a
 // matrix past the kept bound is written without being held whole.
 void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames,
+                         DistanceMatrix &matrix);
+void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
                          DistanceMatrix &matrix);
 
 // first minus second, cell by cell in single precision (Frame::difference),

@@ -1,5 +1,6 @@
 #include "frame/frame.h"
 
+#include "app/atomic_file.h"
 #include "app/general_exception.h"
 #include "frame/float_field.h"
 #include "frame/float_text.h"
@@ -10,11 +11,10 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <QSaveFile>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -344,23 +344,30 @@ void Frame::save(const QString &directory) const
 {
     const QString path = directory.isEmpty() ? QStringLiteral("./") + frameName
                                              : directory + QLatin1Char('/') + frameName;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QByteArray text;
+    {
+        QTextStream stream(&text, QIODevice::WriteOnly);
+        for (int r = 0; r < count; ++r) {
+            for (int c = 0; c < count; ++c) {
+                stream << cells[size_t(r) * size_t(count) + size_t(c)];
+                if (c + 1 < count)
+                    stream << ',';
+                else if (r + 1 < count)
+                    stream << '\n';
+            }
+        }
+    }
+    // Written whole or not at all, and every write checked: a frame that
+    // did not reach the disk is a failure, not a saved frame.
+    std::unique_ptr<AtomicFile> file;
+    try {
+        file = std::make_unique<AtomicFile>(path);
+    } catch (const GeneralException &) {
         throwGeneralException(moduleName, __LINE__, "Unable to open file [%s] for writing",
                               path.toUtf8().constData());
     }
-    QTextStream stream(&file);
-    for (int r = 0; r < count; ++r) {
-        for (int c = 0; c < count; ++c) {
-            stream << cells[size_t(r) * size_t(count) + size_t(c)];
-            if (c + 1 < count)
-                stream << ',';
-            else if (r + 1 < count)
-                stream << '\n';
-        }
-    }
-    stream.flush();
-    file.close();
+    file->write(text);
+    file->commit();
 }
 
 void Frame::saveLabelled(const QString &filePath) const
@@ -380,16 +387,7 @@ void Frame::saveLabelled(const QString &filePath) const
         }
         text += '\n';
     }
-
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throwGeneralException(moduleName, __LINE__, "Unable to open file [%s] for writing",
-                              filePath.toUtf8().constData());
-    }
-    if (file.write(text) != text.size() || !file.commit()) {
-        throwGeneralException(moduleName, __LINE__, "Unable to write file [%s]",
-                              filePath.toUtf8().constData());
-    }
+    writeFileAtomically(filePath, text);
 }
 
 void nextConceptName(QString &name)

@@ -57,11 +57,14 @@ public:
     // Replaces the whole frame with the file's matrix; on failure raises and
     // leaves the frame exactly as it was.
     void load(const QString &path);
-    // Writes directory + "/" + name ("./" + name for an empty directory).
+    // Writes directory + "/" + name ("./" + name for an empty directory),
+    // whole or not at all: a write that fails raises "Unable to write file
+    // [path]: reason" (module "atomic_file") and leaves any earlier file.
     void save(const QString &directory) const;
     // Writes the labelled form to `filePath`: a header of an empty corner and
     // the concept names, then each row's name and cells, in the shortest text
-    // that reads back to the same float. Written whole or not at all.
+    // that reads back to the same float. Written whole or not at all
+    // (AtomicFile, whose messages give the system's reason).
     void saveLabelled(const QString &filePath) const;
 
 private:

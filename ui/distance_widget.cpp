@@ -746,7 +746,7 @@ void DistanceWidget::reportFailedExport(const QString &what, const QString &path
 {
     userPrompts().warning(this, QStringLiteral("Warning!!!"),
                           QStringLiteral("Could not export the %1 to \"%2\".").arg(what, path),
-                          QString::fromUtf8(error.message()), false);
+                          QString::fromUtf8(messageWithoutOrigin(error.message())), false);
 }
 
 void DistanceWidget::exportDistances()

@@ -1,16 +1,18 @@
 #include "ui/view_image.h"
 
+#include "app/atomic_file.h"
+#include "app/general_exception.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/user_prompts.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <functional>
@@ -86,6 +88,23 @@ bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
     return false;
 }
 
+// The picture's bytes in `format`; false with the reason in `error`.
+bool encodePicture(const QWidget &widget, ImageFormat format, const PictureDrawer &draw,
+                   QByteArray *data, QString *error)
+{
+    if (widget.width() <= 0 || widget.height() <= 0) {
+        fail(error, QStringLiteral("The view has no area to draw"));
+        return false;
+    }
+    QBuffer buffer(data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writePicture(&buffer, widget, format, draw)) {
+        fail(error, QStringLiteral("The image could not be drawn"));
+        return false;
+    }
+    return true;
+}
+
 bool savePicture(const QWidget &widget, const QString &path, QString *error,
                  const QString &selectedFilter, const PictureDrawer &draw)
 {
@@ -95,23 +114,13 @@ bool savePicture(const QWidget &widget, const QString &path, QString *error,
                                    "or .pdf"));
         return false;
     }
-    if (widget.width() <= 0 || widget.height() <= 0) {
-        fail(error, QStringLiteral("The view has no area to draw"));
+    QByteArray data;
+    if (!encodePicture(widget, format, draw, &data, error))
         return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(error, file.errorString());
-        return false;
-    }
-    if (!writePicture(&file, widget, format, draw)) {
-        file.cancelWriting();
-        fail(error, file.errorString().isEmpty() ? QStringLiteral("The image could not be drawn")
-                                                 : file.errorString());
-        return false;
-    }
-    if (!file.commit()) {
-        fail(error, file.errorString());
+    try {
+        writeFileAtomically(path, data);
+    } catch (const GeneralException &e) {
+        fail(error, QString::fromUtf8(messageWithoutOrigin(e.message())));
         return false;
     }
     return true;
@@ -170,6 +179,16 @@ QImage diffPicture(DiffWidget &view)
     if (view.width() <= 0 || view.height() <= 0)
         return QImage();
     return rasterPicture(view, diffDrawer(view)).toImage();
+}
+
+bool chartImageData(DistanceWidget &chart, ImageFormat format, QByteArray *data, QString *error)
+{
+    return encodePicture(chart, format, chartDrawer(chart), data, error);
+}
+
+bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error)
+{
+    return encodePicture(view, format, diffDrawer(view), data, error);
 }
 
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,

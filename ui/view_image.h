@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -28,7 +29,12 @@ bool imageFormatFor(const QString &path, const QString &selectedFilter, ImageFor
 QImage chartPicture(DistanceWidget &chart);
 QImage diffPicture(DiffWidget &view);
 
-// Writes the picture to `path` whole or not at all; on failure returns false,
+// The picture's bytes in `format`, for a caller that writes them itself;
+// false with the reason in `error` (when not null).
+bool chartImageData(DistanceWidget &chart, ImageFormat format, QByteArray *data, QString *error);
+bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error);
+
+// Writes the picture to `path` whole or not at all (AtomicFile); on failure returns false,
 // leaves any earlier file as it was and puts the reason into `error` (when
 // not null). The format follows imageFormatFor(path, selectedFilter).
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,

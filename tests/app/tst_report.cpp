@@ -2,10 +2,12 @@
 // compared bit for bit with the measures applied here.
 
 #include "app/report.h"
+#include "app/result_set.h"
 #include "app/version.h"
 #include "distance/distance_functions.h"
 #include "frame/float_field.h"
 #include "frame/frame.h"
+#include "support/write_failures.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
@@ -16,9 +18,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -31,9 +37,12 @@ struct Run
     QByteArray err;
 };
 
-Run runReport(const QStringList &arguments, const QString &workingDirectory = QString())
+Run runReport(const QStringList &arguments, const QString &workingDirectory = QString(),
+              const std::function<void(QProcess &)> &prepare = {})
 {
     QProcess process;
+    if (prepare)
+        prepare(process);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The program chooses its platform itself.
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -151,6 +160,9 @@ private slots:
     void refusesWithoutWriting();
     void failedRunLeavesEarlierResults();
     void unusableOutputFolder();
+    void failedWriteLeavesEveryEarlierResult_data();
+    void failedWriteLeavesEveryEarlierResult();
+    void folderInUseIsRefused();
 
     void helpAndVersion();
     void progressOnlyWhenShown();
@@ -480,6 +492,84 @@ void TestReport::unusableOutputFolder()
                             "written.\n")
                  .arg(output));
     QCOMPARE(readAll(blocker), QByteArray());
+}
+
+// Every file of `folder` (hidden ones too) and its bytes.
+std::map<QString, QByteArray> folderContents(const QString &folder)
+{
+    std::map<QString, QByteArray> contents;
+    for (const QString &name : namesIn(folder))
+        contents[name] = readAll(QDir(folder).filePath(name));
+    return contents;
+}
+
+void TestReport::failedWriteLeavesEveryEarlierResult_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("file size limit") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void TestReport::failedWriteLeavesEveryEarlierResult()
+{
+    QFETCH(bool, fullDisk);
+    std::unique_ptr<SmallFileSystem> disk;
+    QString output = dir->filePath(QStringLiteral("out"));
+    if (fullDisk) {
+        disk = std::make_unique<SmallFileSystem>(2 * 1024 * 1024);
+        if (!disk->isMounted())
+            QSKIP("Mounting a small tmpfs needs root");
+        output = disk->filePath(QStringLiteral("res"));
+    }
+    const QStringList files = series(12, 4, 7);
+    const QStringList options { QStringLiteral("--matrix"),
+                                QStringLiteral("--images"),
+                                QStringLiteral("png"),
+                                QStringLiteral("--size"),
+                                QStringLiteral("200x200"),
+                                QStringLiteral("-o"),
+                                output };
+    QCOMPARE(runReport(options + files).status, 0);
+    const std::map<QString, QByteArray> earlier = folderContents(output);
+    QVERIFY(earlier.count(QStringLiteral("chart.png"))
+            && earlier.count(QStringLiteral("matrix.csv")));
+
+    // Another centre, so that every file would change.
+    const QStringList again =
+        options + QStringList { QStringLiteral("-c"), QStringLiteral("max") } + files;
+    Run run;
+    if (fullDisk) {
+        disk->fill();
+        run = runReport(again);
+    } else {
+        run = runReport(again, QString(),
+                        [](QProcess &process) { FileSizeLimit::applyTo(process, 1500); });
+    }
+    QCOMPARE(run.status, 1);
+    const QString err = QString::fromUtf8(run.err);
+    const QString reason = QString::fromUtf8(std::strerror(fullDisk ? ENOSPC : EFBIG));
+    QVERIFY2(err.startsWith(QStringLiteral("corvane-report: Unable to write file [") + output
+                            + QLatin1Char('/'))
+                 && err.contains(QStringLiteral("]: ") + reason + QLatin1Char('\n')),
+             qPrintable(err));
+    QVERIFY2(err.endsWith(QStringLiteral("corvane-report: Nothing was written.\n")),
+             qPrintable(err));
+    QVERIFY(folderContents(output) == earlier);
+}
+
+void TestReport::folderInUseIsRefused()
+{
+    const QStringList files = series(3, 3, 2);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(output));
+    const ResultSet inUse(output);
+    const Run run = runReport(QStringList { QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("corvane-report: Another corvane-report is writing into the folder "
+                            "[%1]\ncorvane-report: Nothing was written.\n")
+                 .arg(output));
+    QCOMPARE(namesIn(output), QStringList { QString::fromLatin1(ResultSet::lockFileName) });
 }
 
 void TestReport::helpAndVersion()

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace distance_test;
 
 namespace {
@@ -428,7 +431,7 @@ void TestResultFiles::failedWriteRaisesAndKeepsWhatWasThere()
             writeDifference(path, *frames[0], *frames[1]);
         }
     };
-    const QString module = writer == 2 ? QStringLiteral("frame") : QStringLiteral("result_files");
+    const QString module = QStringLiteral("atomic_file");
 
     // A directory in the way: it stays a directory, with what it held.
     const QString directory = dir->filePath(QStringLiteral("taken"));
@@ -446,7 +449,8 @@ void TestResultFiles::failedWriteRaisesAndKeepsWhatWasThere()
     const QString below = parent + QStringLiteral("/out.csv");
     message = raisedMessage([&] { write(below); });
     QCOMPARE(messageText(message, module),
-             QStringLiteral("Unable to open file [%1] for writing").arg(below));
+             QStringLiteral("Unable to open file [%1] for writing: %2")
+                 .arg(below, QString::fromUtf8(std::strerror(ENOTDIR))));
     QCOMPARE(readAll(parent), QByteArray("kept\n"));
 
     // A good write over an earlier file replaces it whole.

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -318,8 +319,10 @@ void TestLabelledFile::writeIntoMissingDirectoryIsReported()
 {
     Frame frame = named({ QStringLiteral("a") });
     const QString path = dir->filePath(QStringLiteral("missing/out.csv"));
-    QCOMPARE(messageText(raisedMessage([&] { frame.saveLabelled(path); })),
-             QStringLiteral("Unable to open file [%1] for writing").arg(path));
+    QCOMPARE(messageText(raisedMessage([&] { frame.saveLabelled(path); }),
+                         QStringLiteral("atomic_file")),
+             QStringLiteral("Unable to open file [%1] for writing: %2")
+                 .arg(path, QString::fromUtf8(std::strerror(ENOENT))));
     QVERIFY(!QFileInfo::exists(path));
 }
 

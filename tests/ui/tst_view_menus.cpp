@@ -1,6 +1,7 @@
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/write_failures.h"
 #include "ui/compare/bar_diff.h"
 #include "ui/compare/compare_fixtures.h"
 #include "ui/compare/compare_widget.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -112,6 +114,8 @@ private slots:
     void exportDistanceMatrix();
     void failedExportWarns();
     void failedImageWarns();
+    void refusedWriteWarnsAndKeepsTheEarlierFile_data();
+    void refusedWriteWarnsAndKeepsTheEarlierFile();
     void viewMenus();
     void exportDifference();
     void mainWindowPromptsReachTheChart();
@@ -380,6 +384,71 @@ void TestViewMenus::failedImageWarns()
              QStringLiteral("Could not save the image to \"%1\".").arg(prompts.saveAnswer));
     QVERIFY(!prompts.warnings[0].detailedText.isEmpty());
     QVERIFY(QFileInfo(prompts.saveAnswer).isDir());
+}
+
+void TestViewMenus::refusedWriteWarnsAndKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("onLightness");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("chart png") << saveImageText << "chart.png" << false
+                               << "Could not save the image to \"%1\".";
+    QTest::newRow("chart svg") << saveImageText << "chart.svg" << false
+                               << "Could not save the image to \"%1\".";
+    QTest::newRow("chart pdf") << saveImageText << "chart.pdf" << false
+                               << "Could not save the image to \"%1\".";
+    QTest::newRow("distances") << distancesText << "distances.csv" << false
+                               << "Could not export the distances to \"%1\".";
+    QTest::newRow("matrix") << matrixText << "matrix.csv" << false
+                            << "Could not export the distance matrix to \"%1\".";
+    QTest::newRow("lightness png")
+        << saveImageText << "lightness.png" << true << "Could not save the image to \"%1\".";
+    QTest::newRow("difference") << differenceText << "difference.csv" << true
+                                << "Could not export the difference to \"%1\".";
+}
+
+void TestViewMenus::refusedWriteWarnsAndKeepsTheEarlierFile()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, fileName);
+    QFETCH(bool, onLightness);
+    QFETCH(QString, warning);
+    VariedSeries series(3);
+    FakePrompts prompts;
+    prompts.saveAnswer = dir.filePath(fileName);
+    {
+        QFile file(prompts.saveAnswer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier\n");
+    }
+    DistanceWidget chart;
+    std::unique_ptr<DiffWidget> lightness;
+    QWidget *view = &chart;
+    if (onLightness) {
+        LightnessDiff prototype(nullptr);
+        lightness.reset(prototype.createDiff({ series.frames[0], series.frames[1] }));
+        lightness->setUserPrompts(&prompts);
+        lightness->resize(400, 400);
+        lightness->show();
+        QVERIFY(QTest::qWaitForWindowExposed(lightness.get()));
+        view = lightness.get();
+    } else {
+        QVERIFY(showChart(chart, series, prompts));
+    }
+    {
+        // The system takes no more than 20 bytes of any file.
+        const FileSizeLimit limited(20);
+        const MenuAnswer answer(choice);
+        rightClick(*view, QPoint(5, 390));
+    }
+    QCOMPARE(int(prompts.warnings.size()), 1);
+    QCOMPARE(prompts.warnings[0].text, warning.arg(prompts.saveAnswer));
+    QCOMPARE(prompts.warnings[0].detailedText,
+             QStringLiteral("Unable to write file [%1]: %2")
+                 .arg(prompts.saveAnswer, QString::fromUtf8(std::strerror(EFBIG))));
+    QCOMPARE(fileLines(prompts.saveAnswer), QList<QByteArray>({ "earlier" }));
+    QCOMPARE(namesIn(dir.path()).filter(QStringLiteral(".tmp")), QStringList());
 }
 
 void TestViewMenus::viewMenus()

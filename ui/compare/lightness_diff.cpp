@@ -117,7 +117,7 @@ void LightnessDiff::exportDifference()
         userPrompts().warning(
             this, QStringLiteral("Warning!!!"),
             QStringLiteral("Could not export the difference to \"%1\".").arg(path),
-            QString::fromUtf8(error.message()), false);
+            QString::fromUtf8(messageWithoutOrigin(error.message())), false);
     }
 }
 
