@@ -1,13 +1,16 @@
 #include "frame/frame.h"
 #include "support/fixture_path.h"
 #include "support/raised_message.h"
+#include "support/write_failures.h"
 
 #include <QtTest>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,6 +59,7 @@ private slots:
     void savesNumbersInShortestSixDigitForm_data();
     void savesNumbersInShortestSixDigitForm();
     void saveIntoMissingDirectoryIsReported();
+    void failedSaveIsReportedAndKeepsTheEarlierFile();
     void savedFileReadsBack();
 
 private:
@@ -382,6 +386,29 @@ void TestFrameFile::saveIntoMissingDirectoryIsReported()
     const QString directory = dir->filePath(QStringLiteral("out"));
     QCOMPARE(messageText(raisedMessage([&] { frame.save(directory); })),
              QStringLiteral("Unable to open file [%1/f] for writing").arg(directory));
+}
+
+void TestFrameFile::failedSaveIsReportedAndKeepsTheEarlierFile()
+{
+    // The system takes 10 bytes of the file and no more: that is a failure,
+    // and the frame saved before stays whole.
+    Frame frame;
+    frame.init(3);
+    frame.setName(QStringLiteral("f"));
+    std::fill(frame.data(), frame.data() + 9, 0.125f);
+    frame.save(dir->path());
+    const QString path = dir->filePath(QStringLiteral("f"));
+    const QByteArray earlier = readAll(path);
+    std::fill(frame.data(), frame.data() + 9, 2.5f);
+    QString message;
+    {
+        const FileSizeLimit limited(10);
+        message = raisedMessage([&] { frame.save(dir->path()); });
+    }
+    QCOMPARE(messageText(message, QStringLiteral("atomic_file")),
+             QStringLiteral("Unable to write file [%1]: %2")
+                 .arg(path, QString::fromUtf8(std::strerror(EFBIG))));
+    QCOMPARE(readAll(path), earlier);
 }
 
 void TestFrameFile::savedFileReadsBack()
