@@ -3,7 +3,6 @@
 #include "app/atomic_file.h"
 #include "app/general_exception.h"
 #include "frame/float_field.h"
-#include "frame/float_text.h"
 #include "frame/frame_reader.h"
 #include "frame/labelled_text.h"
 
@@ -372,22 +371,14 @@ void Frame::save(const QString &directory) const
 
 void Frame::saveLabelled(const QString &filePath) const
 {
-    QByteArray text;
-    text.reserve(qsizetype(count) * qsizetype(count) * 10 + 64);
-    for (int c = 0; c < count; ++c) {
-        text += ',';
-        text += labelledField(conceptNames[size_t(c)]).toUtf8();
-    }
-    text += '\n';
-    for (int r = 0; r < count; ++r) {
-        text += labelledField(conceptNames[size_t(r)]).toUtf8();
-        for (int c = 0; c < count; ++c) {
-            text += ',';
-            appendShortestFloatText(text, cells[size_t(r) * size_t(count) + size_t(c)]);
-        }
-        text += '\n';
-    }
-    writeFileAtomically(filePath, text);
+    writeFileAtomically(filePath, labelledFrameText(*this));
+}
+
+QByteArray labelledFrameText(const Frame &frame)
+{
+    std::vector<QString> names;
+    frame.concepts(names);
+    return labelledFileText(names, frame.data());
 }
 
 void nextConceptName(QString &name)

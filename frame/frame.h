@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -76,6 +77,9 @@ private:
     std::vector<QString> conceptNames;
     QString frameName;
 };
+
+// The labelled file Frame::saveLabelled writes for `frame`.
+QByteArray labelledFrameText(const Frame &frame);
 
 // Advances a generated concept name in place, like spreadsheet column labels:
 // A -> B, Z -> AA, AZ -> BA, ZZ -> AAA. The empty name stays empty.

@@ -1,6 +1,7 @@
 #include "frame/labelled_text.h"
 
 #include "frame/float_field.h"
+#include "frame/float_text.h"
 #include "frame/frame_reader.h"
 
 #include <QBuffer>
@@ -457,4 +458,28 @@ QString labelledField(const QString &name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QByteArray labelledFileText(const std::vector<QString> &names, const float *cells)
+{
+    const size_t count = names.size();
+    QByteArray text;
+    text.reserve(qsizetype(count * count * 10 + 64));
+    std::vector<QByteArray> fields;
+    fields.reserve(count);
+    for (const QString &name : names) {
+        fields.push_back(labelledField(name).toUtf8());
+        text += ',';
+        text += fields.back();
+    }
+    text += '\n';
+    for (size_t r = 0; r < count; ++r) {
+        text += fields[r];
+        for (size_t c = 0; c < count; ++c) {
+            text += ',';
+            appendShortestFloatText(text, cells[r * count + c]);
+        }
+        text += '\n';
+    }
+    return text;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
 
-class QByteArray;
 class QIODevice;
 
 // Labelled frame files: a header line of concept names, then one data line per
@@ -70,3 +70,8 @@ void readLabelledText(QByteArray bytes, LabelledText &out);
 // doubled) when it holds a comma, a quote or a line end, has white space at
 // either end, or would read as a number.
 QString labelledField(const QString &name);
+
+// The labelled file of `names.size()` concepts with `cells` (row-major): a
+// header of an empty corner and the names, then each row's name and cells in
+// the shortest text that reads back to the same float.
+QByteArray labelledFileText(const std::vector<QString> &names, const float *cells);

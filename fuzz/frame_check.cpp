@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -96,6 +99,70 @@ QString describe(const LabelledText &t)
         .arg(t.cells.size());
 }
 
+// How a name reads back from a labelled file: a CR LF inside a quoted name
+// is a line end, and lines are read without it, so it reads as LF.
+QString nameAsReadBack(QString name)
+{
+    return name.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+bool sameCell(float a, float b)
+{
+    std::uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y || (a != a && b != b);
+}
+
+// The labelled writer's promise: what it writes reads back as it was, every
+// name and every cell (a NaN as a NaN: its payload is not written).
+QString checkWrittenBack(const std::vector<QString> &names, const std::vector<float> &cells)
+{
+    const size_t n = names.size();
+    LabelledText back;
+    readLabelledText(labelledFileText(names, cells.data()), back);
+    if (back.status != LabelledText::Ok || back.names.size() != n || back.cells.size() != n * n)
+        return QStringLiteral("the written file reads back as %1").arg(describe(back));
+    for (size_t i = 0; i < n; ++i) {
+        if (back.names[i] != nameAsReadBack(names[i]))
+            return QStringLiteral("name %1 written as \"%2\" reads back as \"%3\"")
+                .arg(i)
+                .arg(names[i], back.names[i]);
+    }
+    for (size_t k = 0; k < n * n; ++k) {
+        if (!sameCell(back.cells[k], cells[k]))
+            return QStringLiteral("cell %1 does not read back").arg(k);
+    }
+    return QString();
+}
+
+// A loaded frame, written and read back.
+QString checkFrameWrittenBack(const Frame &frame)
+{
+    if (frame.conceptCount() == 0) // a header alone is no frame
+        return QString();
+    std::vector<QString> names;
+    frame.concepts(names);
+    const size_t n = names.size();
+    const QString failure =
+        checkWrittenBack(names, std::vector<float>(frame.data(), frame.data() + n * n));
+    return failure.isEmpty() ? QString() : QStringLiteral("written back: ") + failure;
+}
+
+// Any text as a concept name beside a plain one, written and read back.
+QString checkNameWrittenBack(const QByteArray &bytes)
+{
+    const QString name = QString::fromUtf8(bytes.left(256));
+    const QString plain = QStringLiteral("x");
+    // Names must be distinct and not empty once read.
+    if (nameAsReadBack(name).isEmpty() || nameAsReadBack(name) == plain)
+        return QString();
+    const float cells[] = { 0.0f, -1.5f, std::numeric_limits<float>::infinity(), 0.0f };
+    const QString failure =
+        checkWrittenBack({ name, plain }, std::vector<float>(std::begin(cells), std::end(cells)));
+    return failure.isEmpty() ? QString() : QStringLiteral("a name written back: ") + failure;
+}
+
 // The labelled file's promises: the fast reader agrees with the reference,
 // and load ends in the reference's frame, names included, or in a message
 // naming the file and the line, leaving the frame as it was.
@@ -134,13 +201,17 @@ QString checkLabelledBytes(const QByteArray &bytes, const QString &path)
     asPlain.count = reference.count;
     asPlain.cells = reference.cells;
     const QString cells = checkLoaded(frame, asPlain, path, &reference.names);
-    return cells;
+    return cells.isEmpty() ? checkFrameWrittenBack(frame) : cells;
 }
 
 } // namespace
 
 QString checkFrameBytes(const QByteArray &bytes, const QString &path)
 {
+    // Whatever the file holds may also be a name to write.
+    const QString written = checkNameWrittenBack(bytes);
+    if (!written.isEmpty())
+        return written;
     if (isLabelledText(bytes)) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
@@ -185,5 +256,6 @@ QString checkFrameBytes(const QByteArray &bytes, const QString &path)
     }
     if (reference.status != FrameText::Ok)
         return QStringLiteral("load succeeded; expected \"%1\"").arg(expectedMessage(reference));
-    return checkLoaded(frame, reference, path);
+    const QString loaded = checkLoaded(frame, reference, path);
+    return loaded.isEmpty() ? checkFrameWrittenBack(frame) : loaded;
 }
