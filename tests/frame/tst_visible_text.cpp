@@ -25,8 +25,9 @@ void TestVisibleText::showsWhatWouldActAsText_data()
                                        << "<b>a</b> & \"b\"";
     QTest::newRow("backslash and its look-alike stay") << "a\\x01b"
                                                        << "a\\x01b";
-    QTest::newRow("non-ASCII letters stay") << QString::fromUtf8("caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x98\x80")
-                                            << QString::fromUtf8("caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x98\x80");
+    QTest::newRow("non-ASCII letters stay")
+        << QString::fromUtf8("caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x98\x80")
+        << QString::fromUtf8("caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x98\x80");
     QTest::newRow("NUL") << QString(QChar(0)) << "\\x00";
     QTest::newRow("terminal escape") << "a\x1b[31mred\x1b[0m.csv"
                                      << "a\\x1B[31mred\\x1B[0m.csv";
@@ -36,16 +37,13 @@ void TestVisibleText::showsWhatWouldActAsText_data()
                                      << "\\x1F\\x7F";
     QTest::newRow("C1 controls") << QString(QChar(0x80)) + QChar(0x85) + QChar(0x9B) + QChar(0x9F)
                                  << "\\x80\\x85\\x9B\\x9F";
-    QTest::newRow("first printable after C1") << QString(QChar(0xA0)) + QChar(0x20)
-                                              << QString(QChar(0xA0)) + QChar(0x20);
+    QTest::newRow("first printable after C1")
+        << QString(QChar(0xA0)) + QChar(0x20) << QString(QChar(0xA0)) + QChar(0x20);
     QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + "x"
                                          << "\\uD800x";
-    QTest::newRow("lone high surrogate at the end") << "x" + QString(QChar(0xDBFF))
-                                                    << "x\\uDBFF";
-    QTest::newRow("lone low surrogate") << "x" + QString(QChar(0xDC00))
-                                        << "x\\uDC00";
-    QTest::newRow("swapped pair") << QString(QChar(0xDC00)) + QChar(0xD800)
-                                  << "\\uDC00\\uD800";
+    QTest::newRow("lone high surrogate at the end") << "x" + QString(QChar(0xDBFF)) << "x\\uDBFF";
+    QTest::newRow("lone low surrogate") << "x" + QString(QChar(0xDC00)) << "x\\uDC00";
+    QTest::newRow("swapped pair") << QString(QChar(0xDC00)) + QChar(0xD800) << "\\uDC00\\uD800";
     QTest::newRow("pair then lone low") << QString(QChar(0xD83D)) + QChar(0xDE00) + QChar(0xDE00)
                                         << QString(QChar(0xD83D)) + QChar(0xDE00) + "\\uDE00";
 }

@@ -6,6 +6,7 @@
 #include "ui/compare/compare_widget.h"
 #include "ui/compare/lightness_diff.h"
 #include "ui/distance_widget.h"
+#include "ui/picture_shapes.h"
 #include "ui/view_image.h"
 #include "ui_test_support.h"
 
@@ -112,6 +113,8 @@ private slots:
     void exportDistanceMatrix();
     void failedExportWarns();
     void failedImageWarns();
+    void largeVectorImageWarns_data();
+    void largeVectorImageWarns();
     void viewMenus();
     void exportDifference();
     void mainWindowPromptsReachTheChart();
@@ -380,6 +383,56 @@ void TestViewMenus::failedImageWarns()
              QStringLiteral("Could not save the image to \"%1\".").arg(prompts.saveAnswer));
     QVERIFY(!prompts.warnings[0].detailedText.isEmpty());
     QVERIFY(QFileInfo(prompts.saveAnswer).isDir());
+}
+
+void TestViewMenus::largeVectorImageWarns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("svg") << "large.svg" << QString() << false;
+    QTest::newRow("pdf by its filter") << "large"
+                                       << "PDF document (*.pdf)" << false;
+    QTest::newRow("png") << "large.png" << QString() << true;
+}
+
+void TestViewMenus::largeVectorImageWarns()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QFETCH(bool, written);
+    // The fewest concepts whose bars of two frames pass the limit.
+    int n = 1;
+    while (barShapes(n, 2) <= maxVectorShapes)
+        ++n;
+    Frame a;
+    a.init(n);
+    a.setName(QStringLiteral("a"));
+    Frame b(a);
+    b.setName(QStringLiteral("b"));
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    FakePrompts prompts;
+    prompts.saveAnswer = dir.filePath(name);
+    prompts.saveFilterAnswer = filter;
+    view->setUserPrompts(&prompts);
+    view->resize(300, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    {
+        const MenuAnswer answer(saveImageText);
+        rightClick(*view, QPoint(150, 150));
+    }
+    QCOMPARE(QFileInfo::exists(prompts.saveAnswer), written);
+    if (written) {
+        QVERIFY(prompts.warnings.empty());
+        return;
+    }
+    // The reason is the message; the details name the file.
+    QCOMPARE(int(prompts.warnings.size()), 1);
+    QCOMPARE(prompts.warnings[0].text, vectorShapesRefusal(barShapes(n, 2)));
+    QVERIFY(prompts.warnings[0].text.endsWith(QStringLiteral("save it as PNG instead.")));
+    QVERIFY(prompts.warnings[0].detailedText.contains(prompts.saveAnswer));
 }
 
 void TestViewMenus::viewMenus()
