@@ -32,8 +32,9 @@ void TestUserPrompts::warningBoxShowsPlainText()
     QFETCH(QString, text);
     QFETCH(bool, offerIgnoreRest);
     const QString details = QStringLiteral("Why\n\n<b>frame</b> - 1 : message");
-    const std::unique_ptr<QMessageBox> box = DialogPrompts::warningBox(
-        nullptr, QStringLiteral("Warning!!!"), text, details, offerIgnoreRest);
+    const std::unique_ptr<QMessageBox> box =
+        DialogPrompts::warningBox(nullptr, QStringLiteral("Warning!!!"), text, details,
+                                  offerIgnoreRest);
 
     QCOMPARE(box->windowTitle(), QStringLiteral("Warning!!!"));
     QCOMPARE(box->textFormat(), Qt::PlainText);
