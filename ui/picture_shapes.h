@@ -6,8 +6,8 @@
 // How many shapes the pictures draw, counted from what they show before any
 // of it is drawn, and the limit on shapes in vector pictures. SVG and PDF
 // keep every shape in the file, and their writers hold much of it in memory
-// on the way, so both grow with the shapes, while a PNG's size does not. Counts are 64-bit: a frame of 100,000 concepts has 10^10
-// cells.
+// on the way, so both grow with the shapes, while a PNG's size does not.
+// Counts are 64-bit: a frame of 100,000 concepts has 10^10 cells.
 
 // At most this many shapes go into an SVG or PDF picture, so that an SVG
 // stays under about 100 MB. Qt 6.4's SVG generator writes about 215 bytes per
