@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/usage_text.h"
 #include "app/version.h"
+#include "frame/visible_text.h"
 #include "ui/main_widget.h"
 
 #include <QCommandLineOption>
@@ -110,7 +111,7 @@ int runCorvane(int &argc, char **argv, std::ostream &out, std::ostream &err,
         out << versionText().toStdString() << std::endl;
         return 0;
     case CommandLine::Fail:
-        err << "corvane: " << line.error.toStdString() << "\n\n"
+        err << "corvane: " << visibleText(line.error).toStdString() << "\n\n"
             << commandLineHelp().toStdString() << std::flush;
         return commandLineErrorStatus;
     case CommandLine::Run:

@@ -11,6 +11,7 @@
 #include "distance/result_files.h"
 #include "frame/frame.h"
 #include "frame/series_loader.h"
+#include "frame/visible_text.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -305,8 +306,9 @@ QString reportVersionText()
 
 int runReport(const ReportRequest &request, std::ostream &err, const ReportProgress &settings)
 {
+    // Paths and names may hold anything, terminal escape sequences included.
     const auto say = [&err](const QString &text) {
-        err << programName << ": " << text.toStdString() << std::endl;
+        err << programName << ": " << visibleText(text).toStdString() << std::endl;
     };
     Progress progress(settings, err);
 
@@ -355,6 +357,14 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
             return reportUsageStatus;
         }
         compared.push_back(frames[size_t(index)]);
+    }
+
+    // Pictures too large for their format are refused before any work.
+    const QString imagesRefusal = reportImagesRefusal(request, frames, compared);
+    if (!imagesRefusal.isEmpty()) {
+        say(imagesRefusal);
+        say(QStringLiteral("Nothing was written."));
+        return reportInputFailureStatus;
     }
 
     try {
@@ -459,7 +469,7 @@ int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
         out << reportVersionText().toStdString() << std::endl;
         return reportSuccessStatus;
     case ReportRequest::Fail:
-        err << programName << ": " << request.error.toStdString() << "\n"
+        err << programName << ": " << visibleText(request.error).toStdString() << "\n"
             << "Try 'corvane-report --help' for the options." << std::endl;
         return reportUsageStatus;
     case ReportRequest::Run:

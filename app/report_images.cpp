@@ -2,13 +2,36 @@
 
 #include "app/report.h"
 #include "app/result_set.h"
+#include "frame/frame.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
+#include "ui/picture_shapes.h"
 #include "ui/view_image.h"
 
 #include <map>
 #include <memory>
+
+QString reportImagesRefusal(const ReportRequest &request, const std::vector<Frame *> &frames,
+                            const std::vector<Frame *> &compared)
+{
+    if (request.imageFormat != QLatin1String("svg") && request.imageFormat != QLatin1String("pdf"))
+        return QString();
+    // The chart shows the centre's caption and no other name.
+    std::vector<std::pair<QString, qint64>> pictures { { QStringLiteral("chart"),
+                                                         chartShapes(qint64(frames.size()), 0) } };
+    if (!compared.empty()) {
+        const qint64 concepts = compared[0]->conceptCount();
+        pictures.push_back({ QStringLiteral("bar"), barShapes(concepts, qint64(compared.size())) });
+        pictures.push_back({ QStringLiteral("lightness"), lightnessShapes(concepts) });
+    }
+    for (const auto &[name, shapes] : pictures) {
+        const QString refusal = vectorShapesRefusal(shapes);
+        if (!refusal.isEmpty())
+            return name + QLatin1Char('.') + request.imageFormat + QStringLiteral(": ") + refusal;
+    }
+    return QString();
+}
 
 bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
                        const std::vector<Frame *> &compared, ResultSet &results, QString *error)

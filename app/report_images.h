@@ -8,6 +8,13 @@ class Frame;
 class ResultSet;
 struct ReportRequest;
 
+// Why the pictures of the request cannot be written, naming the picture;
+// empty when they can. An SVG or PDF picture with more shapes than
+// maxVectorShapes (ui/picture_shapes.h) is refused. Told from the counts
+// alone, before any picture is drawn.
+QString reportImagesRefusal(const ReportRequest &request, const std::vector<Frame *> &frames,
+                            const std::vector<Frame *> &compared);
+
 // Draws the report's pictures with the program's own widgets, at the
 // request's size, as files of `results`: chart.<ext> with the measure and
 // the centre frame, and for --compare the bar and lightness views of the

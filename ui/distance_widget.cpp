@@ -5,8 +5,11 @@
 #include "distance/distance_functions.h"
 #include "distance/result_files.h"
 #include "frame/frame.h"
+#include "frame/visible_text.h"
 #include "ui/busy_cursor.h"
 #include "ui/chart_geometry.h"
+#include "ui/picture_shapes.h"
+#include "ui/tooltip_text.h"
 #include "ui/user_prompts.h"
 #include "ui/view_image.h"
 
@@ -307,7 +310,7 @@ void DistanceWidget::reportNoFiniteMean()
     QStringList atFault;
     for (size_t i = 0; i < frames.size(); ++i) {
         if (nonFinite[i] != 0)
-            atFault << frames[i]->name();
+            atFault << visibleText(frames[i]->name());
     }
     const QString text = QStringLiteral(
         "No frame has a finite mean distance to all frames, so the search cannot choose a "
@@ -409,14 +412,14 @@ double DistanceWidget::meanDistance(int index)
 QString DistanceWidget::frameToolTip(int index)
 {
     const size_t i = size_t(index);
-    QString text = frames[i]->name();
+    QString text = visibleText(frames[i]->name());
     if (frames[i] == centerFrame)
         text += QStringLiteral(" (centre)");
     text += QStringLiteral("\nDistance from the centre: ") + distanceText(double(distances[i]));
     text += QStringLiteral("\nMean distance to all frames: ") + distanceText(meanDistance(index));
     if (nonFinite[i] != 0)
         text += QStringLiteral("\nHolds values that are not numbers (nan or inf)");
-    return text;
+    return plainToolTip(text);
 }
 
 int DistanceWidget::centerIndex() const
@@ -563,12 +566,12 @@ void DistanceWidget::drawOverlay(QPainter &painter)
 {
     // The centre frame's name stays in view in the top-left corner.
     if (centerFrame) {
-        const QString caption = QStringLiteral("Centre: ") + centerFrame->name();
+        const QString caption = QStringLiteral("Centre: ") + visibleText(centerFrame->name());
         drawLabel(painter, labelBox(painter, caption, QPoint(), true), caption);
     }
     const int half = nodeSize / 2;
-    for (size_t i = 0; i < hovered.size() && i < points.size(); ++i) {
-        if (hovered[i] != 1 && selected[i] != 1 && int(i) != highlighted)
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!drawsLabel(i))
             continue;
         const int x = points[i].x();
         const int y = points[i].y();
@@ -576,9 +579,23 @@ void DistanceWidget::drawOverlay(QPainter &painter)
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRect(x - half, y - half, nodeSize, nodeSize));
 
-        const QString text = frames[i]->name();
+        const QString text = visibleText(frames[i]->name());
         drawLabel(painter, labelBox(painter, text, points[i], false), text);
     }
+}
+
+bool DistanceWidget::drawsLabel(size_t index) const
+{
+    return index < hovered.size()
+           && (hovered[index] == 1 || selected[index] == 1 || int(index) == highlighted);
+}
+
+qint64 DistanceWidget::pictureShapes() const
+{
+    qint64 labels = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+        labels += drawsLabel(i) ? 1 : 0;
+    return chartShapes(qint64(frames.size()), labels);
 }
 
 void DistanceWidget::drawFrameNode(Frame *frame, int x, int y, QPainter &painter, bool isCenter,
@@ -728,7 +745,7 @@ UserPrompts &DistanceWidget::userPrompts()
 
 void DistanceWidget::saveImage()
 {
-    askAndSaveImage(this, userPrompts(),
+    askAndSaveImage(this, userPrompts(), pictureShapes(),
                     [this](const QString &path, QString *error, const QString &filter) {
                         return saveChartImage(*this, path, error, filter);
                     });
@@ -744,9 +761,10 @@ QString DistanceWidget::exportFileName(const QString &caption)
 void DistanceWidget::reportFailedExport(const QString &what, const QString &path,
                                         const GeneralException &error)
 {
-    userPrompts().warning(this, QStringLiteral("Warning!!!"),
-                          QStringLiteral("Could not export the %1 to \"%2\".").arg(what, path),
-                          QString::fromUtf8(messageWithoutOrigin(error.message())), false);
+    userPrompts().warning(
+        this, QStringLiteral("Warning!!!"),
+        QStringLiteral("Could not export the %1 to \"%2\".").arg(what, visibleText(path)),
+        visibleText(QString::fromUtf8(messageWithoutOrigin(error.message()))), false);
 }
 
 void DistanceWidget::exportDistances()

@@ -81,6 +81,10 @@ public:
     // by drawing every pass anew (vector targets keep shapes and text).
     void drawPicture(QPainter &painter, bool fromBuffer);
 
+    // How many shapes drawPicture draws (see ui/picture_shapes.h), known
+    // before anything is drawn.
+    qint64 pictureShapes() const;
+
     // Where the context menu's save dialogs and warnings go (not owned); null
     // for the real dialogs.
     void setUserPrompts(UserPrompts *prompts);
@@ -101,7 +105,9 @@ public:
     // The mean distance of the frame at `index` to all frames, the value the
     // min/max search compares; computed on first use and kept.
     double meanDistance(int index);
-    // The tooltip of the frame at `index`: name, distance, mean distance.
+    // The tooltip of the frame at `index`: name, distance, mean distance. The
+    // name is shown as written (its control characters as visibleText writes
+    // them), also when it looks like markup (see plainToolTip).
     QString frameToolTip(int index);
 
 signals:
@@ -149,6 +155,8 @@ private:
                        bool forPicking);
     void drawTrayNode(Frame *frame, QPoint point, QPainter &painter, bool forPicking);
     void drawLabel(QPainter &painter, const QRect &box, const QString &text);
+    // Whether the frame at `index` is drawn with a ring and its name.
+    bool drawsLabel(size_t index) const;
     QRect labelBox(QPainter &painter, const QString &text, QPoint at, bool caption) const;
     void reportNoFiniteMean();
     // The pick colour under `position`, or -1 when it lies outside the image.

@@ -3,6 +3,7 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "frame/series_loader.h"
+#include "frame/visible_text.h"
 #include "ui/busy_cursor.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/distance_widget.h"
@@ -29,6 +30,10 @@
 #include <optional>
 
 namespace {
+
+// The role of a Frames row that holds its frame's name as written; the row's
+// text shows it (see visibleText).
+const int frameNameRole = Qt::UserRole;
 
 // A pane of the list splitter: a label above a list.
 QWidget *makeListPane(QLabel *label, QListWidget *list)
@@ -242,14 +247,16 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
         busy.reset();
         if (!warn)
             return;
+        // The path and the names in the messages may hold anything.
+        const QString message = visibleText(failure.message);
         const QString details =
             failure.explanation.isEmpty()
-                ? failure.message
-                : failure.explanation + QStringLiteral("\n\n") + failure.message;
+                ? message
+                : visibleText(failure.explanation) + QStringLiteral("\n\n") + message;
         const bool moreToRead = current + 1 < total;
         warn = prompts->warning(this, QStringLiteral("Warning!!!"),
-                                QStringLiteral("Failed to load file: ") + failure.path, details,
-                                moreToRead);
+                                QStringLiteral("Failed to load file: ") + visibleText(failure.path),
+                                details, moreToRead);
     };
 
     // A cancelled load keeps what was read, as if only those files had been
@@ -266,8 +273,11 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
         const BusyCursor busy;
         distanceWidget->setFrames(frames);
     }
-    for (const auto &entry : framesByName)
-        framesList->addItem(entry.first);
+    for (const auto &entry : framesByName) {
+        auto *item = new QListWidgetItem(visibleText(entry.first));
+        item->setData(frameNameRole, entry.first);
+        framesList->addItem(item);
+    }
 }
 
 QStringList MainWidget::droppedFiles(const QMimeData *data)
@@ -374,7 +384,7 @@ Frame *MainWidget::frameOfItem(const QListWidgetItem *item) const
 {
     if (!item)
         return nullptr;
-    const auto found = framesByName.find(item->text());
+    const auto found = framesByName.find(item->data(frameNameRole).toString());
     return found == framesByName.end() ? nullptr : found->second;
 }
 

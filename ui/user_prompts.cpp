@@ -192,16 +192,30 @@ bool DialogPrompts::warning(QWidget *parent, const QString &title, const QString
                             const QString &detailedText, bool offerIgnoreRest)
 {
     const ProgressPause pause(running->progress);
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box.setDetailedText(detailedText);
-    QPushButton *ignoreRest = nullptr;
+    const std::unique_ptr<QMessageBox> box =
+        warningBox(parent, title, text, detailedText, offerIgnoreRest);
+    box->exec();
+    // The box's only other button is the one that silences the rest.
+    QAbstractButton *clicked = box->clickedButton();
+    return !clicked || clicked == box->button(QMessageBox::Ok);
+}
+
+std::unique_ptr<QMessageBox> DialogPrompts::warningBox(QWidget *parent, const QString &title,
+                                                       const QString &text,
+                                                       const QString &detailedText,
+                                                       bool offerIgnoreRest)
+{
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    // Paths and names may look like markup; the details are always plain.
+    box->setTextFormat(Qt::PlainText);
+    box->setDetailedText(detailedText);
     if (offerIgnoreRest)
-        ignoreRest = box.addButton(ignoreRestText(), QMessageBox::AcceptRole);
+        box->addButton(ignoreRestText(), QMessageBox::AcceptRole);
     // Return and Escape answer Ok, never the button that silences the rest.
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
-    return !ignoreRest || box.clickedButton() != ignoreRest;
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
+    return box;
 }
 
 std::unique_ptr<LoadProgress> DialogPrompts::startLoadProgress(QWidget *parent, int fileCount)

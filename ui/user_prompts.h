@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QMessageBox;
 class QWidget;
 
 // Progress of a load of several files. It may stay invisible for short loads.
@@ -67,6 +68,13 @@ public:
 
     // The real dialogs for windows that were given no prompts of their own.
     static DialogPrompts &shared();
+
+    // The box warning() shows, not yet shown: `text` and `detailedText` are
+    // shown as plain text, whatever they hold, with Ok as the answer to Return
+    // and Escape and, when `offerIgnoreRest`, the button of ignoreRestText().
+    static std::unique_ptr<QMessageBox> warningBox(QWidget *parent, const QString &title,
+                                                   const QString &text, const QString &detailedText,
+                                                   bool offerIgnoreRest);
 
     // The text of the box's button that dismisses the remaining warnings.
     static QString ignoreRestText();

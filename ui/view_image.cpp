@@ -2,8 +2,10 @@
 
 #include "app/atomic_file.h"
 #include "app/general_exception.h"
+#include "frame/visible_text.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
+#include "ui/picture_shapes.h"
 #include "ui/user_prompts.h"
 
 #include <QBuffer>
@@ -126,6 +128,25 @@ bool savePicture(const QWidget &widget, const QString &path, QString *error,
     return true;
 }
 
+// Why a picture of `shapes` shapes cannot be saved to `path` in the format
+// it asks for; empty when it can (or when the format is unknown, which the
+// save reports itself). Told before anything is drawn.
+QString vectorRefusal(const QString &path, const QString &selectedFilter, qint64 shapes)
+{
+    ImageFormat format;
+    if (!imageFormatFor(path, selectedFilter, &format) || format == ImageFormat::Png)
+        return QString();
+    return vectorShapesRefusal(shapes);
+}
+
+bool refused(const QString &refusal, QString *error)
+{
+    if (refusal.isEmpty())
+        return false;
+    fail(error, refusal);
+    return true;
+}
+
 PictureDrawer chartDrawer(DistanceWidget &chart)
 {
     return [&chart](QPaintDevice *device, bool raster) {
@@ -194,26 +215,39 @@ bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QStri
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
                     const QString &selectedFilter)
 {
+    if (refused(vectorRefusal(path, selectedFilter, chart.pictureShapes()), error))
+        return false;
     return savePicture(chart, path, error, selectedFilter, chartDrawer(chart));
 }
 
 bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
                    const QString &selectedFilter)
 {
+    if (refused(vectorRefusal(path, selectedFilter, view.pictureShapes()), error))
+        return false;
     return savePicture(view, path, error, selectedFilter, diffDrawer(view));
 }
 
-void askAndSaveImage(QWidget *parent, UserPrompts &prompts, const PictureSaver &save)
+void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes, const PictureSaver &save)
 {
     QString filter;
     const QString path = prompts.saveFileName(parent, QStringLiteral("Save Image"), QString(),
                                               imageFileFilters(), &filter);
     if (path.isEmpty())
         return;
+    // A picture too large for SVG or PDF: the reason is the message.
+    const QString refusal = vectorRefusal(path, filter, shapes);
+    if (!refusal.isEmpty()) {
+        prompts.warning(parent, QStringLiteral("Warning!!!"), refusal,
+                        QStringLiteral("Nothing was written to \"%1\".").arg(visibleText(path)),
+                        false);
+        return;
+    }
     QString error;
     if (!save(path, &error, filter)) {
-        prompts.warning(parent, QStringLiteral("Warning!!!"),
-                        QStringLiteral("Could not save the image to \"%1\".").arg(path), error,
-                        false);
+        prompts.warning(
+            parent, QStringLiteral("Warning!!!"),
+            QStringLiteral("Could not save the image to \"%1\".").arg(visibleText(path)),
+            visibleText(error), false);
     }
 }

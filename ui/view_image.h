@@ -36,15 +36,20 @@ bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QStri
 
 // Writes the picture to `path` whole or not at all (AtomicFile); on failure returns false,
 // leaves any earlier file as it was and puts the reason into `error` (when
-// not null). The format follows imageFormatFor(path, selectedFilter).
+// not null). The format follows imageFormatFor(path, selectedFilter). An SVG
+// or PDF picture of more than maxVectorShapes shapes (ui/picture_shapes.h)
+// is refused before anything is drawn, with vectorShapesRefusal's reason.
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
                     const QString &selectedFilter = QString());
 bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
                    const QString &selectedFilter = QString());
 
-// Saves a picture the way a user of `parent` asks for it: a save dialog
-// through `prompts`, then `save` with the chosen path and filter; a failure
-// becomes a warning. Nothing happens when the dialog is cancelled.
+// Saves a picture of `shapes` shapes the way a user of `parent` asks for it:
+// a save dialog through `prompts`, then `save` with the chosen path and
+// filter; a failure becomes a warning. A vector format the picture is too
+// large for is refused with a warning that says so, before `save` is called.
+// Nothing happens when the dialog is cancelled.
 using PictureSaver =
     std::function<bool(const QString &path, QString *error, const QString &selectedFilter)>;
-void askAndSaveImage(QWidget *parent, UserPrompts &prompts, const PictureSaver &save);
+void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes,
+                     const PictureSaver &save);

@@ -11,6 +11,7 @@
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
+#include "ui/picture_shapes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -169,6 +170,10 @@ private slots:
     void imagesAreTheWindowsPixels();
     void vectorImagesHoldTheirText_data();
     void vectorImagesHoldTheirText();
+    void namesReachTheTerminalAsText_data();
+    void namesReachTheTerminalAsText();
+    void largeVectorImagesAreRefused_data();
+    void largeVectorImagesAreRefused();
 
 private:
     QStringList series(int frames, int concepts, unsigned seed);
@@ -730,6 +735,85 @@ void TestReport::vectorImagesHoldTheirText()
         }
     }
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/chart.png")));
+}
+
+void TestReport::namesReachTheTerminalAsText_data()
+{
+    QTest::addColumn<QString>("missing"); // a file name under the temporary folder, or empty
+    QTest::addColumn<QString>("centre");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // %1 is the temporary folder
+
+    QTest::newRow("escape sequence in a file name")
+        << "in/\x1b[2J\x1b]0;title\x07.csv" << QString() << 1
+        << "corvane-report: %1/in/\\x1B[2J\\x1B]0;title\\x07.csv: The file could not be opened";
+    QTest::newRow("line break and C1 in a file name")
+        << "in/two\nlines\u0085.csv" << QString() << 1
+        << "corvane-report: %1/in/two\\x0Alines\\x85.csv: The file could not be opened";
+    QTest::newRow("control characters in a centre name")
+        << QString() << "f\x01\x1b[0m" << 2
+        << "corvane-report: --centre: No frame is named \"f\\x01\\x1B[0m\".";
+}
+
+void TestReport::namesReachTheTerminalAsText()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, centre);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QStringList arguments { QStringLiteral("-o"), dir->filePath(QStringLiteral("out")) };
+    if (!centre.isEmpty())
+        arguments << QStringLiteral("-c") << centre;
+    arguments << series(2, 2, 3);
+    if (!missing.isEmpty())
+        arguments << dir->filePath(missing);
+    const Run run = runReport(arguments);
+    QCOMPARE(run.status, status);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith(QString(message).replace(QStringLiteral("%1"), dir->path())),
+             qPrintable(err));
+    // Nothing reaches the terminal that it would act on, but line ends.
+    for (const QChar c : err)
+        QVERIFY2(c == QLatin1Char('\n') || (c >= QLatin1Char(' ') && c != QChar(0x7F)),
+                 qPrintable(err));
+}
+
+void TestReport::largeVectorImagesAreRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("svg") << "svg" << false;
+    QTest::newRow("pdf") << "pdf" << false;
+    QTest::newRow("png") << "png" << true;
+}
+
+void TestReport::largeVectorImagesAreRefused()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, written);
+    // The fewest concepts whose bars of three frames pass the limit.
+    int n = 1;
+    while (barShapes(n, 3) <= maxVectorShapes)
+        ++n;
+    const QStringList files = series(3, n, 8);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run =
+        runReport(QStringList { QStringLiteral("--images"), format, QStringLiteral("--compare"),
+                                QStringLiteral("f0.csv,f1.csv,f2.csv"), QStringLiteral("--size"),
+                                QStringLiteral("300x300"), QStringLiteral("-o"), output }
+                  + files);
+    if (written) {
+        QCOMPARE(run.status, 0);
+        for (const char *view : { "chart", "bar", "lightness" })
+            QVERIFY(QFileInfo::exists(output + QLatin1Char('/') + QLatin1String(view) + ".png"));
+        return;
+    }
+    // Refused before anything is written, the bars named.
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("corvane-report: bar.%1: %2\ncorvane-report: Nothing was written.\n")
+                 .arg(format, vectorShapesRefusal(barShapes(n, 3))));
+    QVERIFY(!QFileInfo::exists(output));
 }
 
 QTEST_MAIN(TestReport)

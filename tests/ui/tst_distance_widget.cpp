@@ -8,6 +8,7 @@
 #include "ui_test_support.h"
 
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
 
@@ -123,6 +124,8 @@ private slots:
     void centreNameAlwaysShown();
     void labelNearTheEdgeStaysInside();
     void tooltipShowsDistanceAndMean();
+    void tooltipShowsTheNameAsWritten_data();
+    void tooltipShowsTheNameAsWritten();
     void searchWithoutFiniteMeanIsReported();
 };
 
@@ -1115,6 +1118,45 @@ void TestDistanceWidget::tooltipShowsDistanceAndMean()
     QHelpEvent away(QEvent::ToolTip, QPoint(5, 390), widget.mapToGlobal(QPoint(5, 390)));
     QApplication::sendEvent(&widget, &away);
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestDistanceWidget::tooltipShowsTheNameAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "f2"
+                           << "f2";
+    QTest::newRow("table markup") << "<table width=300><tr><td>x.csv"
+                                  << "<table width=300><tr><td>x.csv";
+    QTest::newRow("entity and tags") << "<b>a</b> &amp; b"
+                                     << "<b>a</b> &amp; b";
+    QTest::newRow("control characters") << "a\x01\x1b[2Jb"
+                                        << "a\\x01\\x1B[2Jb";
+}
+
+void TestDistanceWidget::tooltipShowsTheNameAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    Series series({ 1.0f, 3.0f, 7.0f }, { "f1", name, "f3" });
+    DistanceWidget widget;
+    QVERIFY(showDrawn(widget, QSize(600, 400), series.frames));
+    const QPoint node = widget.drawnPoints()[1];
+    QHelpEvent help(QEvent::ToolTip, node, widget.mapToGlobal(node));
+    QApplication::sendEvent(&widget, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+
+    // What the tooltip's label shows: rich text when Qt takes it for that.
+    const QString tip = QToolTip::text();
+    QTextDocument document;
+    if (Qt::mightBeRichText(tip))
+        document.setHtml(tip);
+    else
+        document.setPlainText(tip);
+    QCOMPARE(document.toPlainText(),
+             shown
+                 + QStringLiteral("\nDistance from the centre: 2\nMean distance to all frames: 2"));
+    QToolTip::hideText();
 }
 
 void TestDistanceWidget::searchWithoutFiniteMeanIsReported()

@@ -58,6 +58,8 @@ private slots:
     void cancelEmptiesEverything();
     void failingFileGetsOneWarning_data();
     void failingFileGetsOneWarning();
+    void namesAreShownAsWritten_data();
+    void namesAreShownAsWritten();
     void incompatibleFrameRejected_data();
     void incompatibleFrameRejected();
     void duplicateNamesListedOnce();
@@ -409,6 +411,50 @@ void TestMainWidget::failingFileGetsOneWarning()
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv", "c.csv" }));
     QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("a.csv"));
     QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "c.csv" }));
+}
+
+void TestMainWidget::namesAreShownAsWritten_data()
+{
+    // File names as the file system holds them, and as the window shows them.
+    QTest::addColumn<QString>("good");
+    QTest::addColumn<QString>("goodShown");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("missingShown");
+
+    QTest::newRow("terminal escapes") << "a\x1b[31m.csv"
+                                      << "a\\x1B[31m.csv"
+                                      << "gone\x01\x7f\n.csv"
+                                      << "gone\\x01\\x7F\\x0A.csv";
+    QTest::newRow("markup") << "<b>a &amp; b.csv"
+                            << "<b>a &amp; b.csv"
+                            << "<table width=30000><tr><td>x.csv"
+                            << "<table width=30000><tr><td>x.csv";
+}
+
+void TestMainWidget::namesAreShownAsWritten()
+{
+    QFETCH(QString, good);
+    QFETCH(QString, goodShown);
+    QFETCH(QString, missing);
+    QFETCH(QString, missingShown);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(fixture("a.csv"), dir.filePath(good)));
+
+    load({ fixture("c.csv"), dir.filePath(good), dir.filePath(missing) });
+    QCOMPARE(prompts.warnings.size(), size_t(1));
+    const FakePrompts::Warning &warning = prompts.warnings.front();
+    QCOMPARE(warning.text, QStringLiteral("Failed to load file: ") + dir.filePath(missingShown));
+    // The details name the file the same way, and break lines only between
+    // the explanation and the message.
+    QVERIFY2(warning.detailedText.contains(dir.filePath(missingShown)),
+             qPrintable(warning.detailedText));
+    QCOMPARE(warning.detailedText.count(QLatin1Char('\n')), 2);
+
+    // The Frames list shows the name as written, and its row still reaches
+    // the frame.
+    QCOMPARE(listTexts(framesList), QStringList({ goodShown, "c.csv" }));
+    doubleClickRow(framesList, 0);
+    QCOMPARE(view->currentCenterFrame()->name(), good);
 }
 
 void TestMainWidget::incompatibleFrameRejected_data()

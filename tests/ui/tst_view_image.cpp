@@ -1,13 +1,16 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/fixture_path.h"
 #include "ui/compare/bar_diff.h"
 #include "ui/compare/compare_fixtures.h"
 #include "ui/compare/lightness_diff.h"
 #include "ui/distance_widget.h"
+#include "ui/picture_shapes.h"
 #include "ui/view_image.h"
 #include "ui_test_support.h"
 
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <map>
@@ -131,6 +134,10 @@ private slots:
     void diffPngEqualsScreen();
     void diffSvgAndPdfKeepText();
     void failedWriteReportsAndKeepsFile();
+    void controlCharactersAreShownAsText_data();
+    void controlCharactersAreShownAsText();
+    void largeVectorPicturesAreRefused_data();
+    void largeVectorPicturesAreRefused();
 
 private:
     QTemporaryDir dir;
@@ -387,6 +394,117 @@ void TestViewImage::failedWriteReportsAndKeepsFile()
     QVERIFY(!saveChartImage(chart, folder, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(folder).isDir());
+}
+
+void TestViewImage::controlCharactersAreShownAsText_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("format");
+    for (const char *view : { "chart", "lightness" }) {
+        for (const char *format : { "svg", "pdf" })
+            QTest::addRow("%s %s", view, format) << view << format;
+    }
+}
+
+void TestViewImage::controlCharactersAreShownAsText()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, format);
+    // Frame names hold a control character and a terminal escape; the
+    // lightness view's first concept name holds a bell.
+    const QString labelled = writeFixture(dir, QStringLiteral("labelled.csv"),
+                                          QByteArray(",a\x07"
+                                                     "b,c\n0,1\n1,0\n"));
+    Frame first;
+    first.load(labelled);
+    first.setName(QStringLiteral("one\x01two"));
+    Frame second(first);
+    second.cell(0, 1) = 5.0f;
+    second.setName(QStringLiteral("esc\x1b[31m"));
+
+    const QString path = dir.filePath(view + QLatin1Char('.') + format);
+    QString error;
+    std::unique_ptr<DiffWidget> diff;
+    DistanceWidget chart;
+    QStringList shown;
+    if (view == QLatin1String("chart")) {
+        chart.resize(500, 400);
+        chart.setFrames({ &first, &second });
+        chart.setHighlightedFrame(&second);
+        QVERIFY2(saveChartImage(chart, path, &error), qPrintable(error));
+        shown << QStringLiteral("Centre: one\\x01two") << QStringLiteral("esc\\x1B[31m");
+    } else {
+        LightnessDiff prototype(nullptr);
+        diff.reset(prototype.createDiff({ &first, &second }));
+        diff->resize(500, 400);
+        QVERIFY2(saveDiffImage(*diff, path, &error), qPrintable(error));
+        shown << QStringLiteral("one\\x01two - esc\\x1B[31m") << QStringLiteral("a\\x07b");
+    }
+
+    const QByteArray bytes = readAll(path);
+    QString text;
+    if (format == QLatin1String("svg")) {
+        // Well-formed XML, with the names in their visible form as text.
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::Characters)
+                text += xml.text();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    } else {
+        text = pdfShownText(pdfText(bytes));
+    }
+    for (const QString &name : shown)
+        QVERIFY2(text.contains(name), qPrintable(text));
+    for (const char control : { '\x01', '\x07', '\x1b' })
+        QVERIFY(!text.contains(QLatin1Char(control)));
+}
+
+void TestViewImage::largeVectorPicturesAreRefused_data()
+{
+    QTest::addColumn<bool>("lightness");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("written");
+    for (const bool lightness : { false, true }) {
+        const char *view = lightness ? "lightness" : "bar";
+        QTest::addRow("%s svg", view) << lightness << "svg" << false;
+        QTest::addRow("%s pdf", view) << lightness << "pdf" << false;
+        QTest::addRow("%s png", view) << lightness << "png" << true;
+    }
+}
+
+void TestViewImage::largeVectorPicturesAreRefused()
+{
+    QFETCH(bool, lightness);
+    QFETCH(QString, format);
+    QFETCH(bool, written);
+    // The fewest concepts whose difference grid alone passes the limit; the
+    // bars of two frames are twice as many.
+    int n = 1;
+    while (lightnessShapes(n) <= maxVectorShapes)
+        ++n;
+    Frame a;
+    a.init(n);
+    a.setName(QStringLiteral("a"));
+    Frame b(a);
+    b.setName(QStringLiteral("b"));
+    b.cell(0, 1) = 1.0f;
+    BarDiff bars(nullptr);
+    LightnessDiff grid(nullptr);
+    DiffWidget &prototype = lightness ? static_cast<DiffWidget &>(grid) : bars;
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    view->resize(300, 300);
+    QVERIFY(view->pictureShapes() > maxVectorShapes);
+
+    const QString path = dir.filePath(QStringLiteral("large.") + format);
+    QString error;
+    QCOMPARE(saveDiffImage(*view, path, &error), written);
+    QCOMPARE(QFileInfo::exists(path), written);
+    if (!written) {
+        QCOMPARE(error, vectorShapesRefusal(view->pictureShapes()));
+        QVERIFY(error.contains(QStringLiteral("save it as PNG instead")));
+        QVERIFY(error.contains(QString::number(maxVectorShapes)));
+    }
 }
 
 QTEST_MAIN(TestViewImage)

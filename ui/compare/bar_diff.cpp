@@ -4,6 +4,7 @@
 #include "ui/compare/bar_geometry.h"
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
+#include "ui/picture_shapes.h"
 
 #include <QBrush>
 
@@ -68,6 +69,11 @@ QString BarDiff::legend() const
     for (int k = 0; k < frameCount; ++k)
         entries.push_back({ colors[size_t(k)], frameNames[size_t(k)] });
     return legendText(entries);
+}
+
+qint64 BarDiff::pictureShapes() const
+{
+    return barShapes(qint64(values.size()), frameCount);
 }
 
 void BarDiff::drawDiff()

@@ -24,6 +24,7 @@ public:
 
     // Each frame's colour and name.
     QString legend() const override;
+    qint64 pictureShapes() const override;
 
 protected:
     void drawDiff() override;

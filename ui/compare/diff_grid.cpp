@@ -1,5 +1,6 @@
 #include "ui/compare/diff_grid.h"
 
+#include "frame/visible_text.h"
 #include "ui/compare/diff_text.h"
 
 #include <QFontMetrics>
@@ -91,7 +92,8 @@ void drawLabels(QPainter &painter, const DiffGrid &grid, const std::vector<QStri
     const int count = static_cast<int>(names.size());
     for (int c = 1; c <= count; ++c) {
         painter.setPen(pen);
-        const QString text = fittedLabel(metrics, names[static_cast<size_t>(c - 1)], grid.cellW);
+        const QString text =
+            fittedLabel(metrics, visibleText(names[static_cast<size_t>(c - 1)]), grid.cellW);
         // Qt cuts a text that does not fit at the rectangle's edges.
         painter.drawText(labelRowCell(grid, c), Qt::AlignCenter, text);
         painter.drawText(labelColumnCell(grid, c), Qt::AlignCenter, text);

@@ -78,5 +78,6 @@ void drawGridLines(QPainter &painter, const DiffGrid &grid, int n);
 QString fittedLabel(const QFontMetrics &metrics, const QString &name, int width);
 
 // Draws the concept names centred in the label row and the label column, each
-// fitted to its cell; nothing of a label is drawn outside its cell.
+// as visibleText writes it, fitted to its cell; nothing of a label is drawn
+// outside its cell.
 void drawLabels(QPainter &painter, const DiffGrid &grid, const std::vector<QString> &names);

@@ -1,6 +1,17 @@
 #include "ui/compare/diff_text.h"
 
 #include "frame/float_text.h"
+#include "frame/visible_text.h"
+
+namespace {
+
+// A name as rich text that shows it as visibleText writes it.
+QString nameHtml(const QString &name)
+{
+    return visibleText(name).toHtmlEscaped();
+}
+
+} // namespace
 
 QString valueText(float value)
 {
@@ -17,7 +28,7 @@ QString legendText(const std::vector<ColoredEntry> &entries)
 {
     QStringList parts;
     for (const ColoredEntry &entry : entries)
-        parts << colorSwatch(entry.color) + QLatin1Char(' ') + entry.name.toHtmlEscaped();
+        parts << colorSwatch(entry.color) + QLatin1Char(' ') + nameHtml(entry.name);
     return parts.join(QStringLiteral("&nbsp;&nbsp; "));
 }
 
@@ -25,17 +36,17 @@ QString cellToolTip(const QString &rowName, const QString &columnName,
                     const std::vector<CellValue> &values)
 {
     QString text = QStringLiteral("<b>%1</b> &times; <b>%2</b><table cellspacing=\"0\">")
-                       .arg(rowName.toHtmlEscaped(), columnName.toHtmlEscaped());
+                       .arg(nameHtml(rowName), nameHtml(columnName));
     for (const CellValue &line : values) {
         const QString swatch = line.color.isValid() ? colorSwatch(line.color) : QString();
         text +=
             QStringLiteral("<tr><td>%1</td><td>%2&nbsp;&nbsp;</td><td align=\"right\">%3</td></tr>")
-                .arg(swatch, line.name.toHtmlEscaped(), valueText(line.value));
+                .arg(swatch, nameHtml(line.name), valueText(line.value));
     }
     return text + QStringLiteral("</table>");
 }
 
 QString labelToolTip(const QString &name)
 {
-    return QStringLiteral("<b>%1</b>").arg(name.toHtmlEscaped());
+    return QStringLiteral("<b>%1</b>").arg(nameHtml(name));
 }

@@ -7,7 +7,8 @@
 
 // The texts the comparison views show beside their pictures: the legend line
 // and the tooltips. Rich text; every name in them is escaped, so a name is
-// shown as written and never read as markup.
+// shown as written and never read as markup, its control characters as
+// visibleText writes them.
 
 // One coloured entry of a legend or a tooltip.
 struct ColoredEntry

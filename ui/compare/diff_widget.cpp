@@ -133,7 +133,7 @@ UserPrompts &DiffWidget::userPrompts()
 
 void DiffWidget::saveImage()
 {
-    askAndSaveImage(this, userPrompts(),
+    askAndSaveImage(this, userPrompts(), pictureShapes(),
                     [this](const QString &path, QString *error, const QString &filter) {
                         return saveDiffImage(*this, path, error, filter);
                     });

@@ -46,6 +46,10 @@ public:
     // size in the device's units (saved and copied images).
     void drawPicture(QPaintDevice *device);
 
+    // How many shapes the view's picture draws at any size (see
+    // ui/picture_shapes.h), known before anything is drawn.
+    virtual qint64 pictureShapes() const = 0;
+
     // What the view's colours stand for, as one line of rich text; empty when
     // the view has no legend. legendChanged() tells when it changes.
     virtual QString legend() const;

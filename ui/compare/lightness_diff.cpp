@@ -3,9 +3,11 @@
 #include "app/general_exception.h"
 #include "distance/result_files.h"
 #include "frame/frame.h"
+#include "frame/visible_text.h"
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
 #include "ui/compare/lightness_colors.h"
+#include "ui/picture_shapes.h"
 #include "ui/user_prompts.h"
 
 #include <QAction>
@@ -77,7 +79,8 @@ DiffWidget *LightnessDiff::createDiff(const std::vector<Frame *> &frames)
     std::unique_ptr<LightnessDiff> view(new LightnessDiff(nullptr));
     view->differenceFrame = new Frame();
     Frame::difference(*frames[0], *frames[1], *view->differenceFrame);
-    view->title = frames[0]->name() + QStringLiteral(" - ") + frames[1]->name();
+    view->title =
+        visibleText(frames[0]->name()) + QStringLiteral(" - ") + visibleText(frames[1]->name());
     view->firstName = frames[0]->name();
     view->secondName = frames[1]->name();
     view->firstCells = cellsOf(*frames[0]);
@@ -93,6 +96,11 @@ QString LightnessDiff::legend() const
     const LightnessPair pair = colorBlindPair ? blueOrangePair() : greenRedPair();
     return legendText({ { QColor(pair.larger), firstName + QStringLiteral(" larger") },
                         { QColor(pair.smaller), secondName + QStringLiteral(" larger") } });
+}
+
+qint64 LightnessDiff::pictureShapes() const
+{
+    return lightnessShapes(differenceFrame ? differenceFrame->conceptCount() : 0);
 }
 
 void LightnessDiff::fillContextMenu(QMenu &menu)
@@ -116,8 +124,8 @@ void LightnessDiff::exportDifference()
     } catch (const GeneralException &error) {
         userPrompts().warning(
             this, QStringLiteral("Warning!!!"),
-            QStringLiteral("Could not export the difference to \"%1\".").arg(path),
-            QString::fromUtf8(messageWithoutOrigin(error.message())), false);
+            QStringLiteral("Could not export the difference to \"%1\".").arg(visibleText(path)),
+            visibleText(QString::fromUtf8(messageWithoutOrigin(error.message()))), false);
     }
 }
 

@@ -25,6 +25,7 @@ public:
 
     // Which colour means which frame is larger.
     QString legend() const override;
+    qint64 pictureShapes() const override;
     // The checkable "Colour-Blind Safe Colours" action, then "Export
     // Difference…", which writes first minus second as a labelled file.
     void fillContextMenu(QMenu &menu) override;

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -53,6 +54,8 @@ private slots:
     void shortLabelsDrawAsBefore();
     void longLabelsStayInTheirCells_data();
     void longLabelsStayInTheirCells();
+    void textsShowNamesAsWritten_data();
+    void textsShowNamesAsWritten();
 };
 
 void TestDiffGrid::cellSize_data()
@@ -297,4 +300,33 @@ void TestDiffGrid::longLabelsStayInTheirCells()
 }
 
 QTEST_MAIN(TestDiffGrid)
+void TestDiffGrid::textsShowNamesAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("markup") << "<b>x</b> &amp; y"
+                            << "<b>x</b> &amp; y";
+    QTest::newRow("control characters") << "a\x01\x1b[0m\u0085b"
+                                        << "a\\x01\\x1B[0m\\x85b";
+}
+
+void TestDiffGrid::textsShowNamesAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    // The legend and the tooltips are rich text; what they show is the name
+    // as visibleText writes it.
+    const auto plain = [](const QString &html) {
+        QTextDocument document;
+        document.setHtml(html);
+        return document.toPlainText();
+    };
+    QVERIFY2(plain(legendText({ { Qt::red, name } })).endsWith(shown),
+             qPrintable(legendText({ { Qt::red, name } })));
+    QCOMPARE(plain(labelToolTip(name)), shown);
+    const QString cell = plain(cellToolTip(name, QStringLiteral("c"), { { Qt::red, name, 1.5f } }));
+    QVERIFY2(cell.startsWith(shown + QStringLiteral(" \u00d7 c")), qPrintable(cell));
+    QVERIFY2(cell.contains(shown + QStringLiteral("  ")), qPrintable(cell));
+}
+
 #include "tst_diff_grid.moc"

@@ -20,6 +20,8 @@ public:
     }
 
     DiffWidget *createDiff(const std::vector<Frame *> &) override { return nullptr; }
+    // One rectangle.
+    qint64 pictureShapes() const override { return 1; }
 
     static QRgb colorOfDrawing(int drawing) { return qRgb(10 * drawing, 200, 50); }
 
