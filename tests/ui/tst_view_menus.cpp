@@ -452,219 +452,218 @@ void TestViewMenus::refusedWriteWarnsAndKeepsTheEarlierFile()
                  .arg(prompts.saveAnswer, QString::fromUtf8(std::strerror(EFBIG))));
     QCOMPARE(fileLines(prompts.saveAnswer), QList<QByteArray>({ "earlier" }));
     QCOMPARE(namesIn(dir.path()).filter(QStringLiteral(".tmp")), QStringList());
-    void TestViewMenus::largeVectorImageWarns_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("filter");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("svg") << "large.svg" << QString() << false;
-        QTest::newRow("pdf by its filter") << "large"
-                                           << "PDF document (*.pdf)" << false;
-        QTest::newRow("png") << "large.png" << QString() << true;
-    }
+}
 
-    void TestViewMenus::largeVectorImageWarns()
+void TestViewMenus::largeVectorImageWarns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("svg") << "large.svg" << QString() << false;
+    QTest::newRow("pdf by its filter") << "large"
+                                       << "PDF document (*.pdf)" << false;
+    QTest::newRow("png") << "large.png" << QString() << true;
+}
+
+void TestViewMenus::largeVectorImageWarns()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QFETCH(bool, written);
+    // The fewest concepts whose bars of two frames pass the limit.
+    int n = 1;
+    while (barShapes(n, 2) <= maxVectorShapes)
+        ++n;
+    Frame a;
+    a.init(n);
+    a.setName(QStringLiteral("a"));
+    Frame b(a);
+    b.setName(QStringLiteral("b"));
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    FakePrompts prompts;
+    prompts.saveAnswer = dir.filePath(name);
+    prompts.saveFilterAnswer = filter;
+    view->setUserPrompts(&prompts);
+    view->resize(300, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     {
-        QFETCH(QString, name);
-        QFETCH(QString, filter);
-        QFETCH(bool, written);
-        // The fewest concepts whose bars of two frames pass the limit.
-        int n = 1;
-        while (barShapes(n, 2) <= maxVectorShapes)
-            ++n;
-        Frame a;
-        a.init(n);
-        a.setName(QStringLiteral("a"));
-        Frame b(a);
-        b.setName(QStringLiteral("b"));
-        BarDiff prototype(nullptr);
-        std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
-        FakePrompts prompts;
-        prompts.saveAnswer = dir.filePath(name);
-        prompts.saveFilterAnswer = filter;
-        view->setUserPrompts(&prompts);
-        view->resize(300, 300);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        {
-            const MenuAnswer answer(saveImageText);
-            rightClick(*view, QPoint(150, 150));
+        const MenuAnswer answer(saveImageText);
+        rightClick(*view, QPoint(150, 150));
+    }
+    QCOMPARE(QFileInfo::exists(prompts.saveAnswer), written);
+    if (written) {
+        QVERIFY(prompts.warnings.empty());
+        return;
+    }
+    // The reason is the message; the details name the file.
+    QCOMPARE(int(prompts.warnings.size()), 1);
+    QCOMPARE(prompts.warnings[0].text, vectorShapesRefusal(barShapes(n, 2)));
+    QVERIFY(prompts.warnings[0].text.endsWith(QStringLiteral("save it as PNG instead.")));
+    QVERIFY(prompts.warnings[0].detailedText.contains(prompts.saveAnswer));
+}
+
+void TestViewMenus::viewMenus()
+{
+    VariedSeries series(2);
+    FakePrompts prompts;
+    auto *window = new CompareWidget(nullptr);
+    window->setFrames(series.frames);
+    window->setUserPrompts(&prompts);
+    window->resize(600, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *tabs = window->findChild<QTabWidget *>();
+    QVERIFY(tabs);
+    QCOMPARE(tabTexts(window), QStringList({ "Bar", "Lightness" }));
+
+    // Bar: the images only. Its picture is saved as the screen shows it.
+    auto *bar = static_cast<DiffWidget *>(tabs->widget(0));
+    prompts.saveAnswer = dir.filePath(QStringLiteral("bar.png"));
+    {
+        const MenuAnswer answer(saveImageText);
+        rightClick(*bar, QPoint(100, 100));
+        QCOMPARE(int(answer.menus.size()), 1);
+        QCOMPARE(answer.menus[0], QStringList({ saveImageText, copyImageText }));
+    }
+    QImage saved;
+    QVERIFY(saved.load(prompts.saveAnswer));
+    QCOMPARE(pixels(saved), pixels(bar->grab().toImage()));
+
+    // Lightness: also its colours and the difference.
+    tabs->setCurrentIndex(1);
+    auto *lightness = static_cast<DiffWidget *>(tabs->widget(1));
+    QVERIFY(QTest::qWaitFor([&] { return lightness->isVisible(); }));
+    QGuiApplication::clipboard()->clear();
+    {
+        const MenuAnswer answer(copyImageText);
+        rightClick(*lightness, QPoint(100, 100));
+        QCOMPARE(int(answer.menus.size()), 1);
+        QCOMPARE(answer.menus[0],
+                 QStringList({ saveImageText, copyImageText, QString(),
+                               QStringLiteral("Colour-Blind Safe Colours"), differenceText }));
+    }
+    QCOMPARE(pixels(QGuiApplication::clipboard()->image()), pixels(lightness->grab().toImage()));
+    QVERIFY(prompts.warnings.empty());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestViewMenus::exportDifference()
+{
+    Frame a = fixtures::makeFrame("alpha", 3, { 1.5f, 2.25f, -3, 4e-8f, 5, 6, 7, 8, 1e30f });
+    Frame b = fixtures::makeFrame("beta", 3, { 0.1f, 2.25f, 3, -4e-8f, 0.3f, 6, 7, -8, -3e38f });
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    FakePrompts prompts;
+    prompts.saveAnswer = dir.filePath(QStringLiteral("difference.csv"));
+    view->setUserPrompts(&prompts);
+    view->resize(400, 400);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    {
+        const MenuAnswer answer(differenceText);
+        rightClick(*view, QPoint(200, 200));
+    }
+    QCOMPARE(prompts.saveCaption, QStringLiteral("Export Difference"));
+    QVERIFY(prompts.warnings.empty());
+    // The file holds every cell, the diagonal too, in the shortest form.
+    const QList<QByteArray> lines = fileLines(prompts.saveAnswer);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QByteArray(",A,B,C"));
+    for (int i = 0; i < 3; ++i) {
+        const QList<QByteArray> fields = lines[i + 1].split(',');
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(QString::fromUtf8(fields[0]), a.conceptName(i));
+        for (int j = 0; j < 3; ++j) {
+            const float expected = a.cell(i, j) - b.cell(i, j);
+            QCOMPARE(bitsOf(parsedFloat(fields[j + 1])), bitsOf(expected));
         }
-        QCOMPARE(QFileInfo::exists(prompts.saveAnswer), written);
-        if (written) {
-            QVERIFY(prompts.warnings.empty());
+    }
+    // Corvane loads it as a labelled frame (whose diagonal reads as 0).
+    Frame loaded;
+    loaded.load(prompts.saveAnswer);
+    QCOMPARE(loaded.conceptCount(), 3);
+    QCOMPARE(bitsOf(loaded.cell(1, 0)), bitsOf(a.cell(1, 0) - b.cell(1, 0)));
+
+    // A failed write warns and leaves the earlier file.
+    const QByteArray earlier = fileLines(prompts.saveAnswer).join('\n');
+    prompts.saveAnswer = dir.filePath(QStringLiteral("difference.csv/inside.csv"));
+    {
+        const MenuAnswer answer(differenceText);
+        rightClick(*view, QPoint(200, 200));
+    }
+    QCOMPARE(int(prompts.warnings.size()), 1);
+    QCOMPARE(prompts.warnings[0].text,
+             QStringLiteral("Could not export the difference to \"%1\".").arg(prompts.saveAnswer));
+    QCOMPARE(fileLines(dir.filePath(QStringLiteral("difference.csv"))).join('\n'), earlier);
+}
+
+void TestViewMenus::mainWindowPromptsReachTheChart()
+{
+    FakePrompts prompts;
+    std::unique_ptr<MainWidget> window = showMainWindow(prompts);
+    QVERIFY(window);
+    VariedSeries series(3);
+    QStringList paths;
+    for (Frame *frame : series.frames) {
+        frame->save(dir.path());
+        paths << dir.filePath(frame->name());
+    }
+    window->loadFrameFiles(paths);
+    DistanceWidget *chart = window->distanceView();
+    QCOMPARE(int(chart->shownFrames().size()), 3);
+    prompts.saveAnswer = dir.filePath(QStringLiteral("from main.csv"));
+    {
+        const MenuAnswer answer(distancesText);
+        rightClick(*chart, QPoint(5, 5));
+        QCOMPARE(int(answer.menus.size()), 1);
+    }
+    QCOMPARE(prompts.saveDialogs, 1);
+    QCOMPARE(fileLines(prompts.saveAnswer).size(), 4);
+}
+
+void TestViewMenus::realSaveDialogAddsTheFilterSuffix()
+{
+    VariedSeries series(3);
+    DialogPrompts dialogs;
+    DistanceWidget chart;
+    chart.setUserPrompts(&dialogs);
+    chart.resize(500, 400);
+    chart.setFrames(series.frames);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+
+    // The user picks the SVG type, types a name without suffix and saves.
+    const QString typed = dir.filePath(QStringLiteral("typed"));
+    bool answered = false;
+    QTimer dialogAnswer;
+    QObject::connect(&dialogAnswer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || answered)
             return;
-        }
-        // The reason is the message; the details name the file.
-        QCOMPARE(int(prompts.warnings.size()), 1);
-        QCOMPARE(prompts.warnings[0].text, vectorShapesRefusal(barShapes(n, 2)));
-        QVERIFY(prompts.warnings[0].text.endsWith(QStringLiteral("save it as PNG instead.")));
-        QVERIFY(prompts.warnings[0].detailedText.contains(prompts.saveAnswer));
-    }
-
-    void TestViewMenus::viewMenus()
+        answered = true;
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        dialog->selectNameFilter(QStringLiteral("SVG drawing (*.svg)"));
+        emit dialog->filterSelected(QStringLiteral("SVG drawing (*.svg)"));
+        dialog->selectFile(typed);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    dialogAnswer.start(20);
     {
-        VariedSeries series(2);
-        FakePrompts prompts;
-        auto *window = new CompareWidget(nullptr);
-        window->setFrames(series.frames);
-        window->setUserPrompts(&prompts);
-        window->resize(600, 600);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto *tabs = window->findChild<QTabWidget *>();
-        QVERIFY(tabs);
-        QCOMPARE(tabTexts(window), QStringList({ "Bar", "Lightness" }));
-
-        // Bar: the images only. Its picture is saved as the screen shows it.
-        auto *bar = static_cast<DiffWidget *>(tabs->widget(0));
-        prompts.saveAnswer = dir.filePath(QStringLiteral("bar.png"));
-        {
-            const MenuAnswer answer(saveImageText);
-            rightClick(*bar, QPoint(100, 100));
-            QCOMPARE(int(answer.menus.size()), 1);
-            QCOMPARE(answer.menus[0], QStringList({ saveImageText, copyImageText }));
-        }
-        QImage saved;
-        QVERIFY(saved.load(prompts.saveAnswer));
-        QCOMPARE(pixels(saved), pixels(bar->grab().toImage()));
-
-        // Lightness: also its colours and the difference.
-        tabs->setCurrentIndex(1);
-        auto *lightness = static_cast<DiffWidget *>(tabs->widget(1));
-        QVERIFY(QTest::qWaitFor([&] { return lightness->isVisible(); }));
-        QGuiApplication::clipboard()->clear();
-        {
-            const MenuAnswer answer(copyImageText);
-            rightClick(*lightness, QPoint(100, 100));
-            QCOMPARE(int(answer.menus.size()), 1);
-            QCOMPARE(answer.menus[0],
-                     QStringList({ saveImageText, copyImageText, QString(),
-                                   QStringLiteral("Colour-Blind Safe Colours"), differenceText }));
-        }
-        QCOMPARE(pixels(QGuiApplication::clipboard()->image()),
-                 pixels(lightness->grab().toImage()));
-        QVERIFY(prompts.warnings.empty());
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const MenuAnswer answer(saveImageText);
+        rightClick(chart, QPoint(5, 390));
     }
+    QTRY_VERIFY(answered);
+    QVERIFY(!QFile::exists(typed));
+    const QByteArray svg = [&] {
+        QFile file(typed + QStringLiteral(".svg"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(svg.contains("<svg"));
+    QVERIFY(svg.contains("Centre: frame 1"));
+}
 
-    void TestViewMenus::exportDifference()
-    {
-        Frame a = fixtures::makeFrame("alpha", 3, { 1.5f, 2.25f, -3, 4e-8f, 5, 6, 7, 8, 1e30f });
-        Frame b =
-            fixtures::makeFrame("beta", 3, { 0.1f, 2.25f, 3, -4e-8f, 0.3f, 6, 7, -8, -3e38f });
-        LightnessDiff prototype(nullptr);
-        std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
-        FakePrompts prompts;
-        prompts.saveAnswer = dir.filePath(QStringLiteral("difference.csv"));
-        view->setUserPrompts(&prompts);
-        view->resize(400, 400);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        {
-            const MenuAnswer answer(differenceText);
-            rightClick(*view, QPoint(200, 200));
-        }
-        QCOMPARE(prompts.saveCaption, QStringLiteral("Export Difference"));
-        QVERIFY(prompts.warnings.empty());
-        // The file holds every cell, the diagonal too, in the shortest form.
-        const QList<QByteArray> lines = fileLines(prompts.saveAnswer);
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QByteArray(",A,B,C"));
-        for (int i = 0; i < 3; ++i) {
-            const QList<QByteArray> fields = lines[i + 1].split(',');
-            QCOMPARE(fields.size(), 4);
-            QCOMPARE(QString::fromUtf8(fields[0]), a.conceptName(i));
-            for (int j = 0; j < 3; ++j) {
-                const float expected = a.cell(i, j) - b.cell(i, j);
-                QCOMPARE(bitsOf(parsedFloat(fields[j + 1])), bitsOf(expected));
-            }
-        }
-        // Corvane loads it as a labelled frame (whose diagonal reads as 0).
-        Frame loaded;
-        loaded.load(prompts.saveAnswer);
-        QCOMPARE(loaded.conceptCount(), 3);
-        QCOMPARE(bitsOf(loaded.cell(1, 0)), bitsOf(a.cell(1, 0) - b.cell(1, 0)));
-
-        // A failed write warns and leaves the earlier file.
-        const QByteArray earlier = fileLines(prompts.saveAnswer).join('\n');
-        prompts.saveAnswer = dir.filePath(QStringLiteral("difference.csv/inside.csv"));
-        {
-            const MenuAnswer answer(differenceText);
-            rightClick(*view, QPoint(200, 200));
-        }
-        QCOMPARE(int(prompts.warnings.size()), 1);
-        QCOMPARE(
-            prompts.warnings[0].text,
-            QStringLiteral("Could not export the difference to \"%1\".").arg(prompts.saveAnswer));
-        QCOMPARE(fileLines(dir.filePath(QStringLiteral("difference.csv"))).join('\n'), earlier);
-    }
-
-    void TestViewMenus::mainWindowPromptsReachTheChart()
-    {
-        FakePrompts prompts;
-        std::unique_ptr<MainWidget> window = showMainWindow(prompts);
-        QVERIFY(window);
-        VariedSeries series(3);
-        QStringList paths;
-        for (Frame *frame : series.frames) {
-            frame->save(dir.path());
-            paths << dir.filePath(frame->name());
-        }
-        window->loadFrameFiles(paths);
-        DistanceWidget *chart = window->distanceView();
-        QCOMPARE(int(chart->shownFrames().size()), 3);
-        prompts.saveAnswer = dir.filePath(QStringLiteral("from main.csv"));
-        {
-            const MenuAnswer answer(distancesText);
-            rightClick(*chart, QPoint(5, 5));
-            QCOMPARE(int(answer.menus.size()), 1);
-        }
-        QCOMPARE(prompts.saveDialogs, 1);
-        QCOMPARE(fileLines(prompts.saveAnswer).size(), 4);
-    }
-
-    void TestViewMenus::realSaveDialogAddsTheFilterSuffix()
-    {
-        VariedSeries series(3);
-        DialogPrompts dialogs;
-        DistanceWidget chart;
-        chart.setUserPrompts(&dialogs);
-        chart.resize(500, 400);
-        chart.setFrames(series.frames);
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
-
-        // The user picks the SVG type, types a name without suffix and saves.
-        const QString typed = dir.filePath(QStringLiteral("typed"));
-        bool answered = false;
-        QTimer dialogAnswer;
-        QObject::connect(&dialogAnswer, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog || answered)
-                return;
-            answered = true;
-            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-            dialog->selectNameFilter(QStringLiteral("SVG drawing (*.svg)"));
-            emit dialog->filterSelected(QStringLiteral("SVG drawing (*.svg)"));
-            dialog->selectFile(typed);
-            static_cast<QDialog *>(dialog)->accept();
-        });
-        dialogAnswer.start(20);
-        {
-            const MenuAnswer answer(saveImageText);
-            rightClick(chart, QPoint(5, 390));
-        }
-        QTRY_VERIFY(answered);
-        QVERIFY(!QFile::exists(typed));
-        const QByteArray svg = [&] {
-            QFile file(typed + QStringLiteral(".svg"));
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }();
-        QVERIFY(svg.contains("<svg"));
-        QVERIFY(svg.contains("Centre: frame 1"));
-    }
-
-    QTEST_MAIN(TestViewMenus)
+QTEST_MAIN(TestViewMenus)
 #include "tst_view_menus.moc"
