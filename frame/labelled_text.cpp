@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <QTextStream>
 
@@ -118,6 +119,9 @@ bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, Labe
     const int first = size - count; // 1 when the header starts with a corner
     out.names.clear();
     out.names.reserve(size_t(count));
+    // Each name and the field that first holds it.
+    QHash<QString, int> seen;
+    seen.reserve(count);
     for (int j = first; j < size; ++j) {
         const QString &name = fields[size_t(j)].text;
         if (name.isEmpty()) {
@@ -127,18 +131,17 @@ bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, Labe
             out.names.clear();
             return false;
         }
-        // Quadratic, but over names only; the file holds count^2 numbers.
-        for (int i = first; i < j; ++i) {
-            if (fields[size_t(i)].text == name) {
-                out.status = LabelledText::DuplicateName;
-                out.line = lineNumber;
-                out.field = j + 1;
-                out.otherField = i + 1;
-                out.name = name;
-                out.names.clear();
-                return false;
-            }
+        const auto earlier = seen.constFind(name);
+        if (earlier != seen.constEnd()) {
+            out.status = LabelledText::DuplicateName;
+            out.line = lineNumber;
+            out.field = j + 1;
+            out.otherField = earlier.value() + 1;
+            out.name = name;
+            out.names.clear();
+            return false;
         }
+        seen.insert(name, j);
         out.names.push_back(name);
     }
     return true;

@@ -158,6 +158,8 @@ private slots:
     void fuzzedFilesMatchReference();
     void writtenFieldsReadBack_data();
     void writtenFieldsReadBack();
+    void repeatInLargeHeader_data();
+    void repeatInLargeHeader();
 };
 
 void TestLabelledText::detection_data()
@@ -401,6 +403,57 @@ void TestLabelledText::writtenFieldsReadBack()
     QCOMPARE(text.status, LabelledText::Ok);
     QCOMPARE(text.names, std::vector<QString> { name });
     QVERIFY(isLabelledText(field.toUtf8() + "\n0\n"));
+}
+
+void TestLabelledText::repeatInLargeHeader_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("repeatAt"); // the name index that repeats an earlier name
+    QTest::addColumn<int>("repeated"); // the index of the earlier name it repeats
+    QTest::addColumn<int>("secondAt"); // a later repeat, never reported (-1: none)
+    QTest::addColumn<bool>("corner");
+    // Large enough that comparing the names pairwise would take minutes.
+    const int large = 300000;
+    QTest::newRow("last repeats the first") << large << large - 1 << 0 << -1 << true;
+    QTest::newRow("last repeats the middle, no corner")
+        << large << large - 1 << large / 2 << -1 << false;
+    QTest::newRow("first repeat wins over a later one")
+        << large << large - 3 << 17 << large - 2 << true;
+    QTest::newRow("second name repeats the first") << 3 << 1 << 0 << 2 << true;
+}
+
+void TestLabelledText::repeatInLargeHeader()
+{
+    QFETCH(int, count);
+    QFETCH(int, repeatAt);
+    QFETCH(int, repeated);
+    QFETCH(int, secondAt);
+    QFETCH(bool, corner);
+    const auto nameOf = [&](int i) {
+        if (i == repeatAt)
+            return "n" + QByteArray::number(repeated);
+        if (i == secondAt)
+            return "n" + QByteArray::number(repeatAt - 1);
+        return "n" + QByteArray::number(i);
+    };
+    QByteArray bytes = corner ? "," : "";
+    for (int i = 0; i < count; ++i)
+        bytes += nameOf(i) + (i + 1 < count ? "," : "\n");
+    // Bad lines, so that only the header can stop the reading.
+    for (int i = 0; i < count; ++i)
+        bytes += "x\n";
+    const int offset = corner ? 2 : 1; // field number of name 0
+
+    LabelledText text;
+    readLabelledText(bytes, text);
+    QCOMPARE(text.status, LabelledText::DuplicateName);
+    QCOMPARE(text.line, 1);
+    QCOMPARE(text.field, repeatAt + offset);
+    QCOMPARE(text.otherField, repeated + offset);
+    QCOMPARE(text.name, QString::fromLatin1(nameOf(repeatAt)));
+    QVERIFY(text.names.empty());
+    const QString difference = labelledTextDifference(text, referenceLabelledText(bytes));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 QTEST_APPLESS_MAIN(TestLabelledText)
