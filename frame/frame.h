@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // One frame: a square matrix of single-precision cells whose rows and columns
@@ -57,6 +58,10 @@ public:
     // Replaces the whole frame with the file's matrix; on failure raises and
     // leaves the frame exactly as it was.
     void load(const QString &path);
+    // The same, asking `keepGoing` every few tens of KiB of the file read
+    // (on the calling thread): when it says no, the load stops and returns
+    // false, leaving the frame exactly as it was. Returns true once loaded.
+    bool load(const QString &path, const std::function<bool()> &keepGoing);
     // Writes directory + "/" + name ("./" + name for an empty directory).
     void save(const QString &directory) const;
     // Writes the labelled form to `filePath`: a header of an empty corner and

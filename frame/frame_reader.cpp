@@ -2,10 +2,11 @@
 
 #include "frame/line_scanner.h"
 #include "frame/piece_sharing.h"
+#include "frame/read_poll.h"
 
 #include <QBuffer>
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 #include <QTextStream>
 #include <QThread>
 
@@ -29,7 +30,7 @@ struct PieceRows
 // appended after them in file order. Returns false when the bytes need the
 // reference path.
 bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
-                std::vector<RowRecord> &rows, std::vector<float> &cells)
+                std::vector<RowRecord> &rows, std::vector<float> &cells, ReadPoll *poll)
 {
     const std::vector<TextPiece> pieces = cutIntoLinePieces(begin, end, pieceBytes);
     std::vector<PieceRows> aside(pieces.size());
@@ -38,6 +39,8 @@ bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
         int(pieces.size()),
         [&](int k) {
             const TextPiece &piece = pieces[size_t(k)];
+            if (!keepReading(poll, piece.end - piece.begin))
+                return false;
             fast = readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin));
             return fast;
         },
@@ -49,7 +52,7 @@ bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
             read.fast = readLines(piece.begin, piece.end, end, read.rows, read.cells,
                                   size_t(piece.end - piece.begin));
         });
-    if (!fast)
+    if (!fast || (poll && poll->isCancelled()))
         return false;
     for (size_t k = size_t(firstAside); k < aside.size(); ++k) {
         const PieceRows &read = aside[k];
@@ -61,21 +64,45 @@ bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
     return true;
 }
 
+// Reads the pieces in order on the calling thread alone, asking the poll
+// before each. Returns false when the bytes need the reference path or the
+// poll cancelled the read.
+bool readPolled(const char *begin, const char *end, std::vector<RowRecord> &rows,
+                std::vector<float> &cells, ReadPoll *poll)
+{
+    for (const TextPiece &piece : cutIntoLinePieces(begin, end, defaultPieceBytes)) {
+        if (!poll->advance(piece.end - piece.begin)
+            || !readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin)))
+            return false;
+    }
+    return true;
+}
+
 // One pass over the bytes, shared with a second thread when the file is large
-// (or `pieceBytes` is given). Returns false when the bytes need the reference path.
-bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes)
+// (or `pieceBytes` is given). Returns false when the bytes need the reference
+// path; a cancelled read returns true with the status Cancelled.
+bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll)
 {
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
     std::vector<RowRecord> rows;
     std::vector<float> &cells = out.cells;
 
-    if (pieceBytes > 0 || (bytes.size() >= shareThreshold && QThread::idealThreadCount() > 1)) {
-        if (!readShared(begin, end, pieceBytes > 0 ? pieceBytes : defaultPieceBytes, rows, cells))
-            return false;
-    } else if (!readLines(begin, end, end, rows, cells, size_t(bytes.size()))) {
-        return false;
+    bool fast;
+    if (pieceBytes > 0 || (bytes.size() >= shareThreshold && QThread::idealThreadCount() > 1))
+        fast = readShared(begin, end, pieceBytes > 0 ? pieceBytes : defaultPieceBytes, rows, cells,
+                          poll);
+    else if (poll && bytes.size() >= shareThreshold)
+        fast = readPolled(begin, end, rows, cells, poll);
+    else
+        fast = readLines(begin, end, end, rows, cells, size_t(bytes.size()));
+    if (poll && poll->isCancelled()) {
+        out = FrameText();
+        out.status = FrameText::Cancelled;
+        return true;
     }
+    if (!fast)
+        return false;
 
     // Now that the row count is known, report the first problem in the order
     // the reference checks: lines in order, the field count before the values.
@@ -96,50 +123,71 @@ bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes)
 
 } // namespace
 
-void readFrameTextReference(QIODevice &device, FrameText &out)
+void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll)
 {
     out = FrameText();
-    QTextStream stream(&device);
-    QStringList lines;
-    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine()) {
-        if (!line.trimmed().isEmpty())
-            lines.append(line);
+    const qint64 start = device.pos();
+    const auto cancel = [&out] {
+        out = FrameText();
+        out.status = FrameText::Cancelled;
+    };
+    // First the count of non-blank lines, which every line must match.
+    int n = 0;
+    QString line;
+    {
+        QTextStream stream(&device);
+        while (stream.readLineInto(&line)) {
+            if (!keepReading(poll, line.size() + 1))
+                return cancel();
+            if (!QStringView(line).trimmed().isEmpty())
+                ++n;
+        }
     }
-    const int n = int(lines.size());
     out.count = n;
-    for (int k = 0; k < n; ++k) {
-        const QStringList fields = lines[k].split(QLatin1Char(','));
-        if (fields.size() != n) {
+    if (n == 0 || !device.seek(start))
+        return;
+
+    QTextStream stream(&device);
+    int k = 0;
+    while (stream.readLineInto(&line)) {
+        if (!keepReading(poll, line.size() + 1))
+            return cancel();
+        if (QStringView(line).trimmed().isEmpty())
+            continue;
+        ++k;
+        if (line.count(QLatin1Char(',')) + 1 != n) {
             out.status = FrameText::BadFieldCount;
-            out.line = k + 1;
+            out.line = k;
+            std::vector<float>().swap(out.cells);
             return;
         }
+        qsizetype from = 0;
         for (int j = 0; j < n; ++j) {
+            qsizetype comma = line.indexOf(QLatin1Char(','), from);
+            if (comma < 0)
+                comma = line.size();
             bool ok = false;
-            fields[j].toFloat(&ok);
+            const float value = QStringView(line).mid(from, comma - from).toFloat(&ok);
             if (!ok) {
                 out.status = FrameText::BadValue;
-                out.line = k + 1;
+                out.line = k;
                 out.field = j + 1;
+                std::vector<float>().swap(out.cells);
                 return;
             }
+            out.cells.push_back(value);
+            from = comma + 1;
         }
-    }
-    out.cells.reserve(size_t(n) * size_t(n));
-    for (int k = 0; k < n; ++k) {
-        const QStringList fields = lines[k].split(QLatin1Char(','));
-        for (int j = 0; j < n; ++j)
-            out.cells.push_back(fields[j].toFloat());
     }
 }
 
-void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes)
+void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll)
 {
     out = FrameText();
-    if (readFast(bytes, out, pieceBytes))
+    if (readFast(bytes, out, pieceBytes, poll))
         return;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    readFrameTextReference(buffer, out);
+    readFrameTextReference(buffer, out, poll);
 }

@@ -2,11 +2,12 @@
 
 #include "frame/float_field.h"
 #include "frame/frame_reader.h"
+#include "frame/read_poll.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QHash>
-#include <QStringList>
+#include <QStringView>
 #include <QTextStream>
 
 #include <cstring>
@@ -215,7 +216,7 @@ struct DataLine
 // reference can (any problem, or text it does not model). `bytes` may be
 // changed; `saved` then holds what to put back.
 bool readFast(QByteArray &bytes, LabelledText &out,
-              std::vector<std::pair<qsizetype, QByteArray>> &saved)
+              std::vector<std::pair<qsizetype, QByteArray>> &saved, ReadPoll *poll)
 {
     const qsizetype size = bytes.size();
     const char *const begin = bytes.constData();
@@ -236,6 +237,10 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     for (const char *p = start; p < end;) {
         const void *lf = std::memchr(p, '\n', size_t(end - p));
         const char *lineEnd = lf ? static_cast<const char *>(lf) : end;
+        if (!keepReading(poll, lineEnd + 1 - p)) {
+            out.status = LabelledText::Cancelled;
+            return true;
+        }
         ++number;
         if (!blankBytes(p, lineEnd)) {
             if (headerBegin < 0) {
@@ -316,7 +321,12 @@ bool readFast(QByteArray &bytes, LabelledText &out,
         std::memset(writable + range.first, ' ', size_t(range.second - range.first));
     }
     FrameText numbers;
-    readFrameText(bytes, numbers);
+    readFrameText(bytes, numbers, 0, poll);
+    if (numbers.status == FrameText::Cancelled) {
+        out = LabelledText();
+        out.status = LabelledText::Cancelled;
+        return true;
+    }
     if (numbers.status != FrameText::Ok || numbers.count != count)
         return false;
     out.cells.swap(numbers.cells);
@@ -356,89 +366,122 @@ bool isLabelledText(const QByteArray &bytes)
     }
 }
 
-void readLabelledTextReference(QIODevice &device, LabelledText &out)
+void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll)
 {
     out = LabelledText();
-    QTextStream stream(&device);
-    std::vector<std::pair<int, QString>> lines; // the non-blank lines and their numbers
-    int number = 0;
-    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine()) {
-        ++number;
-        if (!line.trimmed().isEmpty())
-            lines.emplace_back(number, line);
+    const qint64 start = device.pos();
+    const auto cancel = [&out] {
+        out = LabelledText();
+        out.status = LabelledText::Cancelled;
+    };
+    // First the count of non-blank lines: the header and the data lines.
+    int lines = 0;
+    QString line;
+    {
+        QTextStream stream(&device);
+        while (stream.readLineInto(&line)) {
+            if (!keepReading(poll, line.size() + 1))
+                return cancel();
+            if (!QStringView(line).trimmed().isEmpty())
+                ++lines;
+        }
     }
-    if (lines.empty())
+    if (lines == 0 || !device.seek(start))
         return;
+    const int count = lines - 1;
 
-    std::vector<Field> fields;
-    if (!splitHeader(lines[0].second, lines[0].first, fields, out))
-        return;
-    const int count = int(lines.size()) - 1;
-    out.count = count;
-    if (!takeNames(fields, count, lines[0].first, out))
-        return;
+    QTextStream stream(&device);
+    int number = 0; // of the line just read
+    // The next non-blank line, with its number; false at the end.
+    const auto nextLine = [&]() {
+        while (stream.readLineInto(&line)) {
+            ++number;
+            if (!keepReading(poll, line.size() + 1))
+                return false;
+            if (!QStringView(line).trimmed().isEmpty())
+                return true;
+        }
+        return false;
+    };
+
+    // The lines were counted, so only a cancel ends them early.
+    if (!nextLine())
+        return cancel();
+    {
+        std::vector<Field> fields;
+        if (!splitHeader(line, number, fields, out))
+            return;
+        out.count = count;
+        if (!takeNames(fields, count, number, out))
+            return;
+    }
 
     for (int k = 0; k < count; ++k) {
-        const int lineNumber = lines[size_t(k) + 1].first;
-        const QString &line = lines[size_t(k) + 1].second;
+        if (!nextLine())
+            return cancel();
         Field first;
         qsizetype next = -1;
         const Syntax syntax = takeField(line, 0, first, next);
         if (syntax != Syntax::Ok) {
             out.status = syntax == Syntax::UnterminatedQuote ? LabelledText::UnterminatedQuote
                                                              : LabelledText::TextAfterQuote;
-            out.line = lineNumber;
+            out.line = number;
             out.field = 1;
-            out.cells.clear();
+            std::vector<float>().swap(out.cells);
             return;
         }
         // After the first field the line is split at every comma: numbers
         // are never quoted, so a quote there only makes a bad number.
-        const QStringList rest = next < 0 ? QStringList() : line.mid(next).split(QLatin1Char(','));
-        const int fieldCount = 1 + int(rest.size());
+        const int fieldCount =
+            next < 0 ? 1 : 2 + int(QStringView(line).mid(next).count(QLatin1Char(',')));
         if (k == 0)
             out.rowNames = fieldCount == count + 1;
         if (fieldCount != (out.rowNames ? count + 1 : count)) {
             out.status = k == 0 ? LabelledText::BadFirstLineCount : LabelledText::BadLineCount;
-            out.line = lineNumber;
+            out.line = number;
             out.fields = fieldCount;
-            out.cells.clear();
+            std::vector<float>().swap(out.cells);
             return;
         }
         if (out.rowNames && first.text != out.names[size_t(k)]) {
             out.status = LabelledText::RowNameMismatch;
-            out.line = lineNumber;
+            out.line = number;
             out.name = first.text;
             out.expected = out.names[size_t(k)];
-            out.cells.clear();
+            std::vector<float>().swap(out.cells);
             return;
         }
-        QStringList numbers = rest;
-        if (!out.rowNames) // the first field as written, up to its comma
-            numbers.prepend(line.left(next < 0 ? line.size() : next - 1));
+        // Without row names the numbers start with the first field as
+        // written, up to its comma.
+        qsizetype from = out.rowNames ? next : 0;
         for (int j = 0; j < count; ++j) {
+            qsizetype comma = line.indexOf(QLatin1Char(','), from);
+            if (comma < 0)
+                comma = line.size();
             bool ok = false;
             // A quoted first field is a name where a number belongs.
-            const float value =
-                j == 0 && !out.rowNames && first.quoted ? 0.0f : numbers[j].toFloat(&ok);
+            const float value = j == 0 && !out.rowNames && first.quoted
+                                    ? 0.0f
+                                    : QStringView(line).mid(from, comma - from).toFloat(&ok);
             if (!ok) {
                 out.status = LabelledText::BadValue;
-                out.line = lineNumber;
+                out.line = number;
                 out.field = j + 1;
                 out.expected = out.names[size_t(j)];
-                out.cells.clear();
+                std::vector<float>().swap(out.cells);
                 return;
             }
             out.cells.push_back(value);
+            from = comma + 1;
         }
     }
 }
 
-void readLabelledText(QByteArray bytes, LabelledText &out)
+void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll)
 {
     out = LabelledText();
     std::vector<std::pair<qsizetype, QByteArray>> saved;
-    if (readFast(bytes, out, saved))
+    if (readFast(bytes, out, saved, poll))
         return;
     for (const auto &range : saved)
         std::memcpy(bytes.data() + range.first, range.second.constData(),
@@ -446,7 +489,7 @@ void readLabelledText(QByteArray bytes, LabelledText &out)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    readLabelledTextReference(buffer, out);
+    readLabelledTextReference(buffer, out, poll);
 }
 
 QString labelledField(const QString &name)

@@ -6,6 +6,7 @@
 
 class QByteArray;
 class QIODevice;
+class ReadPoll;
 
 // Labelled frame files: a header line of concept names, then one data line per
 // concept, each optionally led by its row name:
@@ -35,7 +36,8 @@ struct LabelledText
         BadFirstLineCount, // the first data line has `fields` fields: neither count nor count + 1
         BadLineCount,      // a later data line has `fields` fields, unlike the first
         RowNameMismatch,   // the row name `name` differs from the column name `expected`
-        BadValue, // number `field` (1-based among the numbers, so the column) isn't a float
+        BadValue,  // number `field` (1-based among the numbers, so the column) isn't a float
+        Cancelled, // the read was cancelled through its poll
     };
 
     Status status = Ok;
@@ -57,14 +59,18 @@ struct LabelledText
 bool isLabelledText(const QByteArray &bytes);
 
 // Reads a labelled file the straightforward way: QTextStream lines, one field
-// at a time, QString::toFloat. The reference the fast reader must match.
-void readLabelledTextReference(QIODevice &device, LabelledText &out);
+// at a time, QString::toFloat. The reference the fast reader must match. It
+// holds one line at a time, reading the (seekable) device twice from its
+// position: once to count the lines, once to read them. A `poll` may cancel
+// it between lines.
+void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll = nullptr);
 
 // Reads a labelled file's bytes with exactly the result of the reference: the
 // header and row names here, the numbers by the plain reader's fast path,
 // which reads them in place once the names are blanked out (moving the file's
-// bytes in saves a copy of them).
-void readLabelledText(QByteArray bytes, LabelledText &out);
+// bytes in saves a copy of them). A `poll` may cancel the read; it is asked
+// on the calling thread only.
+void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll = nullptr);
 
 // How a labelled file writes `name`: as it is, or double-quoted (with quotes
 // doubled) when it holds a comma, a quote or a line end, has white space at
