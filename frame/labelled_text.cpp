@@ -205,11 +205,32 @@ bool firstFieldEnd(const char *begin, const char *end, const char *&fieldEnd, bo
     return true;
 }
 
-struct DataLine
+// The non-blank lines of [p, end) one at a time, as the fast reader scans them.
+class LineWalk
 {
-    qsizetype begin;
-    qsizetype end;
-    int number;
+public:
+    LineWalk(const char *p, const char *end)
+        : p(p)
+        , end(end)
+    {
+    }
+    // The next non-blank line, without its LF; false at the end.
+    bool next(const char *&lineBegin, const char *&lineEnd)
+    {
+        while (p < end) {
+            const void *lf = std::memchr(p, '\n', size_t(end - p));
+            lineBegin = p;
+            lineEnd = lf ? static_cast<const char *>(lf) : end;
+            p = lf ? lineEnd + 1 : end;
+            if (!blankBytes(lineBegin, lineEnd))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const char *p;
+    const char *const end;
 };
 
 // The fast reader proper: true when it read the file, false when only the
@@ -230,9 +251,10 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     if (size >= 3 && std::memcmp(begin, "\xef\xbb\xbf", 3) == 0)
         start += 3;
 
+    // First the header and the count of data lines; nothing is kept per line.
     qsizetype headerBegin = -1, headerEnd = -1;
     int headerLine = 0;
-    std::vector<DataLine> data;
+    int count = 0;
     int number = 0;
     for (const char *p = start; p < end;) {
         const void *lf = std::memchr(p, '\n', size_t(end - p));
@@ -248,7 +270,7 @@ bool readFast(QByteArray &bytes, LabelledText &out,
                 headerEnd = lineEnd - begin;
                 headerLine = number;
             } else {
-                data.push_back({ p - begin, lineEnd - begin, number });
+                ++count;
             }
         }
         p = lf ? lineEnd + 1 : end;
@@ -259,7 +281,6 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     std::vector<Field> fields;
     if (!splitHeader(decodedLine(begin + headerBegin, begin + headerEnd), headerLine, fields, out))
         return false;
-    const int count = int(data.size());
     out.count = count;
     if (!takeNames(fields, count, headerLine, out))
         return false;
@@ -269,10 +290,11 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     // The first data line tells whether rows are named.
     const char *fieldEnd = nullptr;
     bool quoted = false;
+    const char *lineBegin = nullptr;
+    const char *lineEnd = nullptr;
     {
-        const char *lineBegin = begin + data[0].begin;
-        const char *lineEnd = begin + data[0].end;
-        if (!firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
+        LineWalk lines(begin + headerEnd, end);
+        if (!lines.next(lineBegin, lineEnd) || !firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
             return false;
         qsizetype fieldCount = 1;
         for (const char *p = fieldEnd; p < lineEnd; ++p)
@@ -287,10 +309,9 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     std::vector<std::pair<qsizetype, qsizetype>> blanked;
     blanked.reserve(out.rowNames ? size_t(count) + 1 : 1);
     blanked.emplace_back(0, headerEnd);
+    LineWalk lines(begin + headerEnd, end);
     for (int k = 0; k < count; ++k) {
-        const char *lineBegin = begin + data[size_t(k)].begin;
-        const char *lineEnd = begin + data[size_t(k)].end;
-        if (!firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
+        if (!lines.next(lineBegin, lineEnd) || !firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
             return false;
         if (!out.rowNames) {
             if (quoted)

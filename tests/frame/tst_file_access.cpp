@@ -113,9 +113,9 @@ void TestFileAccess::namesRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text"); // the expected decoding
-    const QChar escaped[] = { QChar(0xdcff), QChar(0xdcc3), QChar(0xdc80), QChar(0xdced),
-                              QChar(0xdca0), QChar(0xdcc0), QChar(0xdcaf), QChar(0xdcf4),
-                              QChar(0xdc90) };
+    const QChar escaped[] = { QChar(0xdcff), QChar(0xdcc3), QChar(0xdc80),
+                              QChar(0xdced), QChar(0xdca0), QChar(0xdcc0),
+                              QChar(0xdcaf), QChar(0xdcf4), QChar(0xdc90) };
     QTest::newRow("ASCII") << QByteArray("a b.csv") << QStringLiteral("a b.csv");
     QTest::newRow("UTF-8") << QByteArray("K\xc3\xb6ln \xe6\x97\xa5 \xf0\x9f\x98\x80")
                            << QStringLiteral("K\u00f6ln \u65e5 \U0001F600");
@@ -123,15 +123,16 @@ void TestFileAccess::namesRoundTrip_data()
                                                         "a")
                                           << QStringLiteral("\ufeffa");
     QTest::newRow("byte 0xFF") << QByteArray("a\xff") << QStringLiteral("a") + escaped[0];
-    QTest::newRow("lead byte at the end") << QByteArray("a\xc3") << QStringLiteral("a") + escaped[1];
+    QTest::newRow("lead byte at the end")
+        << QByteArray("a\xc3") << QStringLiteral("a") + escaped[1];
     QTest::newRow("lone continuation") << QByteArray("\x80") << QString(escaped[2]);
     QTest::newRow("encoded surrogate")
         << QByteArray("\xed\xa0\x80") << QString(escaped[3]) + escaped[4] + escaped[2];
     QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QString(escaped[5]) + escaped[6];
     QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80")
                                    << QString(escaped[7]) + escaped[8] + escaped[2] + escaped[2];
-    QTest::newRow("escape after a pair") << QByteArray("\xf0\x9f\x98\x80\xff")
-                                         << QStringLiteral("\U0001F600") + escaped[0];
+    QTest::newRow("escape after a pair")
+        << QByteArray("\xf0\x9f\x98\x80\xff") << QStringLiteral("\U0001F600") + escaped[0];
 }
 
 void TestFileAccess::namesRoundTrip()
