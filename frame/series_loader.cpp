@@ -171,7 +171,13 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
         SeriesFailure failure;
         bool loaded = false;
         try {
-            frame->load(path);
+            // While the file is read, the progress may cancel the load too.
+            if (!progress) {
+                frame->load(path);
+            } else if (!frame->load(path, [&] { return progress(i, total); })) {
+                result.cancelled = true;
+                return result;
+            }
             loaded = true;
             if (!result.frames.empty())
                 result.frames.front()->checkCompatible(*frame);

@@ -224,13 +224,19 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
     const int total = int(paths.size());
     const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, total);
 
-    // The progress before each file (`done` files read so far; false cancels)
-    // and the warning for each failure, as it happens. The busy cursor covers
-    // the reading only, never a box the user must answer.
+    // The progress before each file and while it is read (`done` files read
+    // so far; false cancels) and the warning for each failure, as it happens.
+    // The busy cursor covers the reading only, never a box the user must
+    // answer.
     int current = 0;
+    bool reading = false;
     bool warn = true;
     std::optional<BusyCursor> busy;
     const auto onProgress = [&](int done, int) {
+        // Within a file: only a chance to see Cancel.
+        if (reading && done == current)
+            return progress->advance(done);
+        reading = true;
         busy.reset();
         current = done;
         const bool goOn = progress->advance(done);

@@ -1,5 +1,6 @@
 #include "frame/frame.h"
 #include "support/fixture_path.h"
+#include "support/large_frames.h"
 #include "support/raised_message.h"
 
 #include <QtTest>
@@ -48,6 +49,8 @@ private slots:
     void devicesAndPipesAreNotRead_data();
     void devicesAndPipesAreNotRead();
     void failedLoadKeepsPreviousContent();
+    void cancelledLoadKeepsPreviousContent_data();
+    void cancelledLoadKeepsPreviousContent();
     void emptyFileGivesEmptyFrame();
     void fileTooLargeForMemoryIsReported();
     void refusedFileMemoryStaysNearItsSize_data();
@@ -262,6 +265,39 @@ void TestFrameFile::failedLoadKeepsPreviousContent()
         QCOMPARE(frame.conceptName(1), QStringLiteral("B"));
         QCOMPARE(cellsOf(frame), before);
     }
+}
+
+void TestFrameFile::cancelledLoadKeepsPreviousContent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("late"); // at once, or once the reading of the bytes is done
+    const QByteArray plain = largeFrameText(400, false);
+    const QByteArray labelled = largeFrameText(400, true);
+    for (const bool late : { false, true }) {
+        const QByteArray when = late ? ", late" : ", at once";
+        QTest::newRow(("plain" + when).constData()) << plain << late;
+        QTest::newRow(("plain, stream reader" + when).constData())
+            << "\xef\xbb\xbf\xff" + plain << late;
+        QTest::newRow(("labelled" + when).constData()) << labelled << late;
+        QTest::newRow(("labelled, stream reader" + when).constData()) << labelled + "\xff\n"
+                                                                      << late;
+    }
+}
+
+void TestFrameFile::cancelledLoadKeepsPreviousContent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, late);
+    const QString path = write(content, QStringLiteral("large.csv"));
+    // The poll that says no, from 1; late, one asked by a reader.
+    const int cancelAt = late ? int(content.size() / (64 * 1024)) + 3 : 1;
+    Frame frame;
+    frame.load(write("0,1\n2,0\n", QStringLiteral("small.csv")));
+    int polls = 0;
+    QVERIFY(!frame.load(path, [&] { return ++polls < cancelAt; }));
+    QCOMPARE(polls, cancelAt); // never asked again after a no
+    QCOMPARE(frame.name(), QStringLiteral("small.csv"));
+    QCOMPARE(cellsOf(frame), (std::vector<float> { 0, 1, 2, 0 }));
 }
 
 void TestFrameFile::emptyFileGivesEmptyFrame()
