@@ -34,7 +34,7 @@ void raiseLabelledProblem(const QString &path, const LabelledText &text)
         return;
     case LabelledText::UnterminatedQuote:
         throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: field [%d] opens a quote that the line "
+                              "File [%s] file line [%d]: field [%d] opens a quote that the file "
                               "does not close",
                               f, line, text.field);
     case LabelledText::TextAfterQuote:

@@ -76,6 +76,68 @@ Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &nex
     return Syntax::Ok;
 }
 
+// Whether a record goes on past the end of its line: it does while a quoted
+// field that may hold line ends is open. Those are every field of the header
+// and the first field of a data record (the row name). Fed the record as it
+// grows, it reads each character once and stops as takeField and
+// splitHeader do, at the first field that goes on after its closing quote.
+class RecordScan
+{
+public:
+    explicit RecordScan(bool header)
+        : header(header)
+    {
+    }
+
+    // True when `record` (what was given before, with more after it) ends
+    // inside an open quote.
+    bool endsInQuote(const QString &record)
+    {
+        const qsizetype size = record.size();
+        while (!done) {
+            if (inQuote) {
+                const qsizetype quote = record.indexOf(QLatin1Char('"'), at);
+                if (quote < 0) {
+                    at = size;
+                    return true;
+                }
+                if (quote + 1 < size && record.at(quote + 1) == QLatin1Char('"')) {
+                    at = quote + 2;
+                    continue;
+                }
+                // Closed: the field ends at a comma, or the record with it.
+                inQuote = false;
+                at = quote + 1;
+                while (at < size && record.at(at).isSpace())
+                    ++at;
+                if (at >= size || record.at(at) != QLatin1Char(',') || !header)
+                    done = true;
+                ++at;
+                continue;
+            }
+            qsizetype i = at;
+            while (i < size && record.at(i).isSpace())
+                ++i;
+            if (i < size && record.at(i) == QLatin1Char('"')) {
+                inQuote = true;
+                at = i + 1;
+                continue;
+            }
+            const qsizetype comma = record.indexOf(QLatin1Char(','), at);
+            if (comma < 0 || !header)
+                done = true;
+            at = comma + 1;
+        }
+        return false;
+    }
+
+private:
+    const bool header;
+    qsizetype at = 0; // where the scan goes on
+    bool inQuote = false;
+    bool done = false;
+};
+
 // Every field of a header line; false with the problem in `out` on a quote error.
 bool splitHeader(const QString &line, int lineNumber, std::vector<Field> &fields, LabelledText &out)
 {
@@ -395,42 +457,55 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
         out = LabelledText();
         out.status = LabelledText::Cancelled;
     };
-    // First the count of non-blank lines: the header and the data lines.
-    int lines = 0;
-    QString line;
-    {
-        QTextStream stream(&device);
-        while (stream.readLineInto(&line)) {
-            if (!keepReading(poll, line.size() + 1))
-                return cancel();
-            if (!QStringView(line).trimmed().isEmpty())
-                ++lines;
-        }
-    }
-    if (lines == 0 || !device.seek(start))
-        return;
-    const int count = lines - 1;
 
-    QTextStream stream(&device);
-    int number = 0; // of the line just read
-    // The next non-blank line, with its number; false at the end.
-    const auto nextLine = [&]() {
-        while (stream.readLineInto(&line)) {
-            ++number;
+    // The records one at a time: each starts on a non-blank line and takes
+    // the lines after it (blank ones too) while a quoted name is open,
+    // joined with LF. `number` is the line where the record starts.
+    QString line;
+    QString record;
+    int number = 0;
+    int read = 0; // lines read so far
+    const auto nextRecord = [&](QTextStream &stream, bool header) {
+        do {
+            if (!stream.readLineInto(&record))
+                return false;
+            ++read;
+            if (!keepReading(poll, record.size() + 1))
+                return false;
+        } while (QStringView(record).trimmed().isEmpty());
+        number = read;
+        RecordScan scan(header);
+        while (scan.endsInQuote(record) && stream.readLineInto(&line)) {
+            ++read;
             if (!keepReading(poll, line.size() + 1))
                 return false;
-            if (!QStringView(line).trimmed().isEmpty())
-                return true;
+            record += QLatin1Char('\n');
+            record += line;
         }
-        return false;
+        return true;
     };
 
-    // The lines were counted, so only a cancel ends them early.
-    if (!nextLine())
+    // First the count of records: the header and the data records.
+    int records = 0;
+    {
+        QTextStream stream(&device);
+        while (nextRecord(stream, records == 0))
+            ++records;
+    }
+    if (poll && poll->isCancelled())
+        return cancel();
+    if (records == 0 || !device.seek(start))
+        return;
+    const int count = records - 1;
+
+    QTextStream stream(&device);
+    read = 0;
+    // The records were counted, so only a cancel ends them early.
+    if (!nextRecord(stream, true))
         return cancel();
     {
         std::vector<Field> fields;
-        if (!splitHeader(line, number, fields, out))
+        if (!splitHeader(record, number, fields, out))
             return;
         out.count = count;
         if (!takeNames(fields, count, number, out))
@@ -438,11 +513,11 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
     }
 
     for (int k = 0; k < count; ++k) {
-        if (!nextLine())
+        if (!nextRecord(stream, false))
             return cancel();
         Field first;
         qsizetype next = -1;
-        const Syntax syntax = takeField(line, 0, first, next);
+        const Syntax syntax = takeField(record, 0, first, next);
         if (syntax != Syntax::Ok) {
             out.status = syntax == Syntax::UnterminatedQuote ? LabelledText::UnterminatedQuote
                                                              : LabelledText::TextAfterQuote;
@@ -451,10 +526,10 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
             std::vector<float>().swap(out.cells);
             return;
         }
-        // After the first field the line is split at every comma: numbers
+        // After the first field the record is split at every comma: numbers
         // are never quoted, so a quote there only makes a bad number.
         const int fieldCount =
-            next < 0 ? 1 : 2 + int(QStringView(line).mid(next).count(QLatin1Char(',')));
+            next < 0 ? 1 : 2 + int(QStringView(record).mid(next).count(QLatin1Char(',')));
         if (k == 0)
             out.rowNames = fieldCount == count + 1;
         if (fieldCount != (out.rowNames ? count + 1 : count)) {
@@ -476,14 +551,14 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
         // written, up to its comma.
         qsizetype from = out.rowNames ? next : 0;
         for (int j = 0; j < count; ++j) {
-            qsizetype comma = line.indexOf(QLatin1Char(','), from);
+            qsizetype comma = record.indexOf(QLatin1Char(','), from);
             if (comma < 0)
-                comma = line.size();
+                comma = record.size();
             bool ok = false;
             // A quoted first field is a name where a number belongs.
             const float value = j == 0 && !out.rowNames && first.quoted
                                     ? 0.0f
-                                    : QStringView(line).mid(from, comma - from).toFloat(&ok);
+                                    : QStringView(record).mid(from, comma - from).toFloat(&ok);
             if (!ok) {
                 out.status = LabelledText::BadValue;
                 out.line = number;

@@ -15,10 +15,13 @@ class ReadPoll;
 //     realgdp,1,-0.4
 //     unemp,-0.4,1
 //
-// Names may be double-quoted as in RFC 4180 (a quoted name may hold commas,
-// and "" stands for one quote, but not a line end); white space around a field
-// is trimmed. The numbers follow the plain file rules. Line numbers here count
-// every line of the file, blank ones included, as an editor shows them.
+// Names may be double-quoted as in RFC 4180: a quoted name may hold commas,
+// line ends (read as LF, also where the file has CR LF) and blank lines, and
+// "" stands for one quote; white space around a field is trimmed. A line with
+// such a name goes on over the next lines until the quote closes: one record.
+// The numbers follow the plain file rules. Line numbers here count every line
+// of the file, blank ones included, as an editor shows them; a record is
+// reported at the line where it starts.
 
 // What reading a labelled file's text yields: names and matrix, or the first
 // problem. Readers report instead of raising, like the plain readers.
@@ -26,7 +29,7 @@ struct LabelledText
 {
     enum Status {
         Ok,
-        UnterminatedQuote, // field `field` of line `line` opens a quote the line does not close
+        UnterminatedQuote, // field `field` of line `line` opens a quote the file does not close
         TextAfterQuote,    // field `field` of line `line` goes on after its closing quote
         NoDataLines,       // the header on line `line` has no line of numbers after it
         BadHeaderCount, // the header has `fields` fields; `count` data lines need count or count +
@@ -60,8 +63,8 @@ bool isLabelledText(const QByteArray &bytes);
 
 // Reads a labelled file the straightforward way: QTextStream lines, one field
 // at a time, QString::toFloat. The reference the fast reader must match. It
-// holds one line at a time, reading the (seekable) device twice from its
-// position: once to count the lines, once to read them. A `poll` may cancel
+// holds one record at a time, reading the (seekable) device twice from its
+// position: once to count the records, once to read them. A `poll` may cancel
 // it between lines.
 void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll = nullptr);
 

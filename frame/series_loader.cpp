@@ -80,8 +80,8 @@ QString explainLoadFailure(const QString &message)
           "Value %2 on line %1 (counting only non-blank lines) is not a number, or is beyond "
           "the single-precision range." },
         { "^File \\[.*\\] file line \\[(\\d+)\\]: field \\[(\\d+)\\] opens a quote that the "
-          "line does not close$",
-          true, "field %2 of line %1 opens a double quote that is not closed on that line." },
+          "file does not close$",
+          true, "field %2 of line %1 opens a double quote that is never closed." },
         { "^File \\[.*\\] file line \\[(\\d+)\\]: field \\[(\\d+)\\] has text after its "
           "closing quote$",
           true, "field %2 of line %1 goes on after its closing quote." },

@@ -48,9 +48,10 @@ public:
     {
         static const char *const odd[] = { "a,b",  "say \"hi\"", " padded ",      "1.5",
                                            "nan",  "",           "Z\xc3\xbcrich", "\xff\xfe",
-                                           "x\"y", "\"",         "a\rb" };
+                                           "x\"y", "\"",         "a\rb",          "a\nb",
+                                           "\n",   "x\r\n\r\ny", "\"\n,\"" };
         QByteArray text =
-            below(6) == 0 ? QByteArray(odd[below(11)]) : "n" + QByteArray::number(index);
+            below(6) == 0 ? QByteArray(odd[below(15)]) : "n" + QByteArray::number(index);
         switch (below(4)) {
         case 0: {
             QByteArray quoted = text;
@@ -62,7 +63,8 @@ public:
             return blanks() + "\"" + quoted + "\"" + blanks();
         }
         default:
-            if (text.contains(',') || text.contains('"') || text.contains('\r'))
+            if (text.contains(',') || text.contains('"') || text.contains('\r')
+                || text.contains('\n'))
                 text = "n" + QByteArray::number(index);
             return blanks() + text + blanks();
         }

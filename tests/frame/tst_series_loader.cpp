@@ -245,8 +245,7 @@ void TestSeriesLoader::explanationsSayWhatAndWhere_data()
     QTest::newRow("open quote") << QByteArray(",\"a\na,0\n")
                                 << labelled
                                        + QStringLiteral("field 2 of line 1 opens a double "
-                                                        "quote that is not closed on that "
-                                                        "line.");
+                                                        "quote that is never closed.");
     QTest::newRow("after quote") << QByteArray(",\"a\"b\na,0\n")
                                  << labelled
                                         + QStringLiteral("field 2 of line 1 goes on after "
