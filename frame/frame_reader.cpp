@@ -83,8 +83,11 @@ bool readPolled(const char *begin, const char *end, std::vector<RowRecord> &rows
 // path; a cancelled read returns true with the status Cancelled.
 bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll)
 {
-    const char *const begin = bytes.constData();
+    const char *begin = bytes.constData();
     const char *const end = begin + bytes.size();
+    // QTextStream skips a UTF-8 byte-order mark at the start (only there).
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        begin += 3;
     std::vector<RowRecord> rows;
     std::vector<float> &cells = out.cells;
 
@@ -126,10 +129,12 @@ bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, Rea
 void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll)
 {
     out = FrameText();
+    out.byStream = true;
     const qint64 start = device.pos();
     const auto cancel = [&out] {
         out = FrameText();
         out.status = FrameText::Cancelled;
+        out.byStream = true;
     };
     // First the count of non-blank lines, which every line must match.
     int n = 0;

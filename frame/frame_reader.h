@@ -24,6 +24,7 @@ struct FrameText
     int field = 0;            // 1-based
     int count = 0;            // number of non-blank lines
     std::vector<float> cells; // count * count, row-major, as written in the file
+    bool byStream = false;    // the QTextStream reader gave this result
 };
 
 // Reads the text the straightforward way: QTextStream lines, fields split at

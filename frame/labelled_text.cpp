@@ -413,6 +413,7 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     if (numbers.status != FrameText::Ok || numbers.count != count)
         return false;
     out.cells.swap(numbers.cells);
+    out.byStream = numbers.byStream;
     return true;
 }
 
@@ -452,10 +453,12 @@ bool isLabelledText(const QByteArray &bytes)
 void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll)
 {
     out = LabelledText();
+    out.byStream = true;
     const qint64 start = device.pos();
     const auto cancel = [&out] {
         out = LabelledText();
         out.status = LabelledText::Cancelled;
+        out.byStream = true;
     };
 
     // The records one at a time: each starts on a non-blank line and takes

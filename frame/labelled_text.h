@@ -54,6 +54,7 @@ struct LabelledText
     int count = 0;              // number of data lines: the concept count
     std::vector<QString> names; // the concept names, in order
     std::vector<float> cells;   // count * count, row-major, as written in the file
+    bool byStream = false;      // a QTextStream reader read the names or the numbers
 };
 
 // True when the file's first non-blank line (as QTextStream reads it) makes it

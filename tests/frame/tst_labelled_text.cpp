@@ -92,6 +92,8 @@ public:
             return "\n\n";
         case 2:
             return "\n \t\n";
+        case 3:
+            return below(2) ? "\n\xe2\x80\x83\xc2\xa0\n" : "\n\xef\xbb\xbf\n";
         default:
             return "\n";
         }
@@ -160,6 +162,8 @@ private slots:
     void fuzzedFilesMatchReference();
     void writtenFieldsReadBack_data();
     void writtenFieldsReadBack();
+    void accentedNamesStayOnTheFastPath_data();
+    void accentedNamesStayOnTheFastPath();
     void repeatInLargeHeader_data();
     void repeatInLargeHeader();
 };
@@ -405,6 +409,53 @@ void TestLabelledText::writtenFieldsReadBack()
     QCOMPARE(text.status, LabelledText::Ok);
     QCOMPARE(text.names, std::vector<QString> { name });
     QVERIFY(isLabelledText(field.toUtf8() + "\n0\n"));
+}
+
+void TestLabelledText::accentedNamesStayOnTheFastPath_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::newRow("row names") << QByteArray(",K\xc3\xb6ln,PIB r\xc3\xa9"
+                                             "el\nK\xc3\xb6ln,0,1.5\nPIB r\xc3\xa9"
+                                             "el,2,0\n")
+                               << 2;
+    QTest::newRow("no row names, byte-order mark")
+        << QByteArray("\xef\xbb\xbf\"K\xc3\xb6ln\",\"\xe6\x97\xa5\"\n0,1\n2,0\n") << 2;
+    QTest::newRow("no-break spaces around numbers")
+        << QByteArray(",\xc3\xa9t\xc3\xa9,hiver\n\xc3\xa9t\xc3\xa9,0,\xc2\xa0"
+                      "1\nhiver,2\xe2\x80\x83,0\n")
+        << 2;
+    QTest::newRow("line of Unicode spaces")
+        << QByteArray(",\xc3\xa9\n\xe3\x80\x80\n\xc3\xa9,0\n") << 1;
+    // Large enough for the numbers to be shared between two threads.
+    QByteArray large;
+    const int n = 160;
+    for (int c = 0; c < n; ++c)
+        large += ",r\xc3\xa9gion " + QByteArray::number(c);
+    large += '\n';
+    for (int r = 0; r < n; ++r) {
+        large += "r\xc3\xa9gion " + QByteArray::number(r);
+        for (int c = 0; c < n; ++c)
+            large += "," + QByteArray::number((r * 13 + c * 7) % 1000) + ".125";
+        large += '\n';
+    }
+    QVERIFY(large.size() > 128 * 1024);
+    QTest::newRow("large") << large << n;
+}
+
+void TestLabelledText::accentedNamesStayOnTheFastPath()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    LabelledText text;
+    readLabelledText(bytes, text);
+    QCOMPARE(text.status, LabelledText::Ok);
+    QCOMPARE(text.count, count);
+    QVERIFY(!text.byStream);
+    const LabelledText reference = referenceLabelledText(bytes);
+    QVERIFY(reference.byStream);
+    const QString difference = labelledTextDifference(text, reference);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestLabelledText::repeatInLargeHeader_data()
