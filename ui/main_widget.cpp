@@ -1,6 +1,7 @@
 #include "ui/main_widget.h"
 
 #include "distance/distance_functions.h"
+#include "frame/file_access.h"
 #include "frame/frame.h"
 #include "frame/series_loader.h"
 #include "ui/busy_cursor.h"
@@ -285,7 +286,12 @@ QStringList MainWidget::droppedFiles(const QMimeData *data)
         // One URL that is not a local file spoils the whole drop.
         if (!url.isLocalFile() || url.toLocalFile().isEmpty())
             return {};
-        paths << url.toLocalFile();
+        // The path's bytes as the system names the file: toLocalFile would
+        // turn bytes that are not UTF-8 into U+FFFD, and the file could not
+        // be opened.
+        paths << (url.host().isEmpty() ? decodeFileName(
+                      QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()))
+                                       : url.toLocalFile());
     }
     return paths;
 }
