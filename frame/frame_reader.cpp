@@ -10,6 +10,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 // Files at least this large are shared with a helper thread, in pieces of
@@ -22,18 +24,31 @@ struct PieceRows
 {
     std::vector<RowRecord> rows;
     std::vector<float> cells;
+    int counted = 0; // rows only counted, once the first line was known to fail
     bool fast = true;
 };
 
+// True once more lines were read than the first line has fields: the row
+// count is at least that, so the first line fails its count whatever
+// follows, and the rest of the file only needs its lines counted. A refused
+// file then takes no memory for its cells.
+bool firstLineFails(const std::vector<RowRecord> &rows)
+{
+    return !rows.empty() && rows.size() > size_t(rows.front().fields);
+}
+
 // Reads the file in pieces shared with a pool thread: the caller's pieces
 // straight into `rows` and `cells`, the helper's into their own buffers,
-// appended after them in file order. Returns false when the bytes need the
+// appended after them in file order. Once the first line is known to fail,
+// later pieces add to `counted` instead. Returns false when the bytes need the
 // reference path.
 bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
-                std::vector<RowRecord> &rows, std::vector<float> &cells, ReadPoll *poll)
+                std::vector<RowRecord> &rows, std::vector<float> &cells, int &counted,
+                ReadPoll *poll)
 {
     const std::vector<TextPiece> pieces = cutIntoLinePieces(begin, end, pieceBytes);
     std::vector<PieceRows> aside(pieces.size());
+    std::atomic<bool> failing { false };
     bool fast = true;
     const int firstAside = sharePieces(
         int(pieces.size()),
@@ -41,12 +56,24 @@ bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
             const TextPiece &piece = pieces[size_t(k)];
             if (!keepReading(poll, piece.end - piece.begin))
                 return false;
+            if (failing) {
+                counted += countRows(piece.begin, piece.end);
+                return true;
+            }
             fast = readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin));
+            if (fast && firstLineFails(rows)) {
+                failing = true;
+                std::vector<float>().swap(cells);
+            }
             return fast;
         },
         [&](int k) {
             const TextPiece &piece = pieces[size_t(k)];
             PieceRows &read = aside[size_t(k)];
+            if (failing) {
+                read.counted = countRows(piece.begin, piece.end);
+                return;
+            }
             // Every number takes at least one byte and a separator.
             read.cells.reserve(size_t(piece.end - piece.begin) / 2 + 1);
             read.fast = readLines(piece.begin, piece.end, end, read.rows, read.cells,
@@ -55,25 +82,41 @@ bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
     if (!fast || (poll && poll->isCancelled()))
         return false;
     for (size_t k = size_t(firstAside); k < aside.size(); ++k) {
-        const PieceRows &read = aside[k];
+        PieceRows &read = aside[k];
         if (!read.fast)
             return false;
+        if (failing) {
+            counted += read.counted + int(read.rows.size());
+            continue;
+        }
         rows.insert(rows.end(), read.rows.begin(), read.rows.end());
         cells.insert(cells.end(), read.cells.begin(), read.cells.end());
+        read = PieceRows();
     }
     return true;
 }
 
 // Reads the pieces in order on the calling thread alone, asking the poll
-// before each. Returns false when the bytes need the reference path or the
-// poll cancelled the read.
-bool readPolled(const char *begin, const char *end, std::vector<RowRecord> &rows,
-                std::vector<float> &cells, ReadPoll *poll)
+// before each; like readShared, only counts lines once the first one is known
+// to fail. Returns false when the bytes need the reference path or the poll
+// cancelled the read.
+bool readInPieces(const char *begin, const char *end, std::vector<RowRecord> &rows,
+                  std::vector<float> &cells, int &counted, ReadPoll *poll)
 {
+    bool failing = false;
     for (const TextPiece &piece : cutIntoLinePieces(begin, end, defaultPieceBytes)) {
-        if (!poll->advance(piece.end - piece.begin)
-            || !readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin)))
+        if (!keepReading(poll, piece.end - piece.begin))
             return false;
+        if (failing) {
+            counted += countRows(piece.begin, piece.end);
+            continue;
+        }
+        if (!readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin)))
+            return false;
+        if (firstLineFails(rows)) {
+            failing = true;
+            std::vector<float>().swap(cells);
+        }
     }
     return true;
 }
@@ -92,11 +135,12 @@ bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, Rea
     std::vector<float> &cells = out.cells;
 
     bool fast;
+    int counted = 0; // rows after the first line was known to fail
     if (pieceBytes > 0 || (bytes.size() >= shareThreshold && QThread::idealThreadCount() > 1))
         fast = readShared(begin, end, pieceBytes > 0 ? pieceBytes : defaultPieceBytes, rows, cells,
-                          poll);
-    else if (poll && bytes.size() >= shareThreshold)
-        fast = readPolled(begin, end, rows, cells, poll);
+                          counted, poll);
+    else if (bytes.size() >= shareThreshold)
+        fast = readInPieces(begin, end, rows, cells, counted, poll);
     else
         fast = readLines(begin, end, end, rows, cells, size_t(bytes.size()));
     if (poll && poll->isCancelled()) {
@@ -106,6 +150,14 @@ bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, Rea
     }
     if (!fast)
         return false;
+
+    if (firstLineFails(rows)) {
+        out.status = FrameText::BadFieldCount;
+        out.line = 1;
+        out.count = int(rows.size()) + counted;
+        std::vector<float>().swap(cells);
+        return true;
+    }
 
     // Now that the row count is known, report the first problem in the order
     // the reference checks: lines in order, the field count before the values.

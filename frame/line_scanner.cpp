@@ -99,6 +99,18 @@ bool blankText(const char *begin, const char *end)
     return appendUtf8(begin, end, text) && QStringView(text).trimmed().isEmpty();
 }
 
+int countRows(const char *p, const char *const end)
+{
+    int rows = 0;
+    while (p < end) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        const char *const lineEnd = lf ? static_cast<const char *>(lf) : end;
+        rows += !blankText(p, lineEnd);
+        p = lf ? lineEnd + 1 : end;
+    }
+    return rows;
+}
+
 bool readLines(const char *p, const char *const end, const char *const limit,
                std::vector<RowRecord> &rows, std::vector<float> &cells, size_t reserveLimit)
 {

@@ -59,6 +59,9 @@ FieldResult convertTextField(const char *begin, const char *end, float &out);
 // deciding in bytes where it can; Unicode white space counts.
 bool blankText(const char *begin, const char *end);
 
+// The number of non-blank lines in [p, end), as the stream reader counts them.
+int countRows(const char *p, const char *end);
+
 // What one row line produced, kept until the row count is known.
 struct RowRecord
 {

@@ -408,9 +408,9 @@ void TestFrameFile::refusedFileMemoryStaysNearItsSize()
     QCOMPARE(words.size(), 2);
     QCOMPARE(words[0], QByteArray("refused"));
     const qint64 grown = words[1].toLongLong();
-    // The bytes of the file, the fast reader's cells and row records, and a
-    // few lines of text; never a string per line.
-    const qint64 bound = 10 * qint64(content.size()) + (32 << 20);
+    // The bytes of the file, the cells read before the file failed, a line
+    // of text; never a string per line.
+    const qint64 bound = 4 * qint64(content.size()) + (32 << 20);
     QVERIFY2(grown <= bound, qPrintable(QStringLiteral("peak memory grew by %1 bytes for %2 bytes")
                                             .arg(grown)
                                             .arg(content.size())));

@@ -460,6 +460,9 @@ void TestFrameReader::filesMatchReference_data()
                                                                      "1",
                                                                      8);
     QTest::newRow("unit separator") << QByteArray("0,1\x1f\n1,0\n");
+    // More lines than the first line has fields: the rest is only counted.
+    QTest::newRow("short first line, odd lines after")
+        << QByteArray("1\n2\n \n3,x\n\xe2\x80\x83\n\xff\n\0\n\xef\xbb\xbf\n\r\n\xc2\xa0y\n4", 30);
 
     // A CR LF pair straddling QTextStream's 16 KiB read blocks.
     QByteArray straddle;
@@ -518,6 +521,11 @@ void TestFrameReader::filesMatchReference_data()
     QTest::newRow("large, accented letter late") << QByteArray(large).insert(lateField, "\xc3\xa9");
     QTest::newRow("large, no-break space late") << QByteArray(large).insert(lateField, "\xc2\xa0");
     QTest::newRow("large, byte-order mark at the start") << "\xef\xbb\xbf" + large;
+    QByteArray shortFirst = "0,1,2\n";
+    for (int r = 0; r < 60000; ++r)
+        shortFirst += r % 7 == 3 ? " \t\n" : r % 11 == 5 ? "\xe3\x80\x80\n" : "5,6\n";
+    QTest::newRow("large, short first line") << shortFirst;
+    QTest::newRow("large, short first line, not UTF-8 late") << shortFirst + "\xff\n";
     QTest::newRow("large, split falls on a blank line")
         << QByteArray(large).insert(large.size() / 2, "\n\n\n");
 }
