@@ -3,6 +3,7 @@
 #include "frame/float_field.h"
 #include "frame/frame_reader.h"
 #include "frame/read_poll.h"
+#include "frame/utf8_text.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -211,14 +212,20 @@ bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, Labe
 }
 
 // The text of the bytes [begin, end) as QTextStream gives it inside a file.
-// QString::fromUtf8 drops a byte-order mark at the start of what it decodes;
-// past the file's start the stream keeps it as U+FEFF, which is not blank.
+// Bytes that are not UTF-8 are replaced by QString::fromUtf8 as the stream
+// replaces them, but it drops a byte-order mark at the start of what it
+// decodes; past the file's start the stream keeps each one as U+FEFF, which
+// is not blank.
 QString decodedLine(const char *begin, const char *end)
 {
+    QString text;
+    if (appendUtf8(begin, end, text))
+        return text;
+    text.clear();
     static const char bom[] = "\xef\xbb\xbf";
-    if (end - begin >= 3 && std::memcmp(begin, bom, 3) == 0)
-        return QChar(0xfeff) + QString::fromUtf8(begin + 3, end - begin - 3);
-    return QString::fromUtf8(begin, end - begin);
+    for (; end - begin >= 3 && std::memcmp(begin, bom, 3) == 0; begin += 3)
+        text += QChar(0xfeff);
+    return text + QString::fromUtf8(begin, end - begin);
 }
 
 // True when [begin, end) is empty after QString::trimmed, deciding in bytes

@@ -274,6 +274,15 @@ void TestLabelledText::filesMatchReference_data()
     QTest::newRow("BOM twice at the start") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf,a\na,0\n");
     QTest::newRow("BOM before a row name") << QByteArray(",a\n\xef\xbb\xbf"
                                                          "a,0\n");
+    QTest::newRow("three BOMs before the first name")
+        << QByteArray("\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf"
+                      "b,a\n0,1\n1,0\n");
+    QTest::newRow("three BOMs before a name that is not UTF-8")
+        << QByteArray("\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf"
+                      "b\xff,a\n0,1\n1,0\n");
+    QTest::newRow("two BOMs before a later line's first name")
+        << QByteArray("\n\xef\xbb\xbf\xef\xbb\xbf"
+                      "b,a\n0,1\n1,0\n");
 
     // Large enough for the numbers to be read in pieces on two threads.
     for (const bool rowNames : { true, false }) {
