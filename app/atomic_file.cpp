@@ -1,12 +1,13 @@
 #include "app/atomic_file.h"
 
 #include "app/general_exception.h"
+#include "frame/file_access.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,10 +51,16 @@ int writeAll(int fd, const char *data, qsizetype size)
 AtomicFile::AtomicFile(const QString &path)
     : finalPath(path)
 {
-    // A link is followed, so that the file it names is the one replaced.
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
-    finalName = QFile::encodeName(target);
+    // The name's own bytes, also when they are not UTF-8; a link is
+    // followed, so that the file it names is the one replaced.
+    finalName = encodeFileName(path);
+    struct stat link;
+    if (::lstat(finalName.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char *target = ::realpath(finalName.constData(), nullptr)) {
+            finalName = target;
+            std::free(target);
+        }
+    }
 
     struct stat existing;
     if (::stat(finalName.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/application.h"
+#include "app/program_arguments.h"
 #include "app/usage_text.h"
 #include "app/version.h"
 #include "frame/visible_text.h"
@@ -99,10 +100,7 @@ QString versionText()
 int runCorvane(int &argc, char **argv, std::ostream &out, std::ostream &err,
                const StartedHook &started)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line = parseCommandLine(arguments);
+    const CommandLine line = parseCommandLine(programArguments(argc, argv));
     switch (line.action) {
     case CommandLine::ShowHelp:
         out << commandLineHelp().toStdString() << std::flush;

@@ -1,6 +1,7 @@
 #include "app/report.h"
 
 #include "app/general_exception.h"
+#include "app/program_arguments.h"
 #include "app/report_images.h"
 #include "app/result_set.h"
 #include "app/usage_text.h"
@@ -451,10 +452,7 @@ int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     registerDistanceFunctions();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const ReportRequest request = parseReportCommandLine(arguments);
+    const ReportRequest request = parseReportCommandLine(programArguments(argc, argv));
     // Widgets only to draw: the plain report needs no more than Qt Core.
     std::unique_ptr<QCoreApplication> application;
     if (request.action == ReportRequest::Run && !request.imageFormat.isEmpty())

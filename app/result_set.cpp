@@ -1,9 +1,9 @@
 #include "app/result_set.h"
 
 #include "app/general_exception.h"
+#include "frame/file_access.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -19,7 +19,7 @@ ResultSet::ResultSet(const QString &directory)
     : directory(directory)
 {
     const QByteArray lockName =
-        QFile::encodeName(QDir(directory).filePath(QString::fromLatin1(lockFileName)));
+        encodeFileName(QDir(directory).filePath(QString::fromLatin1(lockFileName)));
     lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lockFd < 0) {
         throwGeneralException(moduleName, __LINE__, "Unable to open file [%s] for writing: %s",

@@ -5,8 +5,11 @@
 // to the full series, n(n + 1) / (m(m + 1))), and "Load Min Distance" then
 // "Load Max Distance" as two searches against one kept pairwise matrix; and
 // corvane-report --centre max --matrix against loading and one centring pass.
+// Single files with text beyond ASCII, through the fast reader and through
+// the stream reader, and a header of repeated names refused.
 #include "workloads.h"
 
+#include "app/general_exception.h"
 #include "app/report.h"
 
 #include "distance/batch_distances.h"
@@ -14,13 +17,16 @@
 #include "distance/distance_matrix.h"
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
+#include "frame/labelled_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -89,6 +95,114 @@ void benchLoadQStringReader(benchmark::State &state, const Workload &workload)
             benchmark::DoNotOptimize(text.cells.data());
         }
     }
+}
+
+// One file of the text `make()` gives, written once under the benchmark data
+// folder as `name`.
+QString singleFile(const QString &name, const std::function<QByteArray()> &make)
+{
+    const QString path = benchmarkDataRoot() + QStringLiteral("/single/") + name;
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        const QByteArray text = make();
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            std::cerr << "cannot write " << path.toStdString() << std::endl;
+    }
+    return path;
+}
+
+// An n x n frame's text, labelled with `name` + index or plain; `accent`
+// puts one no-break space (valid UTF-8) before a number in the middle.
+QByteArray frameText(int n, const QByteArray &name, bool accent)
+{
+    QByteArray text;
+    if (!name.isEmpty()) {
+        for (int c = 0; c < n; ++c)
+            text += "," + name + QByteArray::number(c);
+        text += '\n';
+    }
+    for (int r = 0; r < n; ++r) {
+        if (!name.isEmpty())
+            text += name + QByteArray::number(r) + ",";
+        for (int c = 0; c < n; ++c) {
+            if (accent && r == n / 2 && c == n / 2)
+                text += "\xc2\xa0";
+            text += QByteArray::number(double((r * 131 + c * 71) % 10007) / 97.0, 'g', 7);
+            text += c + 1 < n ? ',' : '\n';
+        }
+    }
+    return text;
+}
+
+// Frame::load of one file, refused or not, counting the bytes read per second.
+void benchLoadFile(benchmark::State &state, const QString &path)
+{
+    for (auto _ : state) {
+        Frame frame;
+        try {
+            frame.load(path);
+        } catch (const GeneralException &) {
+        }
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.counters["bytes_per_s"] =
+        benchmark::Counter(double(QFileInfo(path).size()) * double(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+// The stream reader alone on the same file, as every file with a byte
+// beyond ASCII was read before.
+void benchStreamReader(benchmark::State &state, const QString &path, bool labelled)
+{
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        if (labelled) {
+            LabelledText text;
+            readLabelledTextReference(file, text);
+            benchmark::DoNotOptimize(text.cells.data());
+        } else {
+            FrameText text;
+            readFrameTextReference(file, text);
+            benchmark::DoNotOptimize(text.cells.data());
+        }
+    }
+}
+
+void registerSingleFiles()
+{
+    const int n = 600; // about 3 MB
+    const QString ascii = singleFile(QStringLiteral("plain_ascii.csv"),
+                                     [n] { return frameText(n, QByteArray(), false); });
+    const QString accent = singleFile(QStringLiteral("plain_one_accent.csv"),
+                                      [n] { return frameText(n, QByteArray(), true); });
+    const QString labelled = singleFile(QStringLiteral("labelled_ascii.csv"),
+                                        [n] { return frameText(n, "Koeln ", false); });
+    const QString accented = singleFile(QStringLiteral("labelled_accented.csv"), [n] {
+        return frameText(n, "K\xc3\xb6ln r\xc3\xa9", false);
+    });
+    // 160,000 names, the last repeating the first, then as many bad lines.
+    const QString repeated = singleFile(QStringLiteral("repeated_names.csv"), [] {
+        const int names = 160000;
+        QByteArray text;
+        for (int i = 0; i < names; ++i)
+            text += ",n" + QByteArray::number(i + 1 < names ? i : 0);
+        text += '\n';
+        for (int i = 0; i < names; ++i)
+            text += "x\n";
+        return text;
+    });
+    const auto ms = [](benchmark::internal::Benchmark *b) { b->Apply(repeatedInMilliseconds); };
+    ms(benchmark::RegisterBenchmark("load_single/plain_ascii", benchLoadFile, ascii));
+    ms(benchmark::RegisterBenchmark("load_single/plain_one_accent", benchLoadFile, accent));
+    ms(benchmark::RegisterBenchmark("stream_single/plain_one_accent", benchStreamReader, accent,
+                                    false));
+    ms(benchmark::RegisterBenchmark("load_single/labelled_ascii", benchLoadFile, labelled));
+    ms(benchmark::RegisterBenchmark("load_single/labelled_accented", benchLoadFile, accented));
+    ms(benchmark::RegisterBenchmark("stream_single/labelled_accented", benchStreamReader, accented,
+                                    true));
+    ms(benchmark::RegisterBenchmark("refuse_repeated_names", benchLoadFile, repeated));
 }
 
 void benchDistancesLiteral(benchmark::State &state, const Workload &workload,
@@ -307,6 +421,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     registerAll();
+    registerSingleFiles();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

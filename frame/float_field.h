@@ -29,10 +29,10 @@ inline bool isInlineSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Whether the fast readers model the byte: printable ASCII and ASCII white
-// space. Anything else (non-ASCII, NUL, other control characters) sends the
-// whole file down the reference path, because only then could text decoding
-// or QChar rules differ from plain bytes.
+// Whether the fast grammar models the byte: printable ASCII and ASCII white
+// space. A field with any other byte (non-ASCII, NUL, other control
+// characters) is decoded as text instead (see line_scanner.h), because only
+// then could text decoding or QChar rules differ from plain bytes.
 inline bool isModelledByte(char c)
 {
     const unsigned char u = static_cast<unsigned char>(c);

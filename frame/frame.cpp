@@ -2,12 +2,13 @@
 
 #include "app/atomic_file.h"
 #include "app/general_exception.h"
+#include "frame/file_access.h"
 #include "frame/float_field.h"
 #include "frame/frame_reader.h"
 #include "frame/labelled_text.h"
+#include "frame/read_poll.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -28,10 +29,11 @@ void raiseLabelledProblem(const QString &path, const LabelledText &text)
     const int line = text.line;
     switch (text.status) {
     case LabelledText::Ok:
+    case LabelledText::Cancelled:
         return;
     case LabelledText::UnterminatedQuote:
         throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: field [%d] opens a quote that the line "
+                              "File [%s] file line [%d]: field [%d] opens a quote that the file "
                               "does not close",
                               f, line, text.field);
     case LabelledText::TextAfterQuote:
@@ -85,6 +87,31 @@ void raiseLabelledProblem(const QString &path, const LabelledText &text)
                               "float",
                               f, line, text.field, text.expected.toUtf8().constData());
     }
+}
+
+// Reads the whole file into `bytes`, asking the poll between blocks; false
+// when it cancelled the read.
+bool readWholeFile(QFile &file, QByteArray &bytes, ReadPoll *poll)
+{
+    if (!poll) {
+        bytes = file.readAll();
+        return true;
+    }
+    const qint64 block = ReadPoll::defaultStep;
+    bytes.resize(qMax<qint64>(file.size(), 0));
+    qint64 have = 0;
+    for (;;) {
+        if (have == bytes.size()) // the file is longer than it said
+            bytes.resize(have + block);
+        const qint64 got = file.read(bytes.data() + have, qMin(block, bytes.size() - have));
+        if (got <= 0)
+            break;
+        have += got;
+        if (!poll->advance(got))
+            return false;
+    }
+    bytes.resize(have);
+    return true;
 }
 
 } // namespace
@@ -268,14 +295,21 @@ void Frame::init(int n)
 
 void Frame::load(const QString &path)
 {
-    QFile file(path);
+    load(path, std::function<bool()>());
+}
+
+bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
+{
+    QFile file;
     // Only regular files: a device would be read without end and a pipe with
     // no writer would block the window for good.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!openRegularFile(path, file)) {
         throwGeneralException(moduleName, __LINE__, "Failed to open file [%s]",
                               path.toUtf8().constData());
     }
 
+    ReadPoll poll(keepGoing);
+    ReadPoll *const polled = keepGoing ? &poll : nullptr;
     FrameText text;
     LabelledText labelled;
     bool isLabelled = false;
@@ -285,17 +319,23 @@ void Frame::load(const QString &path)
         // One read of the whole file. A memory map measured several times
         // slower here, and a file truncated by another program while mapped
         // would end the process.
-        QByteArray bytes = file.readAll();
+        QByteArray bytes;
+        if (!readWholeFile(file, bytes, polled))
+            return false;
         isLabelled = isLabelledText(bytes);
         if (isLabelled) {
-            readLabelledText(std::move(bytes), labelled);
+            readLabelledText(std::move(bytes), labelled, polled);
+            if (labelled.status == LabelledText::Cancelled)
+                return false;
             if (labelled.status == LabelledText::Ok) {
                 text.count = labelled.count;
                 text.cells.swap(labelled.cells);
                 newConcepts.swap(labelled.names);
             }
         } else {
-            readFrameText(bytes, text);
+            readFrameText(bytes, text, 0, polled);
+            if (text.status == FrameText::Cancelled)
+                return false;
         }
         if (text.status == FrameText::Ok && (!isLabelled || labelled.status == LabelledText::Ok)) {
             const size_t cellCount = size_t(text.count) * size_t(text.count);
@@ -337,6 +377,7 @@ void Frame::load(const QString &path)
     frameName = path.split(QLatin1Char('/')).last();
     for (int i = 0; i < count; ++i)
         cells[size_t(i) * size_t(count) + size_t(i)] = 0.0f;
+    return true;
 }
 
 void Frame::save(const QString &directory) const

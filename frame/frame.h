@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // One frame: a square matrix of single-precision cells whose rows and columns
@@ -58,6 +59,10 @@ public:
     // Replaces the whole frame with the file's matrix; on failure raises and
     // leaves the frame exactly as it was.
     void load(const QString &path);
+    // The same, asking `keepGoing` every few tens of KiB of the file read
+    // (on the calling thread): when it says no, the load stops and returns
+    // false, leaving the frame exactly as it was. Returns true once loaded.
+    bool load(const QString &path, const std::function<bool()> &keepGoing);
     // Writes directory + "/" + name ("./" + name for an empty directory),
     // whole or not at all: a write that fails raises "Unable to write file
     // [path]: reason" (module "atomic_file") and leaves any earlier file.

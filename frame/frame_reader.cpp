@@ -2,12 +2,15 @@
 
 #include "frame/line_scanner.h"
 #include "frame/piece_sharing.h"
+#include "frame/read_poll.h"
 
 #include <QBuffer>
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 #include <QTextStream>
 #include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -21,60 +24,139 @@ struct PieceRows
 {
     std::vector<RowRecord> rows;
     std::vector<float> cells;
+    int counted = 0; // rows only counted, once the first line was known to fail
     bool fast = true;
 };
 
+// True once more lines were read than the first line has fields: the row
+// count is at least that, so the first line fails its count whatever
+// follows, and the rest of the file only needs its lines counted. A refused
+// file then takes no memory for its cells.
+bool firstLineFails(const std::vector<RowRecord> &rows)
+{
+    return !rows.empty() && rows.size() > size_t(rows.front().fields);
+}
+
 // Reads the file in pieces shared with a pool thread: the caller's pieces
 // straight into `rows` and `cells`, the helper's into their own buffers,
-// appended after them in file order. Returns false when the bytes need the
+// appended after them in file order. Once the first line is known to fail,
+// later pieces add to `counted` instead. Returns false when the bytes need the
 // reference path.
 bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
-                std::vector<RowRecord> &rows, std::vector<float> &cells)
+                std::vector<RowRecord> &rows, std::vector<float> &cells, int &counted,
+                ReadPoll *poll)
 {
     const std::vector<TextPiece> pieces = cutIntoLinePieces(begin, end, pieceBytes);
     std::vector<PieceRows> aside(pieces.size());
+    std::atomic<bool> failing { false };
     bool fast = true;
     const int firstAside = sharePieces(
         int(pieces.size()),
         [&](int k) {
             const TextPiece &piece = pieces[size_t(k)];
+            if (!keepReading(poll, piece.end - piece.begin))
+                return false;
+            if (failing) {
+                counted += countRows(piece.begin, piece.end);
+                return true;
+            }
             fast = readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin));
+            if (fast && firstLineFails(rows)) {
+                failing = true;
+                std::vector<float>().swap(cells);
+            }
             return fast;
         },
         [&](int k) {
             const TextPiece &piece = pieces[size_t(k)];
             PieceRows &read = aside[size_t(k)];
+            if (failing) {
+                read.counted = countRows(piece.begin, piece.end);
+                return;
+            }
             // Every number takes at least one byte and a separator.
             read.cells.reserve(size_t(piece.end - piece.begin) / 2 + 1);
             read.fast = readLines(piece.begin, piece.end, end, read.rows, read.cells,
                                   size_t(piece.end - piece.begin));
         });
-    if (!fast)
+    if (!fast || (poll && poll->isCancelled()))
         return false;
     for (size_t k = size_t(firstAside); k < aside.size(); ++k) {
-        const PieceRows &read = aside[k];
+        PieceRows &read = aside[k];
         if (!read.fast)
             return false;
+        if (failing) {
+            counted += read.counted + int(read.rows.size());
+            continue;
+        }
         rows.insert(rows.end(), read.rows.begin(), read.rows.end());
         cells.insert(cells.end(), read.cells.begin(), read.cells.end());
+        read = PieceRows();
+    }
+    return true;
+}
+
+// Reads the pieces in order on the calling thread alone, asking the poll
+// before each; like readShared, only counts lines once the first one is known
+// to fail. Returns false when the bytes need the reference path or the poll
+// cancelled the read.
+bool readInPieces(const char *begin, const char *end, std::vector<RowRecord> &rows,
+                  std::vector<float> &cells, int &counted, ReadPoll *poll)
+{
+    bool failing = false;
+    for (const TextPiece &piece : cutIntoLinePieces(begin, end, defaultPieceBytes)) {
+        if (!keepReading(poll, piece.end - piece.begin))
+            return false;
+        if (failing) {
+            counted += countRows(piece.begin, piece.end);
+            continue;
+        }
+        if (!readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin)))
+            return false;
+        if (firstLineFails(rows)) {
+            failing = true;
+            std::vector<float>().swap(cells);
+        }
     }
     return true;
 }
 
 // One pass over the bytes, shared with a second thread when the file is large
-// (or `pieceBytes` is given). Returns false when the bytes need the reference path.
-bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes)
+// (or `pieceBytes` is given). Returns false when the bytes need the reference
+// path; a cancelled read returns true with the status Cancelled.
+bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll)
 {
-    const char *const begin = bytes.constData();
+    const char *begin = bytes.constData();
     const char *const end = begin + bytes.size();
+    // QTextStream skips a UTF-8 byte-order mark at the start (only there).
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        begin += 3;
     std::vector<RowRecord> rows;
     std::vector<float> &cells = out.cells;
 
-    if (pieceBytes > 0 || (bytes.size() >= shareThreshold && QThread::idealThreadCount() > 1)) {
-        if (!readShared(begin, end, pieceBytes > 0 ? pieceBytes : defaultPieceBytes, rows, cells))
-            return false;
-    } else if (!readLines(begin, end, end, rows, cells, size_t(bytes.size()))) {
+    bool fast;
+    int counted = 0; // rows after the first line was known to fail
+    if (pieceBytes > 0 || (bytes.size() >= shareThreshold && QThread::idealThreadCount() > 1))
+        fast = readShared(begin, end, pieceBytes > 0 ? pieceBytes : defaultPieceBytes, rows, cells,
+                          counted, poll);
+    else if (bytes.size() >= shareThreshold)
+        fast = readInPieces(begin, end, rows, cells, counted, poll);
+    else
+        fast = readLines(begin, end, end, rows, cells, size_t(bytes.size()));
+    if (poll && poll->isCancelled()) {
+        out = FrameText();
+        out.status = FrameText::Cancelled;
+        return true;
+    }
+    if (!fast)
         return false;
+
+    if (firstLineFails(rows)) {
+        out.status = FrameText::BadFieldCount;
+        out.line = 1;
+        out.count = int(rows.size()) + counted;
+        std::vector<float>().swap(cells);
+        return true;
     }
 
     // Now that the row count is known, report the first problem in the order
@@ -96,50 +178,73 @@ bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes)
 
 } // namespace
 
-void readFrameTextReference(QIODevice &device, FrameText &out)
+void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll)
 {
     out = FrameText();
-    QTextStream stream(&device);
-    QStringList lines;
-    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine()) {
-        if (!line.trimmed().isEmpty())
-            lines.append(line);
+    out.byStream = true;
+    const qint64 start = device.pos();
+    const auto cancel = [&out] {
+        out = FrameText();
+        out.status = FrameText::Cancelled;
+        out.byStream = true;
+    };
+    // First the count of non-blank lines, which every line must match.
+    int n = 0;
+    QString line;
+    {
+        QTextStream stream(&device);
+        while (stream.readLineInto(&line)) {
+            if (!keepReading(poll, line.size() + 1))
+                return cancel();
+            if (!QStringView(line).trimmed().isEmpty())
+                ++n;
+        }
     }
-    const int n = int(lines.size());
     out.count = n;
-    for (int k = 0; k < n; ++k) {
-        const QStringList fields = lines[k].split(QLatin1Char(','));
-        if (fields.size() != n) {
+    if (n == 0 || !device.seek(start))
+        return;
+
+    QTextStream stream(&device);
+    int k = 0;
+    while (stream.readLineInto(&line)) {
+        if (!keepReading(poll, line.size() + 1))
+            return cancel();
+        if (QStringView(line).trimmed().isEmpty())
+            continue;
+        ++k;
+        if (line.count(QLatin1Char(',')) + 1 != n) {
             out.status = FrameText::BadFieldCount;
-            out.line = k + 1;
+            out.line = k;
+            std::vector<float>().swap(out.cells);
             return;
         }
+        qsizetype from = 0;
         for (int j = 0; j < n; ++j) {
+            qsizetype comma = line.indexOf(QLatin1Char(','), from);
+            if (comma < 0)
+                comma = line.size();
             bool ok = false;
-            fields[j].toFloat(&ok);
+            const float value = QStringView(line).mid(from, comma - from).toFloat(&ok);
             if (!ok) {
                 out.status = FrameText::BadValue;
-                out.line = k + 1;
+                out.line = k;
                 out.field = j + 1;
+                std::vector<float>().swap(out.cells);
                 return;
             }
+            out.cells.push_back(value);
+            from = comma + 1;
         }
-    }
-    out.cells.reserve(size_t(n) * size_t(n));
-    for (int k = 0; k < n; ++k) {
-        const QStringList fields = lines[k].split(QLatin1Char(','));
-        for (int j = 0; j < n; ++j)
-            out.cells.push_back(fields[j].toFloat());
     }
 }
 
-void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes)
+void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll)
 {
     out = FrameText();
-    if (readFast(bytes, out, pieceBytes))
+    if (readFast(bytes, out, pieceBytes, poll))
         return;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    readFrameTextReference(buffer, out);
+    readFrameTextReference(buffer, out, poll);
 }

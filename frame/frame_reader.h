@@ -5,6 +5,7 @@
 #include <vector>
 
 class QIODevice;
+class ReadPoll;
 
 // What reading a frame file's text yields: the matrix, or where it went wrong.
 // Readers report instead of raising, so that Frame::load raises every message
@@ -15,6 +16,7 @@ struct FrameText
         Ok,
         BadFieldCount, // line `line` does not have `count` fields
         BadValue,      // field `field` of line `line` is not a float
+        Cancelled,     // the read was cancelled through its poll
     };
 
     Status status = Ok;
@@ -22,15 +24,21 @@ struct FrameText
     int field = 0;            // 1-based
     int count = 0;            // number of non-blank lines
     std::vector<float> cells; // count * count, row-major, as written in the file
+    bool byStream = false;    // the QTextStream reader gave this result
 };
 
-// Reads the text the straightforward way: QTextStream lines, QString::split
-// and QString::toFloat. The reference every faster reader must match.
-void readFrameTextReference(QIODevice &device, FrameText &out);
+// Reads the text the straightforward way: QTextStream lines, fields split at
+// commas and QString::toFloat. The reference every faster reader must match.
+// It holds one line at a time, reading the (seekable) device twice from its
+// position: once to count the non-blank lines, once to read them. A `poll`
+// may cancel it between lines.
+void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll = nullptr);
 
 // Reads a whole file's bytes into `out`, with exactly the result of
 // readFrameTextReference on the same bytes, in one pass over plain ASCII text.
 // Large files are cut into line-aligned pieces shared with a second thread;
 // a positive `pieceBytes` sets the piece size and shares whatever the file's
-// size (tests read small files in many pieces this way).
-void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes = 0);
+// size (tests read small files in many pieces this way). A `poll` may cancel
+// the read between pieces; it is asked on the calling thread only.
+void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes = 0,
+                   ReadPoll *poll = nullptr);

@@ -3,10 +3,13 @@
 #include "frame/float_field.h"
 #include "frame/float_text.h"
 #include "frame/frame_reader.h"
+#include "frame/read_poll.h"
+#include "frame/utf8_text.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QStringList>
+#include <QHash>
+#include <QStringView>
 #include <QTextStream>
 
 #include <cstring>
@@ -75,6 +78,68 @@ Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &nex
     return Syntax::Ok;
 }
 
+// Whether a record goes on past the end of its line: it does while a quoted
+// field that may hold line ends is open. Those are every field of the header
+// and the first field of a data record (the row name). Fed the record as it
+// grows, it reads each character once and stops as takeField and
+// splitHeader do, at the first field that goes on after its closing quote.
+class RecordScan
+{
+public:
+    explicit RecordScan(bool header)
+        : header(header)
+    {
+    }
+
+    // True when `record` (what was given before, with more after it) ends
+    // inside an open quote.
+    bool endsInQuote(const QString &record)
+    {
+        const qsizetype size = record.size();
+        while (!done) {
+            if (inQuote) {
+                const qsizetype quote = record.indexOf(QLatin1Char('"'), at);
+                if (quote < 0) {
+                    at = size;
+                    return true;
+                }
+                if (quote + 1 < size && record.at(quote + 1) == QLatin1Char('"')) {
+                    at = quote + 2;
+                    continue;
+                }
+                // Closed: the field ends at a comma, or the record with it.
+                inQuote = false;
+                at = quote + 1;
+                while (at < size && record.at(at).isSpace())
+                    ++at;
+                if (at >= size || record.at(at) != QLatin1Char(',') || !header)
+                    done = true;
+                ++at;
+                continue;
+            }
+            qsizetype i = at;
+            while (i < size && record.at(i).isSpace())
+                ++i;
+            if (i < size && record.at(i) == QLatin1Char('"')) {
+                inQuote = true;
+                at = i + 1;
+                continue;
+            }
+            const qsizetype comma = record.indexOf(QLatin1Char(','), at);
+            if (comma < 0 || !header)
+                done = true;
+            at = comma + 1;
+        }
+        return false;
+    }
+
+private:
+    const bool header;
+    qsizetype at = 0; // where the scan goes on
+    bool inQuote = false;
+    bool done = false;
+};
+
 // Every field of a header line; false with the problem in `out` on a quote error.
 bool splitHeader(const QString &line, int lineNumber, std::vector<Field> &fields, LabelledText &out)
 {
@@ -119,6 +184,9 @@ bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, Labe
     const int first = size - count; // 1 when the header starts with a corner
     out.names.clear();
     out.names.reserve(size_t(count));
+    // Each name and the field that first holds it.
+    QHash<QString, int> seen;
+    seen.reserve(count);
     for (int j = first; j < size; ++j) {
         const QString &name = fields[size_t(j)].text;
         if (name.isEmpty()) {
@@ -128,32 +196,37 @@ bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, Labe
             out.names.clear();
             return false;
         }
-        // Quadratic, but over names only; the file holds count^2 numbers.
-        for (int i = first; i < j; ++i) {
-            if (fields[size_t(i)].text == name) {
-                out.status = LabelledText::DuplicateName;
-                out.line = lineNumber;
-                out.field = j + 1;
-                out.otherField = i + 1;
-                out.name = name;
-                out.names.clear();
-                return false;
-            }
+        const auto earlier = seen.constFind(name);
+        if (earlier != seen.constEnd()) {
+            out.status = LabelledText::DuplicateName;
+            out.line = lineNumber;
+            out.field = j + 1;
+            out.otherField = earlier.value() + 1;
+            out.name = name;
+            out.names.clear();
+            return false;
         }
+        seen.insert(name, j);
         out.names.push_back(name);
     }
     return true;
 }
 
 // The text of the bytes [begin, end) as QTextStream gives it inside a file.
-// QString::fromUtf8 drops a byte-order mark at the start of what it decodes;
-// past the file's start the stream keeps it as U+FEFF, which is not blank.
+// Bytes that are not UTF-8 are replaced by QString::fromUtf8 as the stream
+// replaces them, but it drops a byte-order mark at the start of what it
+// decodes; past the file's start the stream keeps each one as U+FEFF, which
+// is not blank.
 QString decodedLine(const char *begin, const char *end)
 {
+    QString text;
+    if (appendUtf8(begin, end, text))
+        return text;
+    text.clear();
     static const char bom[] = "\xef\xbb\xbf";
-    if (end - begin >= 3 && std::memcmp(begin, bom, 3) == 0)
-        return QChar(0xfeff) + QString::fromUtf8(begin + 3, end - begin - 3);
-    return QString::fromUtf8(begin, end - begin);
+    for (; end - begin >= 3 && std::memcmp(begin, bom, 3) == 0; begin += 3)
+        text += QChar(0xfeff);
+    return text + QString::fromUtf8(begin, end - begin);
 }
 
 // True when [begin, end) is empty after QString::trimmed, deciding in bytes
@@ -202,18 +275,39 @@ bool firstFieldEnd(const char *begin, const char *end, const char *&fieldEnd, bo
     return true;
 }
 
-struct DataLine
+// The non-blank lines of [p, end) one at a time, as the fast reader scans them.
+class LineWalk
 {
-    qsizetype begin;
-    qsizetype end;
-    int number;
+public:
+    LineWalk(const char *p, const char *end)
+        : p(p)
+        , end(end)
+    {
+    }
+    // The next non-blank line, without its LF; false at the end.
+    bool next(const char *&lineBegin, const char *&lineEnd)
+    {
+        while (p < end) {
+            const void *lf = std::memchr(p, '\n', size_t(end - p));
+            lineBegin = p;
+            lineEnd = lf ? static_cast<const char *>(lf) : end;
+            p = lf ? lineEnd + 1 : end;
+            if (!blankBytes(lineBegin, lineEnd))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const char *p;
+    const char *const end;
 };
 
 // The fast reader proper: true when it read the file, false when only the
 // reference can (any problem, or text it does not model). `bytes` may be
 // changed; `saved` then holds what to put back.
 bool readFast(QByteArray &bytes, LabelledText &out,
-              std::vector<std::pair<qsizetype, QByteArray>> &saved)
+              std::vector<std::pair<qsizetype, QByteArray>> &saved, ReadPoll *poll)
 {
     const qsizetype size = bytes.size();
     const char *const begin = bytes.constData();
@@ -227,13 +321,18 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     if (size >= 3 && std::memcmp(begin, "\xef\xbb\xbf", 3) == 0)
         start += 3;
 
+    // First the header and the count of data lines; nothing is kept per line.
     qsizetype headerBegin = -1, headerEnd = -1;
     int headerLine = 0;
-    std::vector<DataLine> data;
+    int count = 0;
     int number = 0;
     for (const char *p = start; p < end;) {
         const void *lf = std::memchr(p, '\n', size_t(end - p));
         const char *lineEnd = lf ? static_cast<const char *>(lf) : end;
+        if (!keepReading(poll, lineEnd + 1 - p)) {
+            out.status = LabelledText::Cancelled;
+            return true;
+        }
         ++number;
         if (!blankBytes(p, lineEnd)) {
             if (headerBegin < 0) {
@@ -241,7 +340,7 @@ bool readFast(QByteArray &bytes, LabelledText &out,
                 headerEnd = lineEnd - begin;
                 headerLine = number;
             } else {
-                data.push_back({ p - begin, lineEnd - begin, number });
+                ++count;
             }
         }
         p = lf ? lineEnd + 1 : end;
@@ -252,7 +351,6 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     std::vector<Field> fields;
     if (!splitHeader(decodedLine(begin + headerBegin, begin + headerEnd), headerLine, fields, out))
         return false;
-    const int count = int(data.size());
     out.count = count;
     if (!takeNames(fields, count, headerLine, out))
         return false;
@@ -262,10 +360,11 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     // The first data line tells whether rows are named.
     const char *fieldEnd = nullptr;
     bool quoted = false;
+    const char *lineBegin = nullptr;
+    const char *lineEnd = nullptr;
     {
-        const char *lineBegin = begin + data[0].begin;
-        const char *lineEnd = begin + data[0].end;
-        if (!firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
+        LineWalk lines(begin + headerEnd, end);
+        if (!lines.next(lineBegin, lineEnd) || !firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
             return false;
         qsizetype fieldCount = 1;
         for (const char *p = fieldEnd; p < lineEnd; ++p)
@@ -280,10 +379,9 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     std::vector<std::pair<qsizetype, qsizetype>> blanked;
     blanked.reserve(out.rowNames ? size_t(count) + 1 : 1);
     blanked.emplace_back(0, headerEnd);
+    LineWalk lines(begin + headerEnd, end);
     for (int k = 0; k < count; ++k) {
-        const char *lineBegin = begin + data[size_t(k)].begin;
-        const char *lineEnd = begin + data[size_t(k)].end;
-        if (!firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
+        if (!lines.next(lineBegin, lineEnd) || !firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
             return false;
         if (!out.rowNames) {
             if (quoted)
@@ -314,10 +412,16 @@ bool readFast(QByteArray &bytes, LabelledText &out,
         std::memset(writable + range.first, ' ', size_t(range.second - range.first));
     }
     FrameText numbers;
-    readFrameText(bytes, numbers);
+    readFrameText(bytes, numbers, 0, poll);
+    if (numbers.status == FrameText::Cancelled) {
+        out = LabelledText();
+        out.status = LabelledText::Cancelled;
+        return true;
+    }
     if (numbers.status != FrameText::Ok || numbers.count != count)
         return false;
     out.cells.swap(numbers.cells);
+    out.byStream = numbers.byStream;
     return true;
 }
 
@@ -354,89 +458,137 @@ bool isLabelledText(const QByteArray &bytes)
     }
 }
 
-void readLabelledTextReference(QIODevice &device, LabelledText &out)
+void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll)
 {
     out = LabelledText();
-    QTextStream stream(&device);
-    std::vector<std::pair<int, QString>> lines; // the non-blank lines and their numbers
-    int number = 0;
-    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine()) {
-        ++number;
-        if (!line.trimmed().isEmpty())
-            lines.emplace_back(number, line);
-    }
-    if (lines.empty())
-        return;
+    out.byStream = true;
+    const qint64 start = device.pos();
+    const auto cancel = [&out] {
+        out = LabelledText();
+        out.status = LabelledText::Cancelled;
+        out.byStream = true;
+    };
 
-    std::vector<Field> fields;
-    if (!splitHeader(lines[0].second, lines[0].first, fields, out))
+    // The records one at a time: each starts on a non-blank line and takes
+    // the lines after it (blank ones too) while a quoted name is open,
+    // joined with LF. `number` is the line where the record starts.
+    QString line;
+    QString record;
+    int number = 0;
+    int read = 0; // lines read so far
+    const auto nextRecord = [&](QTextStream &stream, bool header) {
+        do {
+            if (!stream.readLineInto(&record))
+                return false;
+            ++read;
+            if (!keepReading(poll, record.size() + 1))
+                return false;
+        } while (QStringView(record).trimmed().isEmpty());
+        number = read;
+        RecordScan scan(header);
+        while (scan.endsInQuote(record) && stream.readLineInto(&line)) {
+            ++read;
+            if (!keepReading(poll, line.size() + 1))
+                return false;
+            record += QLatin1Char('\n');
+            record += line;
+        }
+        return true;
+    };
+
+    // First the count of records: the header and the data records.
+    int records = 0;
+    {
+        QTextStream stream(&device);
+        while (nextRecord(stream, records == 0))
+            ++records;
+    }
+    if (poll && poll->isCancelled())
+        return cancel();
+    if (records == 0 || !device.seek(start))
         return;
-    const int count = int(lines.size()) - 1;
-    out.count = count;
-    if (!takeNames(fields, count, lines[0].first, out))
-        return;
+    const int count = records - 1;
+
+    QTextStream stream(&device);
+    read = 0;
+    // The records were counted, so only a cancel ends them early.
+    if (!nextRecord(stream, true))
+        return cancel();
+    {
+        std::vector<Field> fields;
+        if (!splitHeader(record, number, fields, out))
+            return;
+        out.count = count;
+        if (!takeNames(fields, count, number, out))
+            return;
+    }
 
     for (int k = 0; k < count; ++k) {
-        const int lineNumber = lines[size_t(k) + 1].first;
-        const QString &line = lines[size_t(k) + 1].second;
+        if (!nextRecord(stream, false))
+            return cancel();
         Field first;
         qsizetype next = -1;
-        const Syntax syntax = takeField(line, 0, first, next);
+        const Syntax syntax = takeField(record, 0, first, next);
         if (syntax != Syntax::Ok) {
             out.status = syntax == Syntax::UnterminatedQuote ? LabelledText::UnterminatedQuote
                                                              : LabelledText::TextAfterQuote;
-            out.line = lineNumber;
+            out.line = number;
             out.field = 1;
-            out.cells.clear();
+            std::vector<float>().swap(out.cells);
             return;
         }
-        // After the first field the line is split at every comma: numbers
+        // After the first field the record is split at every comma: numbers
         // are never quoted, so a quote there only makes a bad number.
-        const QStringList rest = next < 0 ? QStringList() : line.mid(next).split(QLatin1Char(','));
-        const int fieldCount = 1 + int(rest.size());
+        const int fieldCount =
+            next < 0 ? 1 : 2 + int(QStringView(record).mid(next).count(QLatin1Char(',')));
         if (k == 0)
             out.rowNames = fieldCount == count + 1;
         if (fieldCount != (out.rowNames ? count + 1 : count)) {
             out.status = k == 0 ? LabelledText::BadFirstLineCount : LabelledText::BadLineCount;
-            out.line = lineNumber;
+            out.line = number;
             out.fields = fieldCount;
-            out.cells.clear();
+            std::vector<float>().swap(out.cells);
             return;
         }
         if (out.rowNames && first.text != out.names[size_t(k)]) {
             out.status = LabelledText::RowNameMismatch;
-            out.line = lineNumber;
+            out.line = number;
             out.name = first.text;
             out.expected = out.names[size_t(k)];
-            out.cells.clear();
+            std::vector<float>().swap(out.cells);
             return;
         }
-        QStringList numbers = rest;
-        if (!out.rowNames) // the first field as written, up to its comma
-            numbers.prepend(line.left(next < 0 ? line.size() : next - 1));
+        // Without row names the numbers start with the first field as
+        // written, up to its comma.
+        qsizetype from = out.rowNames ? next : 0;
         for (int j = 0; j < count; ++j) {
+            qsizetype comma = record.indexOf(QLatin1Char(','), from);
+            if (comma < 0)
+                comma = record.size();
             bool ok = false;
             // A quoted first field is a name where a number belongs.
-            const float value =
-                j == 0 && !out.rowNames && first.quoted ? 0.0f : numbers[j].toFloat(&ok);
+            const float value = j == 0 && !out.rowNames && first.quoted
+                                    ? 0.0f
+                                    : QStringView(record).mid(from, comma - from).toFloat(&ok);
             if (!ok) {
                 out.status = LabelledText::BadValue;
-                out.line = lineNumber;
+                out.line = number;
                 out.field = j + 1;
                 out.expected = out.names[size_t(j)];
-                out.cells.clear();
+                std::vector<float>().swap(out.cells);
                 return;
             }
             out.cells.push_back(value);
+            from = comma + 1;
         }
     }
 }
 
-void readLabelledText(QByteArray bytes, LabelledText &out)
+void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll)
 {
     out = LabelledText();
     std::vector<std::pair<qsizetype, QByteArray>> saved;
-    if (readFast(bytes, out, saved))
+    if (readFast(bytes, out, saved, poll))
         return;
     for (const auto &range : saved)
         std::memcpy(bytes.data() + range.first, range.second.constData(),
@@ -444,7 +596,7 @@ void readLabelledText(QByteArray bytes, LabelledText &out)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    readLabelledTextReference(buffer, out);
+    readLabelledTextReference(buffer, out, poll);
 }
 
 QString labelledField(const QString &name)

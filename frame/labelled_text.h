@@ -6,6 +6,7 @@
 #include <vector>
 
 class QIODevice;
+class ReadPoll;
 
 // Labelled frame files: a header line of concept names, then one data line per
 // concept, each optionally led by its row name:
@@ -14,10 +15,13 @@ class QIODevice;
 //     realgdp,1,-0.4
 //     unemp,-0.4,1
 //
-// Names may be double-quoted as in RFC 4180 (a quoted name may hold commas,
-// and "" stands for one quote, but not a line end); white space around a field
-// is trimmed. The numbers follow the plain file rules. Line numbers here count
-// every line of the file, blank ones included, as an editor shows them.
+// Names may be double-quoted as in RFC 4180: a quoted name may hold commas,
+// line ends (read as LF, also where the file has CR LF) and blank lines, and
+// "" stands for one quote; white space around a field is trimmed. A line with
+// such a name goes on over the next lines until the quote closes: one record.
+// The numbers follow the plain file rules. Line numbers here count every line
+// of the file, blank ones included, as an editor shows them; a record is
+// reported at the line where it starts.
 
 // What reading a labelled file's text yields: names and matrix, or the first
 // problem. Readers report instead of raising, like the plain readers.
@@ -25,7 +29,7 @@ struct LabelledText
 {
     enum Status {
         Ok,
-        UnterminatedQuote, // field `field` of line `line` opens a quote the line does not close
+        UnterminatedQuote, // field `field` of line `line` opens a quote the file does not close
         TextAfterQuote,    // field `field` of line `line` goes on after its closing quote
         NoDataLines,       // the header on line `line` has no line of numbers after it
         BadHeaderCount, // the header has `fields` fields; `count` data lines need count or count +
@@ -35,7 +39,8 @@ struct LabelledText
         BadFirstLineCount, // the first data line has `fields` fields: neither count nor count + 1
         BadLineCount,      // a later data line has `fields` fields, unlike the first
         RowNameMismatch,   // the row name `name` differs from the column name `expected`
-        BadValue, // number `field` (1-based among the numbers, so the column) isn't a float
+        BadValue,  // number `field` (1-based among the numbers, so the column) isn't a float
+        Cancelled, // the read was cancelled through its poll
     };
 
     Status status = Ok;
@@ -49,6 +54,7 @@ struct LabelledText
     int count = 0;              // number of data lines: the concept count
     std::vector<QString> names; // the concept names, in order
     std::vector<float> cells;   // count * count, row-major, as written in the file
+    bool byStream = false;      // a QTextStream reader read the names or the numbers
 };
 
 // True when the file's first non-blank line (as QTextStream reads it) makes it
@@ -57,14 +63,18 @@ struct LabelledText
 bool isLabelledText(const QByteArray &bytes);
 
 // Reads a labelled file the straightforward way: QTextStream lines, one field
-// at a time, QString::toFloat. The reference the fast reader must match.
-void readLabelledTextReference(QIODevice &device, LabelledText &out);
+// at a time, QString::toFloat. The reference the fast reader must match. It
+// holds one record at a time, reading the (seekable) device twice from its
+// position: once to count the records, once to read them. A `poll` may cancel
+// it between lines.
+void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll = nullptr);
 
 // Reads a labelled file's bytes with exactly the result of the reference: the
 // header and row names here, the numbers by the plain reader's fast path,
 // which reads them in place once the names are blanked out (moving the file's
-// bytes in saves a copy of them).
-void readLabelledText(QByteArray bytes, LabelledText &out);
+// bytes in saves a copy of them). A `poll` may cancel the read; it is asked
+// on the calling thread only.
+void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll = nullptr);
 
 // How a labelled file writes `name`: as it is, or double-quoted (with quotes
 // doubled) when it holds a comma, a quote or a line end, has white space at

@@ -1,6 +1,9 @@
 #include "frame/line_scanner.h"
 
 #include "frame/float_field.h"
+#include "frame/utf8_text.h"
+
+#include <QString>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -65,11 +68,56 @@ bool onlyBlanks(const char *begin, const char *end)
     return true;
 }
 
+bool readableText(const char *begin, const char *end)
+{
+    QString text;
+    return !std::memchr(begin, 0, size_t(end - begin)) && appendUtf8(begin, end, text);
+}
+
+FieldResult convertTextField(const char *begin, const char *end, float &out)
+{
+    QString text;
+    if (std::memchr(begin, 0, size_t(end - begin)) || !appendUtf8(begin, end, text))
+        return FieldResult::NeedsReference;
+    bool ok = false;
+    const float value = text.toFloat(&ok);
+    if (!ok)
+        return FieldResult::Refused;
+    out = value;
+    return FieldResult::Converted;
+}
+
+bool blankText(const char *begin, const char *end)
+{
+    while (begin < end && isInlineSpace(*begin))
+        ++begin;
+    if (begin == end)
+        return true;
+    if (static_cast<unsigned char>(*begin) < 0x80)
+        return false;
+    QString text;
+    return appendUtf8(begin, end, text) && QStringView(text).trimmed().isEmpty();
+}
+
+int countRows(const char *p, const char *const end)
+{
+    int rows = 0;
+    while (p < end) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        const char *const lineEnd = lf ? static_cast<const char *>(lf) : end;
+        rows += !blankText(p, lineEnd);
+        p = lf ? lineEnd + 1 : end;
+    }
+    return rows;
+}
+
 bool readLines(const char *p, const char *const end, const char *const limit,
                std::vector<RowRecord> &rows, std::vector<float> &cells, size_t reserveLimit)
 {
     // Lines end at LF. A CR before it, a lone CR and a final CR are all white
     // space to the rules below, so QTextStream's handling of them needs no case.
+    // UTF-8 never holds the byte of a comma or an LF inside a character, so
+    // the separators are found in bytes whatever the text.
     SeparatorScanner separators(p, end, limit);
     while (p < end) {
         const char *const lineBegin = p;
@@ -84,7 +132,9 @@ bool readLines(const char *p, const char *const end, const char *const limit,
                     cells.push_back(value);
                 } else {
                     const char *q = p;
-                    const FieldResult result = convertField(q, fieldEnd, value);
+                    FieldResult result = convertField(q, fieldEnd, value);
+                    if (result == FieldResult::NeedsReference)
+                        result = convertTextField(p, fieldEnd, value);
                     if (result == FieldResult::NeedsReference)
                         return false;
                     if (result == FieldResult::Converted)
@@ -94,14 +144,14 @@ bool readLines(const char *p, const char *const end, const char *const limit,
                 }
             } else {
                 const char *q = p;
-                if (!skipToFieldEnd(q, fieldEnd))
+                if (!skipToFieldEnd(q, fieldEnd) && !readableText(p, fieldEnd))
                     return false;
             }
             p = fieldEnd == end ? end : fieldEnd + 1;
             if (fieldEnd == end || *fieldEnd == '\n')
                 break;
         }
-        if (row.fields == 1 && onlyBlanks(lineBegin, fieldEnd))
+        if (row.fields == 1 && blankText(lineBegin, fieldEnd))
             continue; // a blank line
         if (rows.empty()) {
             // The first row tells the likely size of the whole matrix.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/float_field.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,6 +45,22 @@ private:
 
 // True when [begin, end) holds nothing but blanks (ASCII white space but LF).
 bool onlyBlanks(const char *begin, const char *end);
+
+// Text beyond printable ASCII, as QTextStream reads it inside a file: valid
+// UTF-8 without NUL decodes to the same characters (a byte-order mark to
+// U+FEFF), so one field or line can be decoded alone. Anything else needs the
+// stream reader: NeedsReference, or false.
+
+// True when [begin, end) is such text.
+bool readableText(const char *begin, const char *end);
+// Converts the field [begin, end) by QString::toFloat on its text.
+FieldResult convertTextField(const char *begin, const char *end, float &out);
+// True when the line [begin, end) is blank (empty once QString::trimmed),
+// deciding in bytes where it can; Unicode white space counts.
+bool blankText(const char *begin, const char *end);
+
+// The number of non-blank lines in [p, end), as the stream reader counts them.
+int countRows(const char *p, const char *end);
 
 // What one row line produced, kept until the row count is known.
 struct RowRecord

@@ -80,8 +80,8 @@ QString explainLoadFailure(const QString &message)
           "Value %2 on line %1 (counting only non-blank lines) is not a number, or is beyond "
           "the single-precision range." },
         { "^File \\[.*\\] file line \\[(\\d+)\\]: field \\[(\\d+)\\] opens a quote that the "
-          "line does not close$",
-          true, "field %2 of line %1 opens a double quote that is not closed on that line." },
+          "file does not close$",
+          true, "field %2 of line %1 opens a double quote that is never closed." },
         { "^File \\[.*\\] file line \\[(\\d+)\\]: field \\[(\\d+)\\] has text after its "
           "closing quote$",
           true, "field %2 of line %1 goes on after its closing quote." },
@@ -171,7 +171,13 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
         SeriesFailure failure;
         bool loaded = false;
         try {
-            frame->load(path);
+            // While the file is read, the progress may cancel the load too.
+            if (!progress) {
+                frame->load(path);
+            } else if (!frame->load(path, [&] { return progress(i, total); })) {
+                result.cancelled = true;
+                return result;
+            }
             loaded = true;
             if (!result.frames.empty())
                 result.frames.front()->checkCompatible(*frame);

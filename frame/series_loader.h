@@ -25,9 +25,10 @@ struct SeriesLoad
     bool cancelled = false; // the progress callback asked to stop
 };
 
-// Called before each file with the number of files done so far and the total; returning false
-// cancels the load (the frames read so far are kept). Also called once at the end with
-// done == total unless cancelled.
+// Called before each file with the number of files done so far and the total, and again with
+// the same numbers every few tens of KiB while a file is read; returning false cancels the load
+// (the frames read so far are kept; the file being read is dropped). Also called once at the end
+// with done == total unless cancelled.
 using SeriesProgress = std::function<bool(int done, int total)>;
 // Called for each failure as soon as it happens, before the next file is read.
 using SeriesFailureHandler = std::function<void(const SeriesFailure &failure)>;

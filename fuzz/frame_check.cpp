@@ -27,6 +27,7 @@ QString expectedMessage(const FrameText &t)
             .arg(t.line)
             .arg(t.field);
     case FrameText::Ok:
+    case FrameText::Cancelled:
         break;
     }
     return QString();

@@ -1,6 +1,7 @@
 #include "ui/main_widget.h"
 
 #include "distance/distance_functions.h"
+#include "frame/file_access.h"
 #include "frame/frame.h"
 #include "frame/series_loader.h"
 #include "frame/visible_text.h"
@@ -229,13 +230,19 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
     const int total = int(paths.size());
     const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, total);
 
-    // The progress before each file (`done` files read so far; false cancels)
-    // and the warning for each failure, as it happens. The busy cursor covers
-    // the reading only, never a box the user must answer.
+    // The progress before each file and while it is read (`done` files read
+    // so far; false cancels) and the warning for each failure, as it happens.
+    // The busy cursor covers the reading only, never a box the user must
+    // answer.
     int current = 0;
+    bool reading = false;
     bool warn = true;
     std::optional<BusyCursor> busy;
     const auto onProgress = [&](int done, int) {
+        // Within a file: only a chance to see Cancel.
+        if (reading && done == current)
+            return progress->advance(done);
+        reading = true;
         busy.reset();
         current = done;
         const bool goOn = progress->advance(done);
@@ -289,7 +296,12 @@ QStringList MainWidget::droppedFiles(const QMimeData *data)
         // One URL that is not a local file spoils the whole drop.
         if (!url.isLocalFile() || url.toLocalFile().isEmpty())
             return {};
-        paths << url.toLocalFile();
+        // The path's bytes as the system names the file: toLocalFile would
+        // turn bytes that are not UTF-8 into U+FFFD, and the file could not
+        // be opened.
+        paths << (url.host().isEmpty() ? decodeFileName(
+                      QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()))
+                                       : url.toLocalFile());
     }
     return paths;
 }

@@ -1,5 +1,8 @@
 #include "app/command_line.h"
+#include "app/program_arguments.h"
 #include "app/version.h"
+#include "frame/frame.h"
+#include "support/raw_named_files.h"
 
 #include <QtTest>
 
@@ -14,6 +17,7 @@ private slots:
     void refused();
     void helpNamesTheProgramAndItsOptions();
     void versionIsTheProjects();
+    void fileNamedByInvalidUtf8Loads();
 };
 
 void TestCommandLine::parse_data()
@@ -113,6 +117,29 @@ void TestCommandLine::versionIsTheProjects()
 {
     QCOMPARE(versionText(), QStringLiteral("corvane ") + QStringLiteral(CORVANE_VERSION));
     QVERIFY(!QStringLiteral(CORVANE_VERSION).isEmpty());
+}
+
+void TestCommandLine::fileNamedByInvalidUtf8Loads()
+{
+    QTemporaryDir dir;
+    RawNamedFiles files(dir.path());
+    const QByteArray name = "r\xe9sum\xe9 \xff.csv"; // Latin-1, not UTF-8
+    QVERIFY(!files.write(name, "0,2\n3,0\n").isEmpty());
+    QByteArray program = "corvane";
+    QByteArray platform = "-platform";
+    QByteArray offscreen = "offscreen";
+    QByteArray path = files.rawPath(name);
+    char *argv[] = { program.data(), platform.data(), offscreen.data(), path.data(), nullptr };
+
+    const CommandLine line = parseCommandLine(programArguments(4, argv));
+    QCOMPARE(line.action, CommandLine::Run);
+    QCOMPARE(line.files.size(), 1);
+    QCOMPARE(encodeFileName(line.files.front()), path);
+    Frame frame;
+    frame.load(line.files.front());
+    QCOMPARE(frame.conceptCount(), 2);
+    QCOMPARE(frame.cell(1, 0), 3.0f);
+    QCOMPARE(encodeFileName(frame.name()), name);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

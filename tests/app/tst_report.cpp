@@ -1,12 +1,15 @@
 // corvane-report run as a process on small series, its files read back and
 // compared bit for bit with the measures applied here.
 
+#include "app/program_arguments.h"
 #include "app/report.h"
 #include "app/result_set.h"
 #include "app/version.h"
 #include "distance/distance_functions.h"
 #include "frame/float_field.h"
 #include "frame/frame.h"
+#include "frame/series_loader.h"
+#include "support/raw_named_files.h"
 #include "support/write_failures.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
@@ -166,6 +169,7 @@ private slots:
     void folderInUseIsRefused();
 
     void helpAndVersion();
+    void filesNamedByInvalidUtf8Load();
     void progressOnlyWhenShown();
     void imagesAreTheWindowsPixels();
     void vectorImagesHoldTheirText_data();
@@ -575,6 +579,27 @@ void TestReport::folderInUseIsRefused()
                             "[%1]\ncorvane-report: Nothing was written.\n")
                  .arg(output));
     QCOMPARE(namesIn(output), QStringList { QString::fromLatin1(ResultSet::lockFileName) });
+}
+
+void TestReport::filesNamedByInvalidUtf8Load()
+{
+    QTemporaryDir dir;
+    RawNamedFiles files(dir.path());
+    const QByteArray names[] = { "a\xff.csv", "b\xe9.csv" };
+    QVERIFY(!files.write(names[0], "0,1\n1,0\n").isEmpty());
+    QVERIFY(!files.write(names[1], "0,2\n2,0\n").isEmpty());
+    QByteArray program = "corvane-report";
+    QByteArray first = files.rawPath(names[0]);
+    QByteArray second = files.rawPath(names[1]);
+    char *argv[] = { program.data(), first.data(), second.data(), nullptr };
+
+    const ReportRequest request = parseReportCommandLine(programArguments(3, argv));
+    QCOMPARE(request.action, ReportRequest::Run);
+    QCOMPARE(request.files.size(), 2);
+    const SeriesLoad series = loadSeries(request.files);
+    QVERIFY(series.failures.empty());
+    QCOMPARE(series.frames.size(), size_t(2));
+    QCOMPARE(encodeFileName(series.frames[1]->name()), names[1]);
 }
 
 void TestReport::helpAndVersion()

@@ -1,5 +1,6 @@
 #include "frame/frame.h"
 #include "support/fixture_path.h"
+#include "support/large_frames.h"
 #include "support/raised_message.h"
 #include "support/write_failures.h"
 
@@ -51,8 +52,12 @@ private slots:
     void devicesAndPipesAreNotRead_data();
     void devicesAndPipesAreNotRead();
     void failedLoadKeepsPreviousContent();
+    void cancelledLoadKeepsPreviousContent_data();
+    void cancelledLoadKeepsPreviousContent();
     void emptyFileGivesEmptyFrame();
     void fileTooLargeForMemoryIsReported();
+    void refusedFileMemoryStaysNearItsSize_data();
+    void refusedFileMemoryStaysNearItsSize();
 
     void savesRowsWithoutFinalLineEnd();
     void savesIntoWorkingDirectoryForEmptyDirectory();
@@ -266,6 +271,39 @@ void TestFrameFile::failedLoadKeepsPreviousContent()
     }
 }
 
+void TestFrameFile::cancelledLoadKeepsPreviousContent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("late"); // at once, or once the reading of the bytes is done
+    const QByteArray plain = largeFrameText(400, false);
+    const QByteArray labelled = largeFrameText(400, true);
+    for (const bool late : { false, true }) {
+        const QByteArray when = late ? ", late" : ", at once";
+        QTest::newRow(("plain" + when).constData()) << plain << late;
+        QTest::newRow(("plain, stream reader" + when).constData())
+            << "\xef\xbb\xbf\xff" + plain << late;
+        QTest::newRow(("labelled" + when).constData()) << labelled << late;
+        QTest::newRow(("labelled, stream reader" + when).constData()) << labelled + "\xff\n"
+                                                                      << late;
+    }
+}
+
+void TestFrameFile::cancelledLoadKeepsPreviousContent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, late);
+    const QString path = write(content, QStringLiteral("large.csv"));
+    // The poll that says no, from 1; late, one asked by a reader.
+    const int cancelAt = late ? int(content.size() / (64 * 1024)) + 3 : 1;
+    Frame frame;
+    frame.load(write("0,1\n2,0\n", QStringLiteral("small.csv")));
+    int polls = 0;
+    QVERIFY(!frame.load(path, [&] { return ++polls < cancelAt; }));
+    QCOMPARE(polls, cancelAt); // never asked again after a no
+    QCOMPARE(frame.name(), QStringLiteral("small.csv"));
+    QCOMPARE(cellsOf(frame), (std::vector<float> { 0, 1, 2, 0 }));
+}
+
 void TestFrameFile::emptyFileGivesEmptyFrame()
 {
     for (const QByteArray &content : { QByteArray(), QByteArray("\n \r\n\t\n") }) {
@@ -318,6 +356,68 @@ void TestFrameFile::fileTooLargeForMemoryIsReported()
     QCOMPARE(messageText(message), QStringLiteral("File [%1] is too large to load").arg(path));
     QCOMPARE(frame.name(), QStringLiteral("small.csv"));
     QCOMPARE(frame.conceptCount(), 2);
+#endif
+}
+
+void TestFrameFile::refusedFileMemoryStaysNearItsSize_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // About 8 MB each; a byte that is not UTF-8 at the end sends a file to
+    // the stream reader after the fast reader has read it all.
+    const int lines = 2 << 20;
+    QByteArray labelled = ",a\n";
+    QByteArray plain;
+    labelled.reserve(4 * lines + 8);
+    plain.reserve(4 * lines + 8);
+    for (int i = 0; i < lines; ++i) {
+        labelled += "a,0\n";
+        plain += "0,1\n";
+    }
+    QTest::newRow("labelled, short lines") << labelled;
+    QTest::newRow("labelled, short lines, stream reader") << labelled + "\xff\n";
+    QTest::newRow("plain, short lines") << plain;
+    QTest::newRow("plain, short lines, stream reader") << plain + "\xff\n";
+
+    // A square file whose last value is bad: every line is read first.
+    const int n = 1400;
+    QByteArray square = ",";
+    for (int c = 0; c < n; ++c)
+        square += "c" + QByteArray::number(c) + (c + 1 < n ? "," : "\n");
+    for (int r = 0; r < n; ++r) {
+        square += "c" + QByteArray::number(r);
+        for (int c = 0; c < n; ++c)
+            square += "," + QByteArray::number((r * 7 + c * 13) % 1000) + ".25";
+        square += '\n';
+    }
+    square[square.size() - 2] = 'x';
+    QTest::newRow("labelled square, bad last value") << square;
+    QTest::newRow("labelled square, bad last value, stream reader") << square + "\xff\n";
+}
+
+void TestFrameFile::refusedFileMemoryStaysNearItsSize()
+{
+#ifdef CORVANE_ADDRESS_SANITIZER
+    QSKIP("The address sanitizer's shadow memory and quarantine decide the peak");
+#else
+    QFETCH(QByteArray, content);
+    const QString path = write(content, QStringLiteral("refused.csv"));
+    QVERIFY(!path.isEmpty());
+    // In a process of its own, so that nothing this test did before sets
+    // the peak.
+    QProcess helper;
+    helper.start(QStringLiteral(PEAK_LOAD_HELPER), { path });
+    QVERIFY(helper.waitForFinished(120000));
+    QCOMPARE(helper.exitCode(), 0);
+    const QList<QByteArray> words = helper.readAllStandardOutput().trimmed().split(' ');
+    QCOMPARE(words.size(), 2);
+    QCOMPARE(words[0], QByteArray("refused"));
+    const qint64 grown = words[1].toLongLong();
+    // The bytes of the file, the cells read before the file failed, a line
+    // of text; never a string per line.
+    const qint64 bound = 4 * qint64(content.size()) + (32 << 20);
+    QVERIFY2(grown <= bound, qPrintable(QStringLiteral("peak memory grew by %1 bytes for %2 bytes")
+                                            .arg(grown)
+                                            .arg(content.size())));
 #endif
 }
 

@@ -197,7 +197,8 @@ public:
     }
 
     // A file of n rows of mostly n fields, with blank lines and odd line ends;
-    // sometimes a byte the fast path does not model.
+    // often text beyond ASCII: valid UTF-8 (Unicode spaces, byte-order marks,
+    // letters) and bytes that are not UTF-8 or need the stream reader.
     QByteArray file()
     {
         const int n = below(6);
@@ -216,12 +217,35 @@ public:
             if (r + 1 < n || below(2))
                 text += lineEnd();
         }
-        if (below(12) == 0 && !text.isEmpty()) {
-            static const char *const oddBytes[] = { "\xef\xbb\xbf", "\0",       "\x01",    "\x7f",
-                                                    "\xa0",         "\xc3\xa9", "\xff\xfe" };
-            const char *odd = oddBytes[below(7)];
-            text.insert(below(int(text.size()) + 1),
-                        QByteArray(odd, odd[0] ? int(std::strlen(odd)) : 1));
+        static const char *const oddBytes[] = { "\xef\xbb\xbf",
+                                                "\0",
+                                                "\x01",
+                                                "\x7f",
+                                                "\xa0",
+                                                "\xc3\xa9",
+                                                "\xff\xfe",
+                                                "\xc2\xa0",
+                                                "\xe2\x80\x83",
+                                                "\xe3\x80\x80",
+                                                "\xc2\x85",
+                                                "\xe2\x80\xa8",
+                                                "\xef\xbf\xbf",
+                                                "\xf0\x9f\x98\x80",
+                                                "\xed\xa0\x80",
+                                                "\xc0\xaf",
+                                                "\xf4\x90\x80\x80",
+                                                "\xe2\x80",
+                                                "\n\xe2\x80\x83\n",
+                                                "\n\xc2\xa0\t\xe3\x80\x80\n",
+                                                "\xfe\xff",
+                                                "\x1f" };
+        const int oddCount = int(sizeof oddBytes / sizeof oddBytes[0]);
+        if (!text.isEmpty() && below(3) == 0) {
+            for (int k = 1 + below(3); k > 0; --k) {
+                const char *odd = oddBytes[below(oddCount)];
+                const int at = below(5) == 0 ? 0 : below(int(text.size()) + 1);
+                text.insert(at, QByteArray(odd, odd[0] ? int(std::strlen(odd)) : 1));
+            }
         }
         return text;
     }
@@ -242,6 +266,8 @@ private slots:
     void filesMatchReference_data();
     void filesMatchReference();
     void knownFileResults();
+    void readerChoice_data();
+    void readerChoice();
     void fuzzedFieldsMatchToFloat();
     void fuzzedFilesMatchReference();
 };
@@ -405,6 +431,38 @@ void TestFrameReader::filesMatchReference_data()
                                                 "1\n1,0\n");
     QTest::newRow("DEL byte") << QByteArray("0,1\x7f\n1,0\n");
     QTest::newRow("next line character") << QByteArray("0,1\xc2\x85\n1,0\n");
+    QTest::newRow("accented letter") << QByteArray("0,1\xc3\xa9\n1,0\n");
+    QTest::newRow("em space and ideographic space") << QByteArray("0,\xe2\x80\x83"
+                                                                  "1\xe3\x80\x80\n1,0\n");
+    QTest::newRow("line separator") << QByteArray("0,1\xe2\x80\xa8\n1,0\n");
+    QTest::newRow("line of Unicode spaces") << QByteArray("0,1\n\xe2\x80\x83\xc2\xa0 \n1,0\n");
+    QTest::newRow("line of Unicode spaces and a comma")
+        << QByteArray("0,1\n\xe2\x80\x83,\xc2\xa0\n1,0\n");
+    QTest::newRow("byte-order mark line") << QByteArray("0,1\n\xef\xbb\xbf\n1,0\n");
+    QTest::newRow("byte-order mark before a later number") << QByteArray("0,1\n\xef\xbb\xbf"
+                                                                         "1,0\n");
+    QTest::newRow("two byte-order marks at the start") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
+                                                                     "0,1\n1,0\n");
+    QTest::newRow("byte-order mark alone") << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("byte-order mark then blank") << QByteArray("\xef\xbb\xbf \n");
+    QTest::newRow("noncharacter") << QByteArray("0,1\xef\xbf\xbf\n1,0\n");
+    QTest::newRow("four-byte character") << QByteArray("0,\xf0\x9f\x98\x80\n1,0\n");
+    QTest::newRow("not UTF-8 after a bad value") << QByteArray("0,x,\xff\n1,0\n");
+    QTest::newRow("encoded surrogate") << QByteArray("0,1\xed\xa0\x80\n1,0\n");
+    QTest::newRow("overlong slash") << QByteArray("0,\xc0\xaf\n1,0\n");
+    QTest::newRow("truncated character") << QByteArray("0,1\xe2\x80\n1,0\n");
+    QTest::newRow("truncated character at the end") << QByteArray("0,1\n1,0\xe2\x80");
+    QTest::newRow("UTF-16 big-endian byte-order mark") << QByteArray("\xfe\xff\0"
+                                                                     "0\0,\0"
+                                                                     "1",
+                                                                     7);
+    QTest::newRow("UTF-32 big-endian byte-order mark") << QByteArray("\0\0\xfe\xff\0\0\0"
+                                                                     "1",
+                                                                     8);
+    QTest::newRow("unit separator") << QByteArray("0,1\x1f\n1,0\n");
+    // More lines than the first line has fields: the rest is only counted.
+    QTest::newRow("short first line, odd lines after")
+        << QByteArray("1\n2\n \n3,x\n\xe2\x80\x83\n\xff\n\0\n\xef\xbb\xbf\n\r\n\xc2\xa0y\n4", 30);
 
     // A CR LF pair straddling QTextStream's 16 KiB read blocks.
     QByteArray straddle;
@@ -460,6 +518,14 @@ void TestFrameReader::filesMatchReference_data()
         << QByteArray(large).remove(late, large.indexOf('\n', late) + 1 - late);
     QTest::newRow("large, nan late") << QByteArray(large).insert(lateField, "nan,");
     QTest::newRow("large, Latin-1 byte late") << QByteArray(large).insert(lateField, "\xa0");
+    QTest::newRow("large, accented letter late") << QByteArray(large).insert(lateField, "\xc3\xa9");
+    QTest::newRow("large, no-break space late") << QByteArray(large).insert(lateField, "\xc2\xa0");
+    QTest::newRow("large, byte-order mark at the start") << "\xef\xbb\xbf" + large;
+    QByteArray shortFirst = "0,1,2\n";
+    for (int r = 0; r < 60000; ++r)
+        shortFirst += r % 7 == 3 ? " \t\n" : r % 11 == 5 ? "\xe3\x80\x80\n" : "5,6\n";
+    QTest::newRow("large, short first line") << shortFirst;
+    QTest::newRow("large, short first line, not UTF-8 late") << shortFirst + "\xff\n";
     QTest::newRow("large, split falls on a blank line")
         << QByteArray(large).insert(large.size() / 2, "\n\n\n");
 }
@@ -496,6 +562,47 @@ void TestFrameReader::knownFileResults()
     QCOMPARE(text.status, FrameText::BadFieldCount);
     QCOMPARE(text.line, 1);
     QCOMPARE(text.count, 3);
+}
+
+void TestFrameReader::readerChoice_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("byStream");
+    const QByteArray large = [] {
+        QByteArray text;
+        for (int r = 0; r < 120; ++r) {
+            for (int c = 0; c < 120; ++c)
+                text += QByteArray::number(r * c % 97) + ".25" + (c + 1 < 120 ? "," : "\n");
+        }
+        return text;
+    }();
+    QTest::newRow("ASCII") << QByteArray("0,1\n1,0\n") << false;
+    QTest::newRow("byte-order mark at the start") << QByteArray("\xef\xbb\xbf"
+                                                                "0,1\n1,0\n")
+                                                  << false;
+    QTest::newRow("no-break space") << QByteArray("0,\xc2\xa0"
+                                                  "1\n1,0\n")
+                                    << false;
+    QTest::newRow("line of Unicode spaces") << QByteArray("0,1\n\xe2\x80\x83\n1,0\n") << false;
+    QTest::newRow("accented letter, refused") << QByteArray("0,\xc3\xa9\n1,0\n") << false;
+    QTest::newRow("large, one accented byte") << QByteArray(large).insert(50, "\xc2\xa0") << false;
+    QTest::newRow("not UTF-8") << QByteArray("0,1\xff\n1,0\n") << true;
+    QTest::newRow("NUL") << QByteArray("0,1\0\n1,0\n", 9) << true;
+    QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xff\xfe"
+                                                          "0\0",
+                                                          4)
+                                            << true;
+}
+
+void TestFrameReader::readerChoice()
+{
+    // Text the fast reader can decode field by field stays on it.
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, byStream);
+    FrameText text;
+    readFrameText(bytes, text);
+    QCOMPARE(text.byStream, byStream);
+    QVERIFY(referenceFrameText(bytes).byStream);
 }
 
 void TestFrameReader::fuzzedFieldsMatchToFloat()

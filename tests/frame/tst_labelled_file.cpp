@@ -54,6 +54,8 @@ private slots:
     void failedLoadKeepsPreviousContent();
 
     void writesHeaderRowNamesAndQuotes();
+    void namesWithLineEndsReadBack_data();
+    void namesWithLineEndsReadBack();
     void writtenFileReadsBackBitForBit_data();
     void writtenFileReadsBackBitForBit();
     void randomBitsReadBack();
@@ -179,7 +181,7 @@ void TestLabelledFile::rejectsMalformedFiles_data()
         << at + QStringLiteral(": header field [4] repeats the name [a] of field [2]");
     QTest::newRow("unterminated quote")
         << QByteArray(",a,\"b\na,0,1\nb,1,0\n")
-        << at + QStringLiteral(": field [3] opens a quote that the line does not close");
+        << at + QStringLiteral(": field [3] opens a quote that the file does not close");
     QTest::newRow("text after quote")
         << QByteArray(",a\n\"a\"x,0\n")
         << QStringLiteral("File [%1] file line [2]: field [1] has text after its closing quote");
@@ -204,6 +206,31 @@ void TestLabelledFile::rejectsMalformedFiles_data()
     QTest::newRow("quoted number")
         << QByteArray("a,b\n\"0\",1\n1,0\n")
         << QStringLiteral("File [%1] file line [2]: value [1] (column [a]) isn't a valid float");
+
+    // A record that spans lines is reported where it starts; the lines after
+    // it keep their own numbers.
+    QTest::newRow("bad value after names over several lines")
+        << QByteArray(",\"a\n\nb\",c\n\"a\n\nb\",0,1\nc,1,x\n")
+        << QStringLiteral("File [%1] file line [7]: value [2] (column [c]) isn't a valid float");
+    QTest::newRow("row name over two lines differs")
+        << QByteArray(",\"a\nb\",c\n\n\"a\nB\",0,1\nc,1,0\n")
+        << QStringLiteral("File [%1] file line [4]: row name [a\nB] differs from column name "
+                          "[a\nb]");
+    QTest::newRow("CR LF inside a name")
+        << QByteArray(",\"a\r\nb\"\r\n\"a\r\nb\",x\r\n")
+        << QStringLiteral("File [%1] file line [3]: value [1] (column [a\nb]) isn't a valid float");
+    QTest::newRow("line count after a name over lines")
+        << QByteArray(",\"a\nb\",c\n\"a\nb\",0,1\nc,1\n")
+        << QStringLiteral("File [%1] file line [5] has [2] fields; expected a row name and [2] "
+                          "numbers, as on the first data line");
+    QTest::newRow("row name quote never closed")
+        << QByteArray(",a,b\na,0,1\n\"b,1,0\n\n")
+        << QStringLiteral("File [%1] file line [3]: field [1] opens a quote that the file does "
+                          "not close");
+    QTest::newRow("header quote never closed, after blank lines")
+        << QByteArray("\n\n,a,\"b\na,0,1\n")
+        << QStringLiteral("File [%1] file line [3]: field [3] opens a quote that the file does "
+                          "not close");
 }
 
 void TestLabelledFile::rejectsMalformedFiles()
@@ -253,6 +280,43 @@ void TestLabelledFile::writesHeaderRowNamesAndQuotes()
                                         "\"1.5\",0,0,0,0,0\n"
                                         "\" pad\",0,0,0,0,0\n"
                                         "\"say \"\"hi\"\"\",0,0,0,0,0\n"));
+}
+
+void TestLabelledFile::namesWithLineEndsReadBack_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("read"); // the names as read back
+    const QStringList plain { QStringLiteral("a\nb"), QStringLiteral("ends\n"),
+                              QStringLiteral("\nstarts") };
+    QTest::newRow("LF") << plain << plain;
+    QTest::newRow("CR LF reads as LF")
+        << QStringList { QStringLiteral("a\r\nb"), QStringLiteral("c") }
+        << QStringList { QStringLiteral("a\nb"), QStringLiteral("c") };
+    const QStringList blank { QStringLiteral("a\n\nb"), QStringLiteral("x\n \t\ny"),
+                              QStringLiteral("z") };
+    QTest::newRow("blank lines inside") << blank << blank;
+    const QStringList quotes { QStringLiteral("say \"hi\"\nthere"), QStringLiteral("\"\n\""),
+                               QStringLiteral("a,\nb") };
+    QTest::newRow("quotes and commas") << quotes << quotes;
+    const QStringList lone { QStringLiteral("a\rb"), QStringLiteral("a\r") };
+    QTest::newRow("lone CR") << lone << lone;
+}
+
+void TestLabelledFile::namesWithLineEndsReadBack()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, read);
+    Frame frame = named(names);
+    for (int r = 0; r < frame.conceptCount(); ++r) {
+        for (int c = 0; c < frame.conceptCount(); ++c)
+            frame.cell(r, c) = r == c ? 0.0f : float(r * 10 + c) + 0.5f;
+    }
+    const QString path = dir->filePath(QStringLiteral("out.csv"));
+    frame.saveLabelled(path);
+    Frame back;
+    back.load(path);
+    QCOMPARE(namesOf(back), std::vector<QString>(read.begin(), read.end()));
+    QCOMPARE(bitsOf(back), bitsOf(frame));
 }
 
 void TestLabelledFile::writtenFileReadsBackBitForBit_data()

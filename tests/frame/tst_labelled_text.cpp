@@ -48,9 +48,10 @@ public:
     {
         static const char *const odd[] = { "a,b",  "say \"hi\"", " padded ",      "1.5",
                                            "nan",  "",           "Z\xc3\xbcrich", "\xff\xfe",
-                                           "x\"y", "\"",         "a\rb" };
+                                           "x\"y", "\"",         "a\rb",          "a\nb",
+                                           "\n",   "x\r\n\r\ny", "\"\n,\"" };
         QByteArray text =
-            below(6) == 0 ? QByteArray(odd[below(11)]) : "n" + QByteArray::number(index);
+            below(6) == 0 ? QByteArray(odd[below(15)]) : "n" + QByteArray::number(index);
         switch (below(4)) {
         case 0: {
             QByteArray quoted = text;
@@ -62,7 +63,8 @@ public:
             return blanks() + "\"" + quoted + "\"" + blanks();
         }
         default:
-            if (text.contains(',') || text.contains('"') || text.contains('\r'))
+            if (text.contains(',') || text.contains('"') || text.contains('\r')
+                || text.contains('\n'))
                 text = "n" + QByteArray::number(index);
             return blanks() + text + blanks();
         }
@@ -90,6 +92,8 @@ public:
             return "\n\n";
         case 2:
             return "\n \t\n";
+        case 3:
+            return below(2) ? "\n\xe2\x80\x83\xc2\xa0\n" : "\n\xef\xbb\xbf\n";
         default:
             return "\n";
         }
@@ -158,6 +162,10 @@ private slots:
     void fuzzedFilesMatchReference();
     void writtenFieldsReadBack_data();
     void writtenFieldsReadBack();
+    void accentedNamesStayOnTheFastPath_data();
+    void accentedNamesStayOnTheFastPath();
+    void repeatInLargeHeader_data();
+    void repeatInLargeHeader();
 };
 
 void TestLabelledText::detection_data()
@@ -266,6 +274,15 @@ void TestLabelledText::filesMatchReference_data()
     QTest::newRow("BOM twice at the start") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf,a\na,0\n");
     QTest::newRow("BOM before a row name") << QByteArray(",a\n\xef\xbb\xbf"
                                                          "a,0\n");
+    QTest::newRow("three BOMs before the first name")
+        << QByteArray("\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf"
+                      "b,a\n0,1\n1,0\n");
+    QTest::newRow("three BOMs before a name that is not UTF-8")
+        << QByteArray("\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf"
+                      "b\xff,a\n0,1\n1,0\n");
+    QTest::newRow("two BOMs before a later line's first name")
+        << QByteArray("\n\xef\xbb\xbf\xef\xbb\xbf"
+                      "b,a\n0,1\n1,0\n");
 
     // Large enough for the numbers to be read in pieces on two threads.
     for (const bool rowNames : { true, false }) {
@@ -401,6 +418,104 @@ void TestLabelledText::writtenFieldsReadBack()
     QCOMPARE(text.status, LabelledText::Ok);
     QCOMPARE(text.names, std::vector<QString> { name });
     QVERIFY(isLabelledText(field.toUtf8() + "\n0\n"));
+}
+
+void TestLabelledText::accentedNamesStayOnTheFastPath_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::newRow("row names") << QByteArray(",K\xc3\xb6ln,PIB r\xc3\xa9"
+                                             "el\nK\xc3\xb6ln,0,1.5\nPIB r\xc3\xa9"
+                                             "el,2,0\n")
+                               << 2;
+    QTest::newRow("no row names, byte-order mark")
+        << QByteArray("\xef\xbb\xbf\"K\xc3\xb6ln\",\"\xe6\x97\xa5\"\n0,1\n2,0\n") << 2;
+    QTest::newRow("no-break spaces around numbers")
+        << QByteArray(",\xc3\xa9t\xc3\xa9,hiver\n\xc3\xa9t\xc3\xa9,0,\xc2\xa0"
+                      "1\nhiver,2\xe2\x80\x83,0\n")
+        << 2;
+    QTest::newRow("line of Unicode spaces")
+        << QByteArray(",\xc3\xa9\n\xe3\x80\x80\n\xc3\xa9,0\n") << 1;
+    // Large enough for the numbers to be shared between two threads.
+    QByteArray large;
+    const int n = 160;
+    for (int c = 0; c < n; ++c)
+        large += ",r\xc3\xa9gion " + QByteArray::number(c);
+    large += '\n';
+    for (int r = 0; r < n; ++r) {
+        large += "r\xc3\xa9gion " + QByteArray::number(r);
+        for (int c = 0; c < n; ++c)
+            large += "," + QByteArray::number((r * 13 + c * 7) % 1000) + ".125";
+        large += '\n';
+    }
+    QVERIFY(large.size() > 128 * 1024);
+    QTest::newRow("large") << large << n;
+}
+
+void TestLabelledText::accentedNamesStayOnTheFastPath()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    LabelledText text;
+    readLabelledText(bytes, text);
+    QCOMPARE(text.status, LabelledText::Ok);
+    QCOMPARE(text.count, count);
+    QVERIFY(!text.byStream);
+    const LabelledText reference = referenceLabelledText(bytes);
+    QVERIFY(reference.byStream);
+    const QString difference = labelledTextDifference(text, reference);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestLabelledText::repeatInLargeHeader_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("repeatAt"); // the name index that repeats an earlier name
+    QTest::addColumn<int>("repeated"); // the index of the earlier name it repeats
+    QTest::addColumn<int>("secondAt"); // a later repeat, never reported (-1: none)
+    QTest::addColumn<bool>("corner");
+    // Large enough that comparing the names pairwise would take minutes.
+    const int large = 300000;
+    QTest::newRow("last repeats the first") << large << large - 1 << 0 << -1 << true;
+    QTest::newRow("last repeats the middle, no corner")
+        << large << large - 1 << large / 2 << -1 << false;
+    QTest::newRow("first repeat wins over a later one")
+        << large << large - 3 << 17 << large - 2 << true;
+    QTest::newRow("second name repeats the first") << 3 << 1 << 0 << 2 << true;
+}
+
+void TestLabelledText::repeatInLargeHeader()
+{
+    QFETCH(int, count);
+    QFETCH(int, repeatAt);
+    QFETCH(int, repeated);
+    QFETCH(int, secondAt);
+    QFETCH(bool, corner);
+    const auto nameOf = [&](int i) {
+        if (i == repeatAt)
+            return "n" + QByteArray::number(repeated);
+        if (i == secondAt)
+            return "n" + QByteArray::number(repeatAt - 1);
+        return "n" + QByteArray::number(i);
+    };
+    QByteArray bytes = corner ? "," : "";
+    for (int i = 0; i < count; ++i)
+        bytes += nameOf(i) + (i + 1 < count ? "," : "\n");
+    // Bad lines, so that only the header can stop the reading.
+    for (int i = 0; i < count; ++i)
+        bytes += "x\n";
+    const int offset = corner ? 2 : 1; // field number of name 0
+
+    LabelledText text;
+    readLabelledText(bytes, text);
+    QCOMPARE(text.status, LabelledText::DuplicateName);
+    QCOMPARE(text.line, 1);
+    QCOMPARE(text.field, repeatAt + offset);
+    QCOMPARE(text.otherField, repeated + offset);
+    QCOMPARE(text.name, QString::fromLatin1(nameOf(repeatAt)));
+    QVERIFY(text.names.empty());
+    const QString difference = labelledTextDifference(text, referenceLabelledText(bytes));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 QTEST_APPLESS_MAIN(TestLabelledText)

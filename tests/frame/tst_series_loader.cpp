@@ -1,6 +1,7 @@
 #include "frame/frame.h"
 #include "frame/series_loader.h"
 #include "support/fixture_path.h"
+#include "support/large_frames.h"
 #include "support/raised_message.h"
 
 #include <QtTest>
@@ -16,6 +17,10 @@ private slots:
     void loadsInOrderAndSkipsFailures();
     void progressAndFailuresInterleave();
     void cancelKeepsFramesReadSoFar();
+    void cancelWhileReadingAFile_data();
+    void cancelWhileReadingAFile();
+    void progressIsAskedWhileReading_data();
+    void progressIsAskedWhileReading();
     void incompatibleFrameIsAFailure();
     void explanationsSayWhatAndWhere_data();
     void explanationsSayWhatAndWhere();
@@ -95,6 +100,78 @@ void TestSeriesLoader::cancelKeepsFramesReadSoFar()
     QCOMPARE(calls, (std::vector<int> { 0, 1, 2 })); // no final call after a cancel
 }
 
+void TestSeriesLoader::cancelWhileReadingAFile_data()
+{
+    // Files of about 4 MB, through each reader: the fast ones, and the
+    // stream readers after them (a line that is not UTF-8, a bad value in
+    // the last row).
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("loads");
+    const QByteArray plain = largeFrameText(700, false);
+    const QByteArray labelled = largeFrameText(700, true);
+    QTest::newRow("plain") << plain << true;
+    QTest::newRow("plain, stream reader") << plain + "\xff\n" << false;
+    QTest::newRow("labelled") << labelled << true;
+    QTest::newRow("labelled, stream reader")
+        << QByteArray(labelled).replace(labelled.size() - 2, 1, "x") << false;
+}
+
+void TestSeriesLoader::cancelWhileReadingAFile()
+{
+    QFETCH(QByteArray, content);
+    const QString path = write(QStringLiteral("large.csv"), content);
+    std::vector<int> calls;
+    bool failed = false;
+    // Cancelled at the first chance after the one before the file.
+    const SeriesLoad load = loadSeries(
+        { path },
+        [&](int done, int) {
+            calls.push_back(done);
+            return calls.size() < 2;
+        },
+        [&](const SeriesFailure &) { failed = true; });
+    QVERIFY(load.cancelled);
+    QVERIFY(load.frames.empty());
+    QVERIFY(!failed);
+    QCOMPARE(calls, (std::vector<int> { 0, 0 })); // the second while the file was read
+}
+
+void TestSeriesLoader::progressIsAskedWhileReading_data()
+{
+    cancelWhileReadingAFile_data();
+}
+
+void TestSeriesLoader::progressIsAskedWhileReading()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loads);
+    const QString path = write(QStringLiteral("large.csv"), content);
+    int during = 0;
+    const SeriesLoad load = loadSeries({ path }, [&](int done, int) {
+        during += done == 0;
+        return true;
+    });
+    QVERIFY(!load.cancelled);
+    QCOMPARE(load.frames.size(), size_t(loads ? 1 : 0));
+    // Asked every few tens of KiB, the call before the file aside.
+    const int chances = during - 1;
+    QVERIFY2(chances >= content.size() / (128 * 1024), qPrintable(QString::number(chances)));
+
+    // Polled or not, the same frame or the same message.
+    Frame plain;
+    const QString message = raisedMessage([&] { plain.load(path); });
+    if (loads) {
+        QVERIFY(message.isNull());
+        const Frame &polled = *load.frames.front();
+        QCOMPARE(polled.conceptCount(), plain.conceptCount());
+        const size_t cells = size_t(plain.conceptCount()) * size_t(plain.conceptCount());
+        QVERIFY(std::equal(plain.data(), plain.data() + cells, polled.data()));
+    } else {
+        QCOMPARE(load.failures.size(), size_t(1));
+        QCOMPARE(messageText(load.failures.front().message), messageText(message));
+    }
+}
+
 void TestSeriesLoader::incompatibleFrameIsAFailure()
 {
     const QString a = write(QStringLiteral("a.csv"), ",x,y\nx,0,1\ny,1,0\n");
@@ -168,8 +245,7 @@ void TestSeriesLoader::explanationsSayWhatAndWhere_data()
     QTest::newRow("open quote") << QByteArray(",\"a\na,0\n")
                                 << labelled
                                        + QStringLiteral("field 2 of line 1 opens a double "
-                                                        "quote that is not closed on that "
-                                                        "line.");
+                                                        "quote that is never closed.");
     QTest::newRow("after quote") << QByteArray(",\"a\"b\na,0\n")
                                  << labelled
                                         + QStringLiteral("field 2 of line 1 goes on after "

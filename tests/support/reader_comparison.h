@@ -87,13 +87,13 @@ inline QString labelledTextDifference(const LabelledText &actual, const Labelled
 
 // What the reference reader `read` makes of `bytes`.
 template <typename Text>
-Text readBytesWith(void (*read)(QIODevice &, Text &), const QByteArray &bytes)
+Text readBytesWith(void (*read)(QIODevice &, Text &, ReadPoll *), const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     Text text;
-    read(buffer, text);
+    read(buffer, text, nullptr);
     return text;
 }
 inline FrameText referenceFrameText(const QByteArray &bytes)

@@ -2,6 +2,8 @@
 // dialog and the file dialog, answered by timers as a user would answer them.
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/fixture_path.h"
+#include "support/large_frames.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
@@ -147,6 +149,7 @@ private slots:
     void progressStepsAsideForEveryWarning();
     void warningTimeDoesNotCountTowardProgress();
     void cancelOnTheProgressStillCancels();
+    void cancelReachesAFileBeingRead();
     void ignoreRemainingWarnings();
     void noIgnoreButtonForTheLastFile();
     void realFileDialog();
@@ -263,6 +266,38 @@ void TestLoadDialogs::cancelOnTheProgressStillCancels()
         }
     });
     window->loadFrameFiles({ fixture("a.csv"), fixture("b.csv"), fixture("c.csv") });
+    QVERIFY(clicked);
+    QVERIFY(window->distanceView()->shownFrames().empty());
+    QVERIFY(!progressVisible());
+}
+
+void TestLoadDialogs::cancelReachesAFileBeingRead()
+{
+    QTemporaryDir dir;
+    const QString large =
+        writeFixture(dir, QStringLiteral("large.csv"), largeFrameText(300, false));
+    QVERIFY(!large.isEmpty());
+    dialogs = std::make_unique<DialogPrompts>(0);
+    window->setUserPrompts(dialogs.get());
+    // The first chance to handle events comes before the only file; the
+    // Cancel is pressed at the next one, while the file is read.
+    bool clicked = false;
+    QTimer::singleShot(0, this, [this, &clicked] {
+        QTimer::singleShot(0, this, [&clicked] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<QProgressDialog *>(widget);
+                if (progress && progress->isVisible()) {
+                    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+                        if (button->text() == QStringLiteral("Cancel")) {
+                            QTest::mouseClick(button, Qt::LeftButton);
+                            clicked = true;
+                        }
+                    }
+                }
+            }
+        });
+    });
+    window->loadFrameFiles({ large });
     QVERIFY(clicked);
     QVERIFY(window->distanceView()->shownFrames().empty());
     QVERIFY(!progressVisible());

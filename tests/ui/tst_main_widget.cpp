@@ -1,6 +1,7 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
+#include "support/raw_named_files.h"
 #include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/compare/diff_registry.h"
@@ -55,6 +56,7 @@ private slots:
     void noSecondLoadWhileOneRuns();
     void droppedFilesLoad_data();
     void droppedFilesLoad();
+    void droppedFileNamedByInvalidUtf8Loads();
     void cancelEmptiesEverything();
     void failingFileGetsOneWarning_data();
     void failingFileGetsOneWarning();
@@ -293,6 +295,24 @@ void TestMainWidget::noSecondLoadWhileOneRuns()
     // Once it has ended, loads work again.
     window->loadFrameFiles({ fixture("b.csv") });
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "b.csv" }));
+}
+
+void TestMainWidget::droppedFileNamedByInvalidUtf8Loads()
+{
+    QTemporaryDir dir;
+    RawNamedFiles files(dir.path());
+    const QByteArray name = "drop\xff \xe9%.csv";
+    QVERIFY(!files.write(name, "0,4\n5,0\n").isEmpty());
+    // As a file manager sends it: the bytes percent-encoded.
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 "file://" + files.rawPath(name).toPercentEncoding("/") + "\r\n");
+    const QStringList paths = MainWidget::droppedFiles(&data);
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(encodeFileName(paths.front()), files.rawPath(name));
+    load(paths);
+    QCOMPARE(window->distanceView()->shownFrames().size(), size_t(1));
+    QCOMPARE(encodeFileName(window->distanceView()->shownFrames().front()->name()), name);
 }
 
 void TestMainWidget::droppedFilesLoad_data()

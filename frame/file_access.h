@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+// File names as the system holds them: bytes, usually UTF-8 but not always.
+// A name is decoded as UTF-8 where it is valid; each other byte becomes the
+// lone surrogate U+DC00 + byte (U+DC80 to U+DCFF), which no valid UTF-8 gives,
+// so encodeFileName writes the very same bytes back. Such a name shows that
+// character (a box or a replacement mark) where the byte stood. Qt's own
+// decoding turns every such byte into U+FFFD, and the file could not be
+// found again.
+QString decodeFileName(const QByteArray &name);
+
+// The bytes of a name decoded by decodeFileName (or of any other text: UTF-8,
+// a lone surrogate other than U+DC80 to U+DCFF as U+FFFD).
+QByteArray encodeFileName(const QString &name);
+
+// Opens `path` for reading when it is a regular file (after symbolic links),
+// and only then. The check is made on the opened file, so a file swapped for
+// a pipe or a device after any earlier look is still refused; the open itself
+// never waits for a pipe's writer. Returns false, with `file` closed, on any
+// failure.
+bool openRegularFile(const QString &path, QFile &file);
