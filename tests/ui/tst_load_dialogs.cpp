@@ -133,6 +133,23 @@ protected:
     }
 };
 
+// Clicks Cancel on the visible progress dialog; false when there is none.
+bool clickProgressCancel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *progress = qobject_cast<QProgressDialog *>(widget);
+        if (!progress || !progress->isVisible())
+            continue;
+        for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Cancel")) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestLoadDialogs : public QObject
@@ -252,19 +269,7 @@ void TestLoadDialogs::cancelOnTheProgressStillCancels()
     bool clicked = false;
     // The progress handles its events as the files are read: the first
     // chance to press Cancel comes before the first file.
-    QTimer::singleShot(0, this, [&clicked] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *progress = qobject_cast<QProgressDialog *>(widget);
-            if (progress && progress->isVisible()) {
-                for (QPushButton *button : progress->findChildren<QPushButton *>()) {
-                    if (button->text() == QStringLiteral("Cancel")) {
-                        QTest::mouseClick(button, Qt::LeftButton);
-                        clicked = true;
-                    }
-                }
-            }
-        }
-    });
+    QTimer::singleShot(0, this, [&clicked] { clicked = clickProgressCancel(); });
     window->loadFrameFiles({ fixture("a.csv"), fixture("b.csv"), fixture("c.csv") });
     QVERIFY(clicked);
     QVERIFY(window->distanceView()->shownFrames().empty());
@@ -283,19 +288,7 @@ void TestLoadDialogs::cancelReachesAFileBeingRead()
     // Cancel is pressed at the next one, while the file is read.
     bool clicked = false;
     QTimer::singleShot(0, this, [this, &clicked] {
-        QTimer::singleShot(0, this, [&clicked] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *progress = qobject_cast<QProgressDialog *>(widget);
-                if (progress && progress->isVisible()) {
-                    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
-                        if (button->text() == QStringLiteral("Cancel")) {
-                            QTest::mouseClick(button, Qt::LeftButton);
-                            clicked = true;
-                        }
-                    }
-                }
-            }
-        });
+        QTimer::singleShot(0, this, [&clicked] { clicked = clickProgressCancel(); });
     });
     window->loadFrameFiles({ large });
     QVERIFY(clicked);
