@@ -34,7 +34,8 @@ ResultSet::ResultSet(const QString &directory)
         ::close(lockFd);
         lockFd = -1;
         if (error == EWOULDBLOCK) {
-            throwGeneralException(moduleName, __LINE__, "Another corvane-report is writing into the folder [%s]",
+            throwGeneralException(moduleName, __LINE__,
+                                  "Another corvane-report is writing into the folder [%s]",
                                   directory.toUtf8().constData());
         }
         throwGeneralException(moduleName, __LINE__, "Unable to lock the folder [%s]: %s",

@@ -288,7 +288,8 @@ void TestAtomicFile::secondWriterIsRefusedWhileTheFirstWrites()
             second.commit();
         });
         QCOMPARE(messageText(message, QStringLiteral("result_set")),
-                 QStringLiteral("Another corvane-report is writing into the folder [%1]").arg(dir->path()));
+                 QStringLiteral("Another corvane-report is writing into the folder [%1]")
+                     .arg(dir->path()));
         first.commit();
     }
     QCOMPARE(readAll(dir->filePath(QStringLiteral("report.json"))), QByteArray("first\n"));
@@ -305,12 +306,16 @@ void TestAtomicFile::messageWithoutOriginKeepsTheText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("raised") << "result_files - 17 : Unable to write file [a]: x"
                             << "Unable to write file [a]: x";
-    QTest::newRow("text with the same shape inside")
-        << "frame - 2 : value [a - 3 : b]" << "value [a - 3 : b]";
-    QTest::newRow("no line") << "frame -  : text" << "frame -  : text";
-    QTest::newRow("no module") << " - 3 : text" << " - 3 : text";
-    QTest::newRow("plain") << "Unable to write" << "Unable to write";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("text with the same shape inside") << "frame - 2 : value [a - 3 : b]"
+                                                     << "value [a - 3 : b]";
+    QTest::newRow("no line") << "frame -  : text"
+                             << "frame -  : text";
+    QTest::newRow("no module") << " - 3 : text"
+                               << " - 3 : text";
+    QTest::newRow("plain") << "Unable to write"
+                           << "Unable to write";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestAtomicFile::messageWithoutOriginKeepsTheText()

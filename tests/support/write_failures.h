@@ -90,11 +90,9 @@ public:
         if (fd < 0)
             return;
         char zeros[4096] = {};
-        while (::write(fd, zeros, sizeof zeros) > 0) {
-        }
+        while (::write(fd, zeros, sizeof zeros) > 0) { }
         // Smaller writes take what the last blocks leave.
-        while (::write(fd, zeros, 1) > 0) {
-        }
+        while (::write(fd, zeros, 1) > 0) { }
         ::close(fd);
     }
     // Frees the filler again.
