@@ -10,8 +10,8 @@ class Frame;
 // A distance measure between two frames, the reference frame first.
 using DistanceFunction = float (*)(const Frame &, const Frame &);
 
-// Registers "Simple Distance", "Population Stdev" and "Sample Stdev"; a name
-// that is already registered gets its function replaced.
+// Registers the program's own measures (builtinMeasures); a name that is
+// already registered gets its function replaced.
 void registerDistanceFunctions();
 
 // Registers `f` under `name`, replacing what was registered under it.
@@ -46,6 +46,23 @@ float populationStdev(const Frame &a, const Frame &b);
 // Sample standard deviation of the absolute cell differences; N - 1 is taken
 // on the unsigned 32-bit count, so no cells give 0 and one cell gives NaN.
 float sampleStdev(const Frame &a, const Frame &b);
+// Square root of the sum of squared cell differences (the Frobenius norm of
+// a - b): each difference, square and partial sum rounded to single precision.
+float euclideanDistance(const Frame &a, const Frame &b);
+// The largest absolute cell difference; NaN when any difference is NaN, 0
+// for frames with no concepts.
+float largestDifference(const Frame &a, const Frame &b);
+// One minus the Pearson correlation of the two frames' off-diagonal cells,
+// computed in double and rounded to single precision; NaN when a frame has
+// no off-diagonal cells or its off-diagonal cells are all equal or not all
+// finite.
+float correlationDistance(const Frame &a, const Frame &b);
+
+// The correlation's per-frame part: the off-diagonal cells x_1 ... x_M row by
+// row, centred on their mean and divided by the root of their summed squares,
+// in double. False (and `unit` emptied) when M is 0 or that root is 0 or not
+// finite.
+bool centredUnitCells(const Frame &frame, std::vector<double> &unit);
 
 // The sample measure's divisor for `cells` differences: N - 1 on the unsigned
 // 32-bit count, so no cells wrap to 4294967295.

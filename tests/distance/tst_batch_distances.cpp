@@ -155,6 +155,22 @@ void TestBatchDistances::matchesLiteral_data()
     add("infinite sums", { makeFrame(2, "a", [](int) { return FLT_MAX; }),
                            makeFrame(2, "b", [](int) { return -FLT_MAX; }),
                            makeFrame(2, "c", [](int) { return 0.0f; }) });
+    add("scaled and offset copies", [&] {
+        const FrameSet base = randomSet(random, 3, 5, 0);
+        FrameSet set;
+        for (const auto &frame : base) {
+            for (const float scale : { 1.0f, -2.0f, 0.125f, 3.0f }) {
+                set.push_back(makeFrame(5, "scaled",
+                                        [&](int k) { return scale * frame->data()[k] + 16.0f; }));
+            }
+        }
+        return set;
+    }());
+    add("constant frames", { makeFrame(4, "zeros", [](int) { return 0.0f; }),
+                             makeFrame(4, "ones", [](int) { return 1.0f; }),
+                             makeFrame(4, "constant off the diagonal",
+                                       [](int k) { return k % 5 == 0 ? float(k) : -3.0f; }),
+                             makeFrame(4, "varied", [](int k) { return float(k * k % 7); }) });
     for (const int count : { 7, 9, 31, 33, 65 }) {
         const QByteArray name = QByteArray::number(count) + " frames";
         add(name.constData(), randomSet(random, count, 3 + count % 5, 0));
