@@ -44,12 +44,13 @@ float squaredDeviations(const std::vector<float> &values, float mean)
 const std::vector<BuiltinMeasure> &builtinMeasures()
 {
     static const std::vector<BuiltinMeasure> measures {
-        { "Simple Distance", simpleDistance },
-        { "Population Stdev", populationStdev },
-        { "Sample Stdev", sampleStdev },
-        { "Euclidean Distance", euclideanDistance },
-        { "Largest Difference", largestDifference },
-        { "Correlation Distance", correlationDistance },
+        { "Simple Distance", simpleDistance, simpleDistanceKernel, nullptr },
+        { "Population Stdev", populationStdev, populationStdevKernel, nullptr },
+        { "Sample Stdev", sampleStdev, sampleStdevKernel, nullptr },
+        { "Euclidean Distance", euclideanDistance, euclideanDistanceKernel, nullptr },
+        { "Largest Difference", largestDifference, largestDifferenceKernel, nullptr },
+        { "Correlation Distance", correlationDistance, correlationDistanceKernel,
+          prepareCorrelation },
     };
     return measures;
 }
@@ -63,15 +64,6 @@ void registerDistanceFunctions()
 void registerDistanceFunction(const QString &name, DistanceFunction f)
 {
     distanceFunctionRegistry[name] = f;
-}
-
-const char *builtinMeasureName(DistanceFunction f)
-{
-    for (const BuiltinMeasure &measure : builtinMeasures()) {
-        if (measure.function == f)
-            return measure.name;
-    }
-    return nullptr;
 }
 
 DistanceFunction findDistanceFunction(const QString &name)

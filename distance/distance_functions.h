@@ -1,5 +1,7 @@
 #pragma once
 
+#include "distance/measure_kernels.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -17,21 +19,22 @@ void registerDistanceFunctions();
 // Registers `f` under `name`, replacing what was registered under it.
 void registerDistanceFunction(const QString &name, DistanceFunction f);
 
-// One of the program's own measures and the name it is registered under.
+// One of the program's own measures: the name it is registered under, its
+// literal function (the reference), the batch kernel that gives the same
+// results many pairs at a time, and the per-frame preparation that kernel
+// reads in place of the cells (null: it reads the cells).
 struct BuiltinMeasure
 {
     const char *name;
     DistanceFunction function;
+    TileKernel kernel;
+    FramePreparation prepare;
 };
 
 // The program's own measures, in registration order: what
-// registerDistanceFunctions registers, and what tests and benchmarks walk.
+// registerDistanceFunctions registers, what the batch passes dispatch
+// through (by function, never by name) and what tests and benchmarks walk.
 const std::vector<BuiltinMeasure> &builtinMeasures();
-
-// The name the program's own measure `f` is registered under by
-// registerDistanceFunctions, or null when `f` is not one of them. The batch
-// kernels recognise measures by it, so any other function takes the literal path.
-const char *builtinMeasureName(DistanceFunction f);
 
 // The measure registered under exactly `name`, or null. Never inserts.
 DistanceFunction findDistanceFunction(const QString &name);

@@ -106,6 +106,7 @@ private slots:
     void kernelFollowsTheFunctionNotItsName();
     void emptyList();
     void randomDifferential();
+    void kernelsRunOnTheTargetAsked();
 };
 
 void TestBatchDistances::matchesLiteral_data()
@@ -302,6 +303,8 @@ void TestBatchDistances::kernelFollowsTheFunctionNotItsName_data()
     QTest::addColumn<bool>("replaced"); // countingMeasure registered under `name`
     QTest::addColumn<bool>("kernel");
     QTest::newRow("the program's measure") << QStringLiteral("Simple Distance") << false << true;
+    QTest::newRow("the program's prepared measure")
+        << QStringLiteral("Correlation Distance") << false << true;
     QTest::newRow("a new measure under a new name") << QStringLiteral("Counting") << true << false;
     QTest::newRow("a new measure under a program's name")
         << QStringLiteral("Sample Stdev") << true << false;
@@ -333,6 +336,33 @@ void TestBatchDistances::kernelFollowsTheFunctionNotItsName()
     QCOMPARE(findMeanDistanceCentre(f, frames, true),
              findMeanDistanceCentreLiteral(f, frames, true));
     registerDistanceFunctions();
+}
+
+void TestBatchDistances::kernelsRunOnTheTargetAsked()
+{
+    const std::vector<std::int64_t> targets = runnableKernelTargets();
+    QVERIFY(!targets.empty());
+    QStringList names;
+    for (const std::int64_t target : targets)
+        names << QString::fromLatin1(kernelTargetName(target));
+    qInfo("kernel targets this processor runs: %s", qPrintable(names.join(QLatin1String(", "))));
+    for (const std::int64_t target : targets) {
+        BatchDistanceOptions options;
+        options.targets = target;
+        setBatchDistanceOptions(options);
+        QCOMPARE(QString::fromLatin1(batchKernelTargetName()),
+                 QString::fromLatin1(kernelTargetName(target)));
+    }
+    // Any target: the best one; more than one allowed: the best of them.
+    setBatchDistanceOptions(BatchDistanceOptions());
+    QCOMPARE(QString::fromLatin1(batchKernelTargetName()),
+             QString::fromLatin1(kernelTargetName(targets.front())));
+    BatchDistanceOptions options;
+    options.targets = targets.back() | targets[targets.size() / 2];
+    setBatchDistanceOptions(options);
+    QCOMPARE(QString::fromLatin1(batchKernelTargetName()),
+             QString::fromLatin1(kernelTargetName(targets[targets.size() / 2])));
+    setBatchDistanceOptions(BatchDistanceOptions());
 }
 
 QTEST_APPLESS_MAIN(TestBatchDistances)
