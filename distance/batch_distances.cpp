@@ -29,14 +29,16 @@ const BuiltinMeasure *kernelMeasureOf(DistanceFunction f)
     return nullptr;
 }
 
-// What the tiles need: the values of every row frame (first argument of the
-// measure) and of every column frame (second argument), and where the
-// distances go.
+// What the tiles need: the cells of every row frame (first argument of the
+// measure) and of every column frame (second argument), what the measure's
+// preparation made of them (if it has one), and where the distances go.
 struct Problem
 {
-    std::vector<const void *> rows;
-    std::vector<const void *> columns;
-    size_t values = 0;     // values per frame, visited in order
+    std::vector<const float *> rows;
+    std::vector<const float *> columns;
+    std::vector<const double *> rowsPrepared;
+    std::vector<const double *> columnsPrepared;
+    size_t concepts = 0;
     bool triangle = false; // only pairs with row <= column are needed
     size_t stride = 0;     // result row length: columns padded to whole tiles
     float *out = nullptr;  // rows x stride
@@ -52,7 +54,7 @@ struct Problem
 struct Scratch
 {
     explicit Scratch(size_t rows)
-        : sums(rows * tileColumns)
+        : sums(rows * 2 * tileColumns)
         , stripeSpace(stripeBytes + stripeAlignment)
     {
     }
@@ -72,16 +74,22 @@ struct Scratch
 void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scratch)
 {
     const size_t column0 = size_t(tile) * tileColumns;
-    const void *columns[tileColumns];
+    const float *columns[tileColumns];
+    const double *columnsPrepared[tileColumns];
+    const bool prepared = !problem.columnsPrepared.empty();
     for (size_t c = 0; c < tileColumns; ++c) {
         const size_t column = column0 + c;
-        columns[c] = column < problem.columns.size() ? problem.columns[column] : nullptr;
+        const bool inside = column < problem.columns.size();
+        columns[c] = inside ? problem.columns[column] : nullptr;
+        columnsPrepared[c] = inside && prepared ? problem.columnsPrepared[column] : nullptr;
     }
     TileTask task;
     task.rows = problem.rows.data();
     task.rowCount = problem.rowsOfTile(tile);
     task.columns = columns;
-    task.values = problem.values;
+    task.concepts = problem.concepts;
+    task.rowsPrepared = prepared ? problem.rowsPrepared.data() : nullptr;
+    task.columnsPrepared = prepared ? columnsPrepared : nullptr;
     task.out = problem.out + column0;
     task.stride = problem.stride;
     task.sums = scratch.sums.data();
@@ -137,37 +145,45 @@ void computeDistances(const BuiltinMeasure &measure, Problem &problem, std::vect
     const double columns = double(problem.columns.size());
     // A triangle's band: its rows against every column from its own on.
     const double pairs = problem.triangle ? rows * columns - rows * (rows - 1) / 2 : rows * columns;
-    const int threads = threadCountFor(pairs * double(problem.values));
+    const int threads = threadCountFor(pairs * double(problem.concepts * problem.concepts));
     results.assign(problem.rows.size() * problem.stride, 0.0f);
     problem.out = results.data();
     runPass(problem, measure.kernel(batchOptions.targets), threads);
 }
 
-// The values the kernel of `measure` reads for each of `frames`: their cells,
-// or what the measure's preparation makes of them (kept in `prepared`).
+// The cells of `frames` and what the preparation of `measure` (if it has
+// one) makes of each frame, once per pass.
 struct FrameValues
 {
-    std::vector<const void *> pointers;
-    std::vector<std::vector<double>> prepared;
-    size_t count = 0;
+    std::vector<const float *> cells;
+    std::vector<const double *> prepared;
+    std::vector<std::vector<double>> storage;
+    size_t concepts = 0;
+
+    // The values of frames [first, last) into `rows` (and `prepared`).
+    void take(size_t first, size_t last, std::vector<const float *> &rows,
+              std::vector<const double *> &rowsPrepared) const
+    {
+        rows.assign(cells.begin() + std::ptrdiff_t(first), cells.begin() + std::ptrdiff_t(last));
+        if (!prepared.empty())
+            rowsPrepared.assign(prepared.begin() + std::ptrdiff_t(first),
+                                prepared.begin() + std::ptrdiff_t(last));
+    }
 };
 
 void collectValues(const BuiltinMeasure &measure, const std::vector<const Frame *> &frames,
                    FrameValues &values)
 {
-    const size_t concepts = frames.empty() ? 0 : size_t(frames[0]->conceptCount());
-    values.count = concepts * concepts;
-    if (!measure.prepare) {
-        for (const Frame *frame : frames)
-            values.pointers.push_back(frame->data());
+    values.concepts = frames.empty() ? 0 : size_t(frames[0]->conceptCount());
+    for (const Frame *frame : frames)
+        values.cells.push_back(frame->data());
+    if (!measure.prepare)
         return;
-    }
-    values.prepared.resize(frames.size());
+    values.storage.resize(frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
-        measure.prepare(*frames[i], values.prepared[i]);
-        values.pointers.push_back(values.prepared[i].data());
+        measure.prepare(*frames[i], values.storage[i]);
+        values.prepared.push_back(values.storage[i].data());
     }
-    values.count = values.prepared.empty() ? 0 : values.prepared[0].size();
 }
 
 constexpr size_t defaultBandBytes = size_t(32) << 20;
@@ -220,12 +236,10 @@ void forEachUpperBand(const BuiltinMeasure &measure, const std::vector<Frame *> 
     for (size_t first = 0; first < n;) {
         const size_t last = std::min(n, first + std::min(bandRows, n - first));
         Problem problem;
-        problem.values = values.count;
+        problem.concepts = values.concepts;
         problem.triangle = true;
-        problem.rows.assign(values.pointers.begin() + std::ptrdiff_t(first),
-                            values.pointers.begin() + std::ptrdiff_t(last));
-        problem.columns.assign(values.pointers.begin() + std::ptrdiff_t(first),
-                               values.pointers.end());
+        values.take(first, last, problem.rows, problem.rowsPrepared);
+        values.take(first, n, problem.columns, problem.columnsPrepared);
         problem.stride = size_t(problem.tileCount()) * tileColumns;
         computeDistances(measure, problem, sums);
         const std::uint64_t rows = last - first;
@@ -315,9 +329,9 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
         FrameValues values;
         collectValues(*measure, measured, values);
         Problem problem;
-        problem.values = values.count;
-        problem.rows.push_back(values.pointers[0]);
-        problem.columns.assign(values.pointers.begin() + 1, values.pointers.end());
+        problem.concepts = values.concepts;
+        values.take(0, 1, problem.rows, problem.rowsPrepared);
+        values.take(1, measured.size(), problem.columns, problem.columnsPrepared);
         problem.stride = size_t(problem.tileCount()) * tileColumns;
         std::vector<float> results;
         computeDistances(*measure, problem, results);

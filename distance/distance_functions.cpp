@@ -138,6 +138,34 @@ float largestDifference(const Frame &a, const Frame &b)
     return largest;
 }
 
+bool correlationScale(const Frame &frame, double &mean, double &root)
+{
+    const int n = frame.conceptCount();
+    const float *cells = frame.data();
+    const size_t count = size_t(n) * size_t(n) - size_t(n);
+    if (count == 0)
+        return false;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (i != j)
+                sum = sum + double(cells[size_t(i) * size_t(n) + size_t(j)]);
+        }
+    }
+    mean = sum / double(count);
+    double squares = 0.0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (i != j) {
+                const double c = double(cells[size_t(i) * size_t(n) + size_t(j)]) - mean;
+                squares = squares + c * c;
+            }
+        }
+    }
+    root = std::sqrt(squares);
+    return root != 0.0 && std::isfinite(root);
+}
+
 bool centredUnitCells(const Frame &frame, std::vector<double> &unit)
 {
     unit.clear();

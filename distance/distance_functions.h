@@ -62,10 +62,13 @@ float largestDifference(const Frame &a, const Frame &b);
 float correlationDistance(const Frame &a, const Frame &b);
 
 // The correlation's per-frame part: the off-diagonal cells x_1 ... x_M row by
-// row, centred on their mean and divided by the root of their summed squares,
-// in double. False (and `unit` emptied) when M is 0 or that root is 0 or not
-// finite.
+// row, centred on their mean m = (Σ x_k) / M and divided by the root s of
+// their summed squares Σ (x_k - m)², in double. False (and `unit` emptied)
+// when M is 0 or s is 0 or not finite.
 bool centredUnitCells(const Frame &frame, std::vector<double> &unit);
+// The m and s of centredUnitCells, each sum taken in the same order, so
+// (double(x_k) - m) / s is its u_k bit for bit; false as it is.
+bool correlationScale(const Frame &frame, double &mean, double &root);
 
 // The sample measure's divisor for `cells` differences: N - 1 on the unsigned
 // 32-bit count, so no cells wrap to 4294967295.

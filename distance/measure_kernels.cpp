@@ -86,16 +86,15 @@ namespace HWY_NAMESPACE {
         }
     };
 
-    // Runs `Step` over every value of the task, in order, for every pair of the
-    // tile: acc[r * accStride + c] is pair (r, c)'s running value, aux the
-    // per-pair operand the step needs (or null). The values are taken in chunks:
-    // the chunk's column values are transposed into the stripe (one line per
-    // value, one lane per column frame), which stays in the first-level cache
-    // while every row passes over it, and each pair's running value carries over
-    // from one chunk to the next, so its order is the measure's own.
-    template <class Step>
-    HWY_INLINE void runValues(const TileTask &task, typename Step::T *acc, size_t accStride,
-                              const typename Step::T *aux, size_t auxStride)
+    // Runs `Step` over one block of `cells` values for every pair of the tile:
+    // the column frames' values are in the stripe (one line per value, one lane
+    // per column frame), row frame r's at rowAt(r); acc[r * accStride + c] is
+    // pair (r, c)'s running value, aux the per-pair operand the step needs (or
+    // null).
+    template <class Step, class RowValues>
+    HWY_INLINE void runBlock(size_t rowCount, const RowValues &rowAt,
+                             const typename Step::T *stripe, size_t cells, typename Step::T *acc,
+                             size_t accStride, const typename Step::T *aux, size_t auxStride)
     {
         using T = typename Step::T;
         // Four vectors side by side make a group of columns; a tile holds whole groups.
@@ -103,100 +102,120 @@ namespace HWY_NAMESPACE {
         using V = hn::Vec<decltype(d)>;
         const size_t lanes = hn::Lanes(d);
         const size_t group = 4 * lanes;
-        T *const stripe = static_cast<T *>(task.stripe);
-        const size_t chunk = stripeBytes / (sizeof(T) * tileColumns);
+        for (size_t g = 0; g < tileColumns; g += group) {
+            size_t r = 0;
+            // Two rows at a time share every stripe load: 8 independent sums.
+            for (; r + 1 < rowCount; r += 2) {
+                const T *a0 = rowAt(r);
+                const T *a1 = rowAt(r + 1);
+                T *p0 = acc + r * accStride + g;
+                T *p1 = p0 + accStride;
+                V s00 = hn::LoadU(d, p0), s01 = hn::LoadU(d, p0 + lanes);
+                V s02 = hn::LoadU(d, p0 + 2 * lanes), s03 = hn::LoadU(d, p0 + 3 * lanes);
+                V s10 = hn::LoadU(d, p1), s11 = hn::LoadU(d, p1 + lanes);
+                V s12 = hn::LoadU(d, p1 + 2 * lanes), s13 = hn::LoadU(d, p1 + 3 * lanes);
+                V m00 = hn::Zero(d), m01 = m00, m02 = m00, m03 = m00;
+                V m10 = m00, m11 = m00, m12 = m00, m13 = m00;
+                if (aux) {
+                    const T *q0 = aux + r * auxStride + g;
+                    const T *q1 = q0 + auxStride;
+                    m00 = hn::LoadU(d, q0);
+                    m01 = hn::LoadU(d, q0 + lanes);
+                    m02 = hn::LoadU(d, q0 + 2 * lanes);
+                    m03 = hn::LoadU(d, q0 + 3 * lanes);
+                    m10 = hn::LoadU(d, q1);
+                    m11 = hn::LoadU(d, q1 + lanes);
+                    m12 = hn::LoadU(d, q1 + 2 * lanes);
+                    m13 = hn::LoadU(d, q1 + 3 * lanes);
+                }
+                for (size_t k = 0; k < cells; ++k) {
+                    const T *y = stripe + k * tileColumns + g;
+                    const V y0 = hn::Load(d, y), y1 = hn::Load(d, y + lanes);
+                    const V y2 = hn::Load(d, y + 2 * lanes), y3 = hn::Load(d, y + 3 * lanes);
+                    const V x0 = hn::Set(d, a0[k]);
+                    const V x1 = hn::Set(d, a1[k]);
+                    s00 = Step::step(d, s00, x0, y0, m00);
+                    s01 = Step::step(d, s01, x0, y1, m01);
+                    s02 = Step::step(d, s02, x0, y2, m02);
+                    s03 = Step::step(d, s03, x0, y3, m03);
+                    s10 = Step::step(d, s10, x1, y0, m10);
+                    s11 = Step::step(d, s11, x1, y1, m11);
+                    s12 = Step::step(d, s12, x1, y2, m12);
+                    s13 = Step::step(d, s13, x1, y3, m13);
+                }
+                hn::StoreU(s00, d, p0);
+                hn::StoreU(s01, d, p0 + lanes);
+                hn::StoreU(s02, d, p0 + 2 * lanes);
+                hn::StoreU(s03, d, p0 + 3 * lanes);
+                hn::StoreU(s10, d, p1);
+                hn::StoreU(s11, d, p1 + lanes);
+                hn::StoreU(s12, d, p1 + 2 * lanes);
+                hn::StoreU(s13, d, p1 + 3 * lanes);
+            }
+            if (r < rowCount) {
+                const T *a0 = rowAt(r);
+                T *p0 = acc + r * accStride + g;
+                V s00 = hn::LoadU(d, p0), s01 = hn::LoadU(d, p0 + lanes);
+                V s02 = hn::LoadU(d, p0 + 2 * lanes), s03 = hn::LoadU(d, p0 + 3 * lanes);
+                V m00 = hn::Zero(d), m01 = m00, m02 = m00, m03 = m00;
+                if (aux) {
+                    const T *q0 = aux + r * auxStride + g;
+                    m00 = hn::LoadU(d, q0);
+                    m01 = hn::LoadU(d, q0 + lanes);
+                    m02 = hn::LoadU(d, q0 + 2 * lanes);
+                    m03 = hn::LoadU(d, q0 + 3 * lanes);
+                }
+                for (size_t k = 0; k < cells; ++k) {
+                    const T *y = stripe + k * tileColumns + g;
+                    const V x0 = hn::Set(d, a0[k]);
+                    s00 = Step::step(d, s00, x0, hn::Load(d, y), m00);
+                    s01 = Step::step(d, s01, x0, hn::Load(d, y + lanes), m01);
+                    s02 = Step::step(d, s02, x0, hn::Load(d, y + 2 * lanes), m02);
+                    s03 = Step::step(d, s03, x0, hn::Load(d, y + 3 * lanes), m03);
+                }
+                hn::StoreU(s00, d, p0);
+                hn::StoreU(s01, d, p0 + lanes);
+                hn::StoreU(s02, d, p0 + 2 * lanes);
+                hn::StoreU(s03, d, p0 + 3 * lanes);
+            }
+        }
+    }
 
-        for (size_t k0 = 0; k0 < task.values; k0 += chunk) {
-            const size_t cells = std::min(chunk, task.values - k0);
+    // The row frames' own cells from value k0 on.
+    struct CellRows
+    {
+        const float *const *rows;
+        size_t k0;
+        const float *operator()(size_t r) const { return rows[r] + k0; }
+    };
+
+    // Runs `Step` over every cell of the tile's frames, in order, for every pair:
+    // the cells are taken in blocks, each block's column cells transposed into
+    // the stripe, which stays in the first-level cache while every row passes
+    // over it; each pair's running value carries over from one block to the
+    // next, so its order is the measure's own.
+    template <class Step>
+    HWY_INLINE void runCells(const TileTask &task, float *acc, size_t accStride, const float *aux,
+                             size_t auxStride)
+    {
+        float *const stripe = static_cast<float *>(task.stripe);
+        const size_t chunk = stripeBytes / (sizeof(float) * tileColumns);
+        const size_t values = task.concepts * task.concepts;
+        for (size_t k0 = 0; k0 < values; k0 += chunk) {
+            const size_t cells = std::min(chunk, values - k0);
             for (size_t c = 0; c < tileColumns; ++c) {
-                const T *source = static_cast<const T *>(task.columns[c]);
+                const float *source = task.columns[c];
                 if (source) {
                     source += k0;
                     for (size_t k = 0; k < cells; ++k)
                         stripe[k * tileColumns + c] = source[k];
                 } else {
                     for (size_t k = 0; k < cells; ++k)
-                        stripe[k * tileColumns + c] = T(0);
+                        stripe[k * tileColumns + c] = 0.0f;
                 }
             }
-
-            for (size_t g = 0; g < tileColumns; g += group) {
-                size_t r = 0;
-                // Two rows at a time share every stripe load: 8 independent sums.
-                for (; r + 1 < task.rowCount; r += 2) {
-                    const T *a0 = static_cast<const T *>(task.rows[r]) + k0;
-                    const T *a1 = static_cast<const T *>(task.rows[r + 1]) + k0;
-                    T *p0 = acc + r * accStride + g;
-                    T *p1 = p0 + accStride;
-                    V s00 = hn::LoadU(d, p0), s01 = hn::LoadU(d, p0 + lanes);
-                    V s02 = hn::LoadU(d, p0 + 2 * lanes), s03 = hn::LoadU(d, p0 + 3 * lanes);
-                    V s10 = hn::LoadU(d, p1), s11 = hn::LoadU(d, p1 + lanes);
-                    V s12 = hn::LoadU(d, p1 + 2 * lanes), s13 = hn::LoadU(d, p1 + 3 * lanes);
-                    V m00 = hn::Zero(d), m01 = m00, m02 = m00, m03 = m00;
-                    V m10 = m00, m11 = m00, m12 = m00, m13 = m00;
-                    if (aux) {
-                        const T *q0 = aux + r * auxStride + g;
-                        const T *q1 = q0 + auxStride;
-                        m00 = hn::LoadU(d, q0);
-                        m01 = hn::LoadU(d, q0 + lanes);
-                        m02 = hn::LoadU(d, q0 + 2 * lanes);
-                        m03 = hn::LoadU(d, q0 + 3 * lanes);
-                        m10 = hn::LoadU(d, q1);
-                        m11 = hn::LoadU(d, q1 + lanes);
-                        m12 = hn::LoadU(d, q1 + 2 * lanes);
-                        m13 = hn::LoadU(d, q1 + 3 * lanes);
-                    }
-                    for (size_t k = 0; k < cells; ++k) {
-                        const T *y = stripe + k * tileColumns + g;
-                        const V y0 = hn::Load(d, y), y1 = hn::Load(d, y + lanes);
-                        const V y2 = hn::Load(d, y + 2 * lanes), y3 = hn::Load(d, y + 3 * lanes);
-                        const V x0 = hn::Set(d, a0[k]);
-                        const V x1 = hn::Set(d, a1[k]);
-                        s00 = Step::step(d, s00, x0, y0, m00);
-                        s01 = Step::step(d, s01, x0, y1, m01);
-                        s02 = Step::step(d, s02, x0, y2, m02);
-                        s03 = Step::step(d, s03, x0, y3, m03);
-                        s10 = Step::step(d, s10, x1, y0, m10);
-                        s11 = Step::step(d, s11, x1, y1, m11);
-                        s12 = Step::step(d, s12, x1, y2, m12);
-                        s13 = Step::step(d, s13, x1, y3, m13);
-                    }
-                    hn::StoreU(s00, d, p0);
-                    hn::StoreU(s01, d, p0 + lanes);
-                    hn::StoreU(s02, d, p0 + 2 * lanes);
-                    hn::StoreU(s03, d, p0 + 3 * lanes);
-                    hn::StoreU(s10, d, p1);
-                    hn::StoreU(s11, d, p1 + lanes);
-                    hn::StoreU(s12, d, p1 + 2 * lanes);
-                    hn::StoreU(s13, d, p1 + 3 * lanes);
-                }
-                if (r < task.rowCount) {
-                    const T *a0 = static_cast<const T *>(task.rows[r]) + k0;
-                    T *p0 = acc + r * accStride + g;
-                    V s00 = hn::LoadU(d, p0), s01 = hn::LoadU(d, p0 + lanes);
-                    V s02 = hn::LoadU(d, p0 + 2 * lanes), s03 = hn::LoadU(d, p0 + 3 * lanes);
-                    V m00 = hn::Zero(d), m01 = m00, m02 = m00, m03 = m00;
-                    if (aux) {
-                        const T *q0 = aux + r * auxStride + g;
-                        m00 = hn::LoadU(d, q0);
-                        m01 = hn::LoadU(d, q0 + lanes);
-                        m02 = hn::LoadU(d, q0 + 2 * lanes);
-                        m03 = hn::LoadU(d, q0 + 3 * lanes);
-                    }
-                    for (size_t k = 0; k < cells; ++k) {
-                        const T *y = stripe + k * tileColumns + g;
-                        const V x0 = hn::Set(d, a0[k]);
-                        s00 = Step::step(d, s00, x0, hn::Load(d, y), m00);
-                        s01 = Step::step(d, s01, x0, hn::Load(d, y + lanes), m01);
-                        s02 = Step::step(d, s02, x0, hn::Load(d, y + 2 * lanes), m02);
-                        s03 = Step::step(d, s03, x0, hn::Load(d, y + 3 * lanes), m03);
-                    }
-                    hn::StoreU(s00, d, p0);
-                    hn::StoreU(s01, d, p0 + lanes);
-                    hn::StoreU(s02, d, p0 + 2 * lanes);
-                    hn::StoreU(s03, d, p0 + 3 * lanes);
-                }
-            }
+            runBlock<Step>(task.rowCount, CellRows { task.rows, k0 }, stripe, cells, acc, accStride,
+                           aux, auxStride);
         }
     }
 
@@ -210,15 +229,15 @@ namespace HWY_NAMESPACE {
     void SimpleTile(const TileTask &task)
     {
         fillOut(task, 0.0f);
-        runValues<AbsoluteSum>(task, task.out, task.stride, nullptr, 0);
+        runCells<AbsoluteSum>(task, task.out, task.stride, nullptr, 0);
     }
 
     // The sum pass, the means, the deviation pass, then √(q / divisor).
     HWY_INLINE void deviationTile(const TileTask &task, float divisor)
     {
         fillOut(task, 0.0f);
-        runValues<AbsoluteSum>(task, task.out, task.stride, nullptr, 0);
-        const float count = float(task.values);
+        runCells<AbsoluteSum>(task, task.out, task.stride, nullptr, 0);
+        const float count = float(task.concepts * task.concepts);
         // The means take the first half of the double scratch.
         float *const means = reinterpret_cast<float *>(task.sums);
         for (size_t r = 0; r < task.rowCount; ++r) {
@@ -228,7 +247,7 @@ namespace HWY_NAMESPACE {
                 row[c] = 0.0f;
             }
         }
-        runValues<SquaredDeviationSum>(task, task.out, task.stride, means, tileColumns);
+        runCells<SquaredDeviationSum>(task, task.out, task.stride, means, tileColumns);
         for (size_t r = 0; r < task.rowCount; ++r) {
             float *row = task.out + r * task.stride;
             for (size_t c = 0; c < tileColumns; ++c)
@@ -238,18 +257,18 @@ namespace HWY_NAMESPACE {
 
     void PopulationTile(const TileTask &task)
     {
-        deviationTile(task, float(task.values));
+        deviationTile(task, float(task.concepts * task.concepts));
     }
 
     void SampleTile(const TileTask &task)
     {
-        deviationTile(task, sampleDivisor(task.values));
+        deviationTile(task, sampleDivisor(task.concepts * task.concepts));
     }
 
     void EuclideanTile(const TileTask &task)
     {
         fillOut(task, 0.0f);
-        runValues<SquareSum>(task, task.out, task.stride, nullptr, 0);
+        runCells<SquareSum>(task, task.out, task.stride, nullptr, 0);
         for (size_t r = 0; r < task.rowCount; ++r) {
             float *row = task.out + r * task.stride;
             for (size_t c = 0; c < tileColumns; ++c)
@@ -260,21 +279,81 @@ namespace HWY_NAMESPACE {
     void LargestTile(const TileTask &task)
     {
         fillOut(task, 0.0f);
-        runValues<LargestAbsolute>(task, task.out, task.stride, nullptr, 0);
+        runCells<LargestAbsolute>(task, task.out, task.stride, nullptr, 0);
+    }
+
+    // The rows' u values of one block, one line of tileColumns per row.
+    struct UnitRows
+    {
+        const double *units;
+        const double *operator()(size_t r) const { return units + r * tileColumns; }
+    };
+
+    // u_k = (double(x_k) - m) / s for the cells x_k, k0 <= k < k0 + count, of a
+    // frame of n concepts, into out[k - k0]; a diagonal cell counts as m, so its
+    // u is 0 (NaN for a frame without a correlation, whose m and s are NaN). A
+    // zero adds nothing to a sum that starts at +0: the products' sum is the one
+    // over the off-diagonal cells alone.
+    HWY_INLINE void unitValues(const float *cells, size_t k0, size_t count, size_t n, double mean,
+                               double root, double *out)
+    {
+        const hn::CappedTag<double, tileColumns / 4> d;
+        const hn::Rebind<float, decltype(d)> df;
+        const size_t lanes = hn::Lanes(d);
+        const auto m = hn::Set(d, mean);
+        const auto s = hn::Set(d, root);
+        size_t k = 0;
+        for (; k + lanes <= count; k += lanes) {
+            const auto x = hn::PromoteTo(d, hn::LoadU(df, cells + k0 + k));
+            hn::StoreU(hn::Div(hn::Sub(x, m), s), d, out + k);
+        }
+        for (; k < count; ++k)
+            out[k] = (double(cells[k0 + k]) - mean) / root;
+        const size_t step = n + 1;
+        for (size_t diagonal = (k0 + step - 1) / step * step; diagonal < k0 + count;
+             diagonal += step)
+            out[diagonal - k0] = (mean - mean) / root;
     }
 
     void CorrelationTile(const TileTask &task)
     {
-        if (task.values == 0) {
+        const size_t n = task.concepts;
+        if (n < 2) {
             fillOut(task, std::numeric_limits<float>::quiet_NaN());
             return;
         }
-        std::fill_n(task.sums, task.rowCount * tileColumns, 0.0);
-        runValues<ProductSum>(task, task.sums, tileColumns, nullptr, 0);
+        const size_t values = n * n;
+        double *const sums = task.sums;
+        double *const rowUnits = task.sums + task.rowCount * tileColumns;
+        double *const stripe = static_cast<double *>(task.stripe);
+        const size_t chunk = std::min(tileColumns, stripeBytes / (sizeof(double) * tileColumns));
+        double columnUnits[tileColumns];
+        std::fill_n(sums, task.rowCount * tileColumns, 0.0);
+        for (size_t k0 = 0; k0 < values; k0 += chunk) {
+            const size_t cells = std::min(chunk, values - k0);
+            for (size_t c = 0; c < tileColumns; ++c) {
+                if (task.columns[c]) {
+                    const double *scale = task.columnsPrepared[c];
+                    unitValues(task.columns[c], k0, cells, n, scale[0], scale[1], columnUnits);
+                    for (size_t k = 0; k < cells; ++k)
+                        stripe[k * tileColumns + c] = columnUnits[k];
+                } else {
+                    for (size_t k = 0; k < cells; ++k)
+                        stripe[k * tileColumns + c] = 0.0;
+                }
+            }
+            for (size_t r = 0; r < task.rowCount; ++r) {
+                const double *scale = task.rowsPrepared[r];
+                unitValues(task.rows[r], k0, cells, n, scale[0], scale[1],
+                           rowUnits + r * tileColumns);
+            }
+            runBlock<ProductSum>(task.rowCount, UnitRows { rowUnits }, stripe, cells, sums,
+                                 tileColumns, nullptr, 0);
+        }
         for (size_t r = 0; r < task.rowCount; ++r) {
             float *row = task.out + r * task.stride;
             for (size_t c = 0; c < tileColumns; ++c)
-                row[c] = float(1.0 - task.sums[r * tileColumns + c]);
+                row[c] = float(1.0 - sums[r * tileColumns + c]);
         }
     }
 
@@ -345,10 +424,13 @@ TileFunction correlationDistanceKernel(std::int64_t targets)
 
 void prepareCorrelation(const Frame &frame, std::vector<double> &values)
 {
-    if (!centredUnitCells(frame, values)) {
-        const size_t n = size_t(frame.conceptCount());
-        values.assign(n * n - n, std::numeric_limits<double>::quiet_NaN());
+    double mean = 0.0;
+    double root = 0.0;
+    if (!correlationScale(frame, mean, root)) {
+        mean = std::numeric_limits<double>::quiet_NaN();
+        root = mean;
     }
+    values.assign({ mean, root });
 }
 
 std::int64_t chosenKernelTarget(std::int64_t targets)

@@ -22,18 +22,21 @@ constexpr size_t stripeBytes = size_t(16) << 10;
 
 struct TileTask
 {
-    // Per row frame: its values (the cells, or what the measure's preparation
-    // made of them), `values` of them.
-    const void *const *rows = nullptr;
+    // The cells of every row frame (the measure's first argument) and of
+    // tileColumns column frames (its second), null past the last one; each
+    // frame has `concepts` x `concepts` cells, visited row by row.
+    const float *const *rows = nullptr;
     size_t rowCount = 0;
-    // tileColumns entries: the column frames' values, null past the last one.
-    const void *const *columns = nullptr;
-    size_t values = 0;
+    const float *const *columns = nullptr;
+    size_t concepts = 0;
+    // What the measure's preparation made of each frame, or null.
+    const double *const *rowsPrepared = nullptr;
+    const double *const *columnsPrepared = nullptr;
     // out[r * stride + c]: the distance of row frame r and column frame c,
     // written for every r < rowCount and c < tileColumns.
     float *out = nullptr;
     size_t stride = 0;
-    // Scratch: rowCount x tileColumns doubles, and stripeBytes aligned to
+    // Scratch: rowCount x 2 x tileColumns doubles, and stripeBytes aligned to
     // stripeAlignment.
     double *sums = nullptr;
     void *stripe = nullptr;
@@ -45,8 +48,8 @@ using TileFunction = void (*)(const TileTask &task);
 // 0 for all) the processor runs.
 using TileKernel = TileFunction (*)(std::int64_t targets);
 
-// A measure's per-frame preparation: the values its kernel reads in place of
-// the frame's cells, as many for every frame of one concept count.
+// A measure's per-frame preparation: a few values its kernel reads beside
+// the frame's cells.
 using FramePreparation = void (*)(const Frame &frame, std::vector<double> &values);
 
 TileFunction simpleDistanceKernel(std::int64_t targets);
@@ -56,8 +59,8 @@ TileFunction euclideanDistanceKernel(std::int64_t targets);
 TileFunction largestDifferenceKernel(std::int64_t targets);
 TileFunction correlationDistanceKernel(std::int64_t targets);
 
-// The correlation's preparation: centredUnitCells, or M NaNs for a frame whose
-// cells give no correlation.
+// The correlation's preparation: m and s of correlationScale, both NaN for a
+// frame whose cells give no correlation.
 void prepareCorrelation(const Frame &frame, std::vector<double> &values);
 
 // The target the kernels run on when allowed `targets` (0 for all).

@@ -49,6 +49,8 @@ private slots:
     void largestDifferenceIsNanWhereverTheNanIs_data();
     void largestDifferenceIsNanWhereverTheNanIs();
     void correlationIgnoresScaleAndOffset();
+    void correlationScaleGivesTheUnitCells_data();
+    void correlationScaleGivesTheUnitCells();
     void deviationsRoundInSinglePrecision();
     void nanCellGivesNan();
 };
@@ -320,6 +322,50 @@ void TestDistanceFunctions::correlationIgnoresScaleAndOffset()
     QCOMPARE(u, v);
     QVERIFY(sameBits(correlationDistance(a, b), correlationDistance(a, a)));
     QVERIFY(std::fabs(correlationDistance(a, b)) < 1e-12f);
+}
+
+void TestDistanceFunctions::correlationScaleGivesTheUnitCells_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<std::vector<float>>("cells");
+    QTest::addColumn<bool>("valid");
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::newRow("varied") << 3 << std::vector<float> { 0, 3.5f, -1e-3f, 2, 9, 5e20f, -7, 1, 0 }
+                            << true;
+    QTest::newRow("subnormals") << 2 << std::vector<float> { 0, 1e-45f, -3e-45f, 0 } << true;
+    QTest::newRow("large") << 2 << std::vector<float> { 1, 3e38f, -3e38f, 1 } << true;
+    QTest::newRow("equal") << 2 << std::vector<float> { 1, 2, 2, 1 } << false;
+    QTest::newRow("infinite") << 2 << std::vector<float> { 1, inf, 2, 1 } << false;
+    QTest::newRow("one concept") << 1 << std::vector<float> { 4 } << false;
+}
+
+void TestDistanceFunctions::correlationScaleGivesTheUnitCells()
+{
+    // The kernels rebuild u_k = (double(x_k) - m) / s from m and s.
+    QFETCH(int, n);
+    QFETCH(std::vector<float>, cells);
+    QFETCH(bool, valid);
+    const Frame frame = makeFrame(n, cells, QStringLiteral("f"));
+    std::vector<double> unit;
+    double mean = 0.0;
+    double root = 0.0;
+    QCOMPARE(centredUnitCells(frame, unit), valid);
+    QCOMPARE(correlationScale(frame, mean, root), valid);
+    if (!valid) {
+        QVERIFY(unit.empty());
+        return;
+    }
+    size_t k = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (i == j)
+                continue;
+            const double u = (double(frame.cell(i, j)) - mean) / root;
+            QVERIFY2(std::memcmp(&u, &unit[k], sizeof u) == 0, qPrintable(QString::number(k)));
+            ++k;
+        }
+    }
+    QCOMPARE(k, unit.size());
 }
 
 void TestDistanceFunctions::nanCellGivesNan()
