@@ -61,7 +61,7 @@ float largestDifference(const Frame &a, const Frame &b);
 // finite.
 float correlationDistance(const Frame &a, const Frame &b);
 
-// The correlation's per-frame part: the off-diagonal cells x_1 ... x_M row by
+// The correlation's per-frame values: the off-diagonal cells x_1 ... x_M row by
 // row, centred on their mean m = (Σ x_k) / M and divided by the root s of
 // their summed squares Σ (x_k - m)², in double. False (and `unit` emptied)
 // when M is 0 or s is 0 or not finite.
