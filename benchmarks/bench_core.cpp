@@ -7,6 +7,9 @@
 // corvane-report --centre max --matrix against loading and one centring pass.
 // Single files with text beyond ASCII, through the fast reader and through
 // the stream reader, and a header of repeated names refused.
+// Every batch benchmark is labelled with the kernel target it ran on; the
+// "centre_batch_target" ones run the W2 pass of each measure on every target
+// the processor runs.
 #include "workloads.h"
 
 #include "app/general_exception.h"
@@ -15,6 +18,7 @@
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
+#include "distance/measure_kernels.h"
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
 #include "frame/labelled_text.h"
@@ -227,6 +231,7 @@ void benchDistancesBatch(benchmark::State &state, const Workload &workload, cons
         distancesFromCentre(measure.function, *frames[0], frames, distances);
         benchmark::DoNotOptimize(distances.data());
     }
+    state.SetLabel(batchKernelTargetName());
     setCellCounters(state, workload, double(frames.size()));
 }
 
@@ -239,8 +244,20 @@ void benchCentreBatch(benchmark::State &state, const Workload &workload, const M
         benchmark::DoNotOptimize(centre =
                                      findMeanDistanceCentre(measure.function, frames, largest));
     state.counters["centre"] = centre;
+    state.SetLabel(batchKernelTargetName());
     const double n = double(frames.size());
     setCellCounters(state, workload, n * (n + 1) / 2);
+}
+
+// The same pass with the kernels capped at one target.
+void benchCentreBatchOnTarget(benchmark::State &state, const Workload &workload,
+                              const Measure &measure, std::int64_t target)
+{
+    BatchDistanceOptions options;
+    options.targets = target;
+    setBatchDistanceOptions(options);
+    benchCentreBatch(state, workload, measure, false);
+    setBatchDistanceOptions(BatchDistanceOptions());
 }
 
 // The minimum, then the maximum: two streamed searches, each over every pair.
@@ -371,6 +388,17 @@ void registerAll()
                     ->Apply(repeatedInMilliseconds);
             }
         }
+        if (w == "W2") {
+            for (const Measure &measure : builtinMeasures()) {
+                for (const std::int64_t target : runnableKernelTargets()) {
+                    const std::string name = "centre_batch_target/" + w + "/" + shortName(measure)
+                                             + "/" + kernelTargetName(target);
+                    benchmark::RegisterBenchmark(name.c_str(), benchCentreBatchOnTarget, workload,
+                                                 measure, target)
+                        ->Apply(repeatedInMilliseconds);
+                }
+            }
+        }
         for (const Measure &measure : builtinMeasures()) {
             const std::string m = shortName(measure);
             benchmark::RegisterBenchmark(("min_then_max_searches/" + w + "/" + m).c_str(),
@@ -417,6 +445,7 @@ void registerAll()
 int main(int argc, char **argv)
 {
     registerDistanceFunctions();
+    benchmark::AddCustomContext("kernel_target", batchKernelTargetName());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -57,6 +57,44 @@ def print_widgets(widgets):
     print()
 
 
+MEASURES = ('simple', 'population', 'sample', 'euclidean', 'largest', 'correlation')
+
+
+def print_measure_ratios(core):
+    """The W2 all-pairs pass of each measure against Simple Distance's, and
+    each measure's pass on every kernel target against the best target's."""
+    def t(name):
+        return core[name][0] if name in core else None
+
+    simple = t('centre_batch/W2/simple/min')
+    if simple is None:
+        return
+    label = core['centre_batch/W2/simple/min'][1].get('label', '?')
+    print('W2 all-pairs pass (centre_batch min) per measure, kernel target %s; '
+          'time / Simple Distance' % label)
+    print('| Measure | pass | / simple | goal | result |')
+    print('|---|---|---|---|---|')
+    for m in MEASURES:
+        ours = t('centre_batch/W2/%s/min' % m)
+        goal = 1.0 if m == 'simple' else 1.5 if m in ('population', 'sample') else 2.0
+        share = ours / simple if ours else None
+        print('| %s | %s | %s | %s | %s |' % (
+            m, fmt(ours), '-' if share is None else '%.2f' % share,
+            '-' if m == 'simple' else 'within %.1fx' % goal,
+            '-' if m == 'simple' else verdict(None if share is None else share <= goal)))
+    print()
+    targets = sorted({n.split('/')[3] for n in core if n.startswith('centre_batch_target/W2/')},
+                     key=lambda n: t('centre_batch_target/W2/simple/' + n) or 0)
+    if targets:
+        print('W2 all-pairs pass per kernel target')
+        print('| Measure | ' + ' | '.join(targets) + ' |')
+        print('|---|' + '---|' * len(targets))
+        for m in MEASURES:
+            print('| %s | %s |' % (m, ' | '.join(
+                fmt(t('centre_batch_target/W2/%s/%s' % (m, x))) for x in targets)))
+        print()
+
+
 def print_min_then_max(core):
     def t(name):
         return core[name][0] if name in core else None
@@ -66,7 +104,7 @@ def print_min_then_max(core):
     print('| Workload | Measure | two searches | kept matrix | searches / kept | kept, rows visited |')
     print('|---|---|---|---|---|---|')
     for w in ('W1', 'W2', 'W3'):
-        for m in ('simple', 'population', 'sample'):
+        for m in MEASURES:
             searches = t('min_then_max_searches/%s/%s' % (w, m))
             kept = t('min_then_max_kept/%s/%s' % (w, m))
             if searches is None and kept is None:
@@ -147,7 +185,7 @@ def main():
     print('| Workload | Measure | distances literal | distances batch | ratio | centring literal | centring batch (min) | ratio |')
     print('|---|---|---|---|---|---|---|---|')
     for w in ('W1', 'W2', 'W3'):
-        for m in ('simple', 'population', 'sample'):
+        for m in MEASURES:
             dl = t('distances_literal/%s/%s' % (w, m))
             db = t('distances_batch/%s/%s' % (w, m))
             cl, approx = literal(w, m)
@@ -164,6 +202,7 @@ def main():
                     w, which, int(core[name][1].get('centre', -1)), peer[w][which + '_centre']))
     print('Centres found (Simple Distance): ' + '; '.join(centres))
     print()
+    print_measure_ratios(core)
     print_min_then_max(core)
     if widgets:
         print_widgets(widgets)

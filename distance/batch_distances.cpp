@@ -1,5 +1,6 @@
 #include "distance/batch_distances.h"
 
+#include "distance/measure_kernels.h"
 #include "frame/frame.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -18,224 +18,83 @@ namespace {
 BatchDistanceOptions batchOptions;
 std::uint64_t pairsMeasured = 0;
 
-enum class Measure { Simple, Population, Sample, Other };
-
-// The kernel for `f`, by the name of the program's measure it is; any
-// other function, whatever it is registered as, is called literally.
-Measure measureOf(DistanceFunction f)
+// The table entry whose kernel measures `f`, found by the function itself:
+// any other function, whatever it is registered as, is called literally.
+const BuiltinMeasure *kernelMeasureOf(DistanceFunction f)
 {
-    const char *const name = builtinMeasureName(f);
-    if (!name)
-        return Measure::Other;
-    if (std::strcmp(name, "Simple Distance") == 0)
-        return Measure::Simple;
-    if (std::strcmp(name, "Population Stdev") == 0)
-        return Measure::Population;
-    if (std::strcmp(name, "Sample Stdev") == 0)
-        return Measure::Sample;
-    return Measure::Other;
-}
-
-// Pairs run side by side: one vector holds 8 pairs, one tile 4 vectors, i.e.
-// 32 columns (frames). The cells are taken in chunks so that the tile's
-// transposed cells stay in the first-level cache while every row passes.
-constexpr int laneCount = 8;
-constexpr int blockCount = 4;
-constexpr int tileWidth = laneCount * blockCount;
-constexpr int chunkCells = 128;
-
-// The vector helpers are always inlined, so the vector calling convention
-// the compiler warns about never applies.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-typedef float Vec __attribute__((vector_size(32)));
-typedef std::int32_t VecBits __attribute__((vector_size(32)));
-
-#define CORVANE_ALWAYS_INLINE inline __attribute__((always_inline))
-
-CORVANE_ALWAYS_INLINE Vec loadVec(const float *p)
-{
-    Vec v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-CORVANE_ALWAYS_INLINE void storeVec(float *p, const Vec &v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-CORVANE_ALWAYS_INLINE Vec broadcast(float x)
-{
-    const Vec v = { x, x, x, x, x, x, x, x };
-    return v;
-}
-
-// |a - b| per lane: the single-precision difference, then its sign cleared,
-// exactly as std::fabs(a - b) does for one pair.
-CORVANE_ALWAYS_INLINE Vec absDifference(const Vec &a, const Vec &b)
-{
-    const std::int32_t m = 0x7fffffff;
-    const VecBits mask = { m, m, m, m, m, m, m, m };
-    return reinterpret_cast<Vec>(reinterpret_cast<VecBits>(a - b) & mask);
-}
-
-// One lane step of a measure's sequential sum: Σ d (sum pass) or
-// Σ (m - d)² (deviation pass), each operation rounded to float as written.
-template <bool Deviation>
-CORVANE_ALWAYS_INLINE Vec step(const Vec &sum, const Vec &a, const Vec &b, const Vec &mean)
-{
-    const Vec d = absDifference(a, b);
-    if (Deviation) {
-        const Vec deviation = mean - d;
-        return sum + deviation * deviation;
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
+        if (measure.function == f)
+            return &measure;
     }
-    return sum + d;
+    return nullptr;
 }
 
-// Four vectors side by side: one row's sums over a whole tile. Written out
-// rather than as an array so they stay in registers without loop unrolling.
-struct Quad
-{
-    Vec v0, v1, v2, v3;
-};
-
-CORVANE_ALWAYS_INLINE void loadQuad(Quad &q, const float *p)
-{
-    q.v0 = loadVec(p);
-    q.v1 = loadVec(p + laneCount);
-    q.v2 = loadVec(p + 2 * laneCount);
-    q.v3 = loadVec(p + 3 * laneCount);
-}
-
-CORVANE_ALWAYS_INLINE void storeQuad(float *p, const Quad &q)
-{
-    storeVec(p, q.v0);
-    storeVec(p + laneCount, q.v1);
-    storeVec(p + 2 * laneCount, q.v2);
-    storeVec(p + 3 * laneCount, q.v3);
-}
-
-template <bool Deviation>
-CORVANE_ALWAYS_INLINE void stepQuad(Quad &sum, const Vec &x, const Quad &y, const Quad &mean)
-{
-    sum.v0 = step<Deviation>(sum.v0, x, y.v0, mean.v0);
-    sum.v1 = step<Deviation>(sum.v1, x, y.v1, mean.v1);
-    sum.v2 = step<Deviation>(sum.v2, x, y.v2, mean.v2);
-    sum.v3 = step<Deviation>(sum.v3, x, y.v3, mean.v3);
-}
-
-// What a tile needs: the cells of every row (first argument of the measure)
-// and of every column (second argument), and where the per-pair sums live.
+// What the tiles need: the cells of every row frame (first argument of the
+// measure) and of every column frame (second argument), what the measure's
+// preparation made of them (if it has one), and where the distances go.
 struct Problem
 {
     std::vector<const float *> rows;
     std::vector<const float *> columns;
-    size_t cells = 0;             // cells per frame, visited in row-major order
-    bool triangle = false;        // only pairs with row <= column are needed
-    size_t stride = 0;            // accumulator row length: columns padded to whole tiles
-    float *sums = nullptr;        // rows x stride
-    const float *means = nullptr; // rows x stride, deviation pass only
+    std::vector<const double *> rowsPrepared;
+    std::vector<const double *> columnsPrepared;
+    size_t concepts = 0;
+    bool triangle = false; // only pairs with row <= column are needed
+    size_t stride = 0;     // result row length: columns padded to whole tiles
+    float *out = nullptr;  // rows x stride
 
-    int tileCount() const { return int((columns.size() + tileWidth - 1) / tileWidth); }
-    int rowsOfTile(int tile) const
+    int tileCount() const { return int((columns.size() + tileColumns - 1) / tileColumns); }
+    size_t rowsOfTile(int tile) const
     {
-        const size_t limit =
-            triangle ? std::min(rows.size(), size_t(tile + 1) * tileWidth) : rows.size();
-        return int(limit);
+        return triangle ? std::min(rows.size(), size_t(tile + 1) * tileColumns) : rows.size();
     }
 };
 
+// One thread's scratch: the kernels' per-pair sums and the stripe.
 struct Scratch
 {
-    alignas(32) float stripe[chunkCells * tileWidth];
+    explicit Scratch(size_t rows)
+        : sums(rows * 2 * tileColumns)
+        , stripeSpace(stripeBytes + stripeAlignment)
+    {
+    }
+
+    void *stripe()
+    {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(stripeSpace.data());
+        const std::uintptr_t aligned =
+            (at + stripeAlignment - 1) / stripeAlignment * stripeAlignment;
+        return stripeSpace.data() + (aligned - at);
+    }
+
+    std::vector<double> sums;
+    std::vector<unsigned char> stripeSpace;
 };
 
-// Runs every chunk of one tile, in cell order, so each lane's sum stays the
-// measure's own sequential sum.
-template <bool Deviation>
-CORVANE_ALWAYS_INLINE void runTileImpl(const Problem &problem, int tile, Scratch &scratch)
+void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scratch)
 {
-    const size_t column0 = size_t(tile) * tileWidth;
-    const int rowCount = problem.rowsOfTile(tile);
-    float *const stripe = scratch.stripe;
-    for (size_t k0 = 0; k0 < problem.cells; k0 += chunkCells) {
-        const int cells = int(std::min(size_t(chunkCells), problem.cells - k0));
-        // Transpose the tile's columns for this chunk: stripe[k][c].
-        for (int c = 0; c < tileWidth; ++c) {
-            const size_t column = column0 + size_t(c);
-            if (column < problem.columns.size()) {
-                const float *source = problem.columns[column] + k0;
-                for (int k = 0; k < cells; ++k)
-                    stripe[k * tileWidth + c] = source[k];
-            } else {
-                for (int k = 0; k < cells; ++k)
-                    stripe[k * tileWidth + c] = 0.0f;
-            }
-        }
-
-        int r = 0;
-        // Two rows at a time share every stripe load: 8 independent sums.
-        for (; r + 1 < rowCount; r += 2) {
-            const float *a0 = problem.rows[size_t(r)] + k0;
-            const float *a1 = problem.rows[size_t(r) + 1] + k0;
-            const size_t at = size_t(r) * problem.stride + column0;
-            Quad s0, s1, m0 = {}, m1 = {};
-            loadQuad(s0, problem.sums + at);
-            loadQuad(s1, problem.sums + at + problem.stride);
-            if (Deviation) {
-                loadQuad(m0, problem.means + at);
-                loadQuad(m1, problem.means + at + problem.stride);
-            }
-            for (int k = 0; k < cells; ++k) {
-                Quad y;
-                loadQuad(y, stripe + k * tileWidth);
-                stepQuad<Deviation>(s0, broadcast(a0[k]), y, m0);
-                stepQuad<Deviation>(s1, broadcast(a1[k]), y, m1);
-            }
-            storeQuad(problem.sums + at, s0);
-            storeQuad(problem.sums + at + problem.stride, s1);
-        }
-        if (r < rowCount) {
-            const float *a0 = problem.rows[size_t(r)] + k0;
-            const size_t at = size_t(r) * problem.stride + column0;
-            Quad s0, m0 = {};
-            loadQuad(s0, problem.sums + at);
-            if (Deviation)
-                loadQuad(m0, problem.means + at);
-            for (int k = 0; k < cells; ++k) {
-                Quad y;
-                loadQuad(y, stripe + k * tileWidth);
-                stepQuad<Deviation>(s0, broadcast(a0[k]), y, m0);
-            }
-            storeQuad(problem.sums + at, s0);
-        }
+    const size_t column0 = size_t(tile) * tileColumns;
+    const float *columns[tileColumns];
+    const double *columnsPrepared[tileColumns];
+    const bool prepared = !problem.columnsPrepared.empty();
+    for (size_t c = 0; c < tileColumns; ++c) {
+        const size_t column = column0 + c;
+        const bool inside = column < problem.columns.size();
+        columns[c] = inside ? problem.columns[column] : nullptr;
+        columnsPrepared[c] = inside && prepared ? problem.columnsPrepared[column] : nullptr;
     }
-}
-
-// The same kernel compiled twice: for AVX2 (8 lanes per instruction) and for
-// the baseline instruction set (the compiler splits each vector in halves).
-__attribute__((target("avx2"))) void runTileAvx2(const Problem &problem, int tile, Scratch &scratch,
-                                                 bool deviation)
-{
-    if (deviation)
-        runTileImpl<true>(problem, tile, scratch);
-    else
-        runTileImpl<false>(problem, tile, scratch);
-}
-
-void runTilePortable(const Problem &problem, int tile, Scratch &scratch, bool deviation)
-{
-    if (deviation)
-        runTileImpl<true>(problem, tile, scratch);
-    else
-        runTileImpl<false>(problem, tile, scratch);
-}
-
-bool useAvx2()
-{
-    static const bool present = __builtin_cpu_supports("avx2");
-    return present && batchOptions.allowAvx2;
+    TileTask task;
+    task.rows = problem.rows.data();
+    task.rowCount = problem.rowsOfTile(tile);
+    task.columns = columns;
+    task.concepts = problem.concepts;
+    task.rowsPrepared = prepared ? problem.rowsPrepared.data() : nullptr;
+    task.columnsPrepared = prepared ? columnsPrepared : nullptr;
+    task.out = problem.out + column0;
+    task.stride = problem.stride;
+    task.sums = scratch.sums.data();
+    task.stripe = scratch.stripe();
+    kernel(task);
 }
 
 int threadCountFor(double work)
@@ -249,24 +108,20 @@ int threadCountFor(double work)
 }
 
 // Runs every tile of the problem on `threads` threads; returns when all are done.
-void runPass(const Problem &problem, bool deviation, int threads)
+void runPass(const Problem &problem, TileFunction kernel, int threads)
 {
     const int tileCount = problem.tileCount();
-    const bool avx2 = useAvx2();
     threads = std::max(1, std::min(threads, tileCount));
     // Scratch space is taken here, so a failed allocation raises in the caller.
     std::vector<std::unique_ptr<Scratch>> scratches;
     for (int t = 0; t < threads; ++t)
-        scratches.emplace_back(new Scratch);
+        scratches.emplace_back(new Scratch(problem.rows.size()));
     std::atomic<int> next(0);
     auto worker = [&](Scratch &scratch) {
         // The widest tiles of a triangle first, so the threads finish together.
         for (int task = next.fetch_add(1); task < tileCount; task = next.fetch_add(1)) {
             const int tile = problem.triangle ? tileCount - 1 - task : task;
-            if (avx2)
-                runTileAvx2(problem, tile, scratch, deviation);
-            else
-                runTilePortable(problem, tile, scratch, deviation);
+            runTile(problem, kernel, tile, scratch);
         }
     };
     std::vector<std::thread> helpers;
@@ -282,37 +137,53 @@ void runPass(const Problem &problem, bool deviation, int threads)
         helper.join();
 }
 
-// Fills problem.sums with the finished distances of every needed pair: the
-// sum pass, then for the deviation measures the means, the deviation pass and
-// the final quotient and root, with the measures' own scalar operations.
-void computeDistances(Measure measure, Problem &problem, std::vector<float> &sums)
+// Fills `results` (rows x stride) with the finished distances of every
+// needed pair, by the measure's kernel.
+void computeDistances(const BuiltinMeasure &measure, Problem &problem, std::vector<float> &results)
 {
     const double rows = double(problem.rows.size());
     const double columns = double(problem.columns.size());
     // A triangle's band: its rows against every column from its own on.
     const double pairs = problem.triangle ? rows * columns - rows * (rows - 1) / 2 : rows * columns;
-    const int threads = threadCountFor(pairs * double(problem.cells));
+    const int threads = threadCountFor(pairs * double(problem.concepts * problem.concepts));
+    results.assign(problem.rows.size() * problem.stride, 0.0f);
+    problem.out = results.data();
+    runPass(problem, measure.kernel(batchOptions.targets), threads);
+}
 
-    sums.assign(problem.rows.size() * problem.stride, 0.0f);
-    problem.sums = sums.data();
-    runPass(problem, false, threads);
-    if (measure == Measure::Simple)
+// The cells of `frames` and what the preparation of `measure` (if it has
+// one) makes of each frame, once per pass.
+struct FrameValues
+{
+    std::vector<const float *> cells;
+    std::vector<const double *> prepared;
+    std::vector<std::vector<double>> storage;
+    size_t concepts = 0;
+
+    // The values of frames [first, last) into `rows` (and `prepared`).
+    void take(size_t first, size_t last, std::vector<const float *> &rows,
+              std::vector<const double *> &rowsPrepared) const
+    {
+        rows.assign(cells.begin() + std::ptrdiff_t(first), cells.begin() + std::ptrdiff_t(last));
+        if (!prepared.empty())
+            rowsPrepared.assign(prepared.begin() + std::ptrdiff_t(first),
+                                prepared.begin() + std::ptrdiff_t(last));
+    }
+};
+
+void collectValues(const BuiltinMeasure &measure, const std::vector<const Frame *> &frames,
+                   FrameValues &values)
+{
+    values.concepts = frames.empty() ? 0 : size_t(frames[0]->conceptCount());
+    for (const Frame *frame : frames)
+        values.cells.push_back(frame->data());
+    if (!measure.prepare)
         return;
-
-    // Means in place of the sums, then the squared deviations.
-    const float count = float(size_t(problem.cells));
-    std::vector<float> means(sums.size());
-    for (size_t i = 0; i < sums.size(); ++i)
-        means[i] = sums[i] / count;
-    std::fill(sums.begin(), sums.end(), 0.0f);
-    problem.means = means.data();
-    runPass(problem, true, threads);
-    problem.means = nullptr;
-
-    const float divisor =
-        measure == Measure::Population ? count : sampleDivisor(size_t(problem.cells));
-    for (float &q : sums)
-        q = std::sqrt(q / divisor);
+    values.storage.resize(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        measure.prepare(*frames[i], values.storage[i]);
+        values.prepared.push_back(values.storage[i].data());
+    }
 }
 
 constexpr size_t defaultBandBytes = size_t(32) << 20;
@@ -352,25 +223,24 @@ void mirrorUpperTriangle(float *m, size_t n)
 // Runs the upper triangle of every pair of `frames` (all compatible) in bands
 // of consecutive rows, so that the kernels' buffers stay near the band bound
 // whatever the number of frames, and hands each band to `visit` in row order.
-void forEachUpperBand(Measure measure, const std::vector<Frame *> &frames,
+void forEachUpperBand(const BuiltinMeasure &measure, const std::vector<Frame *> &frames,
                       const std::function<void(const UpperBand &)> &visit)
 {
     const size_t n = frames.size();
-    const size_t concepts = size_t(frames[0]->conceptCount());
-    const size_t widest = (n + tileWidth - 1) / tileWidth * tileWidth;
+    FrameValues values;
+    collectValues(measure, std::vector<const Frame *>(frames.begin(), frames.end()), values);
+    const size_t widest = (n + tileColumns - 1) / tileColumns * tileColumns;
     const size_t bandBytes = batchOptions.bandBytes > 0 ? batchOptions.bandBytes : defaultBandBytes;
     const size_t bandRows = std::max(size_t(1), bandBytes / (sizeof(float) * widest));
     std::vector<float> sums;
     for (size_t first = 0; first < n;) {
         const size_t last = std::min(n, first + std::min(bandRows, n - first));
         Problem problem;
-        problem.cells = concepts * concepts;
+        problem.concepts = values.concepts;
         problem.triangle = true;
-        for (size_t i = first; i < last; ++i)
-            problem.rows.push_back(frames[i]->data());
-        for (size_t j = first; j < n; ++j)
-            problem.columns.push_back(frames[j]->data());
-        problem.stride = size_t(problem.tileCount()) * tileWidth;
+        values.take(first, last, problem.rows, problem.rowsPrepared);
+        values.take(first, n, problem.columns, problem.columnsPrepared);
+        problem.stride = size_t(problem.tileCount()) * tileColumns;
         computeDistances(measure, problem, sums);
         const std::uint64_t rows = last - first;
         pairsMeasured += rows * (n - first) - rows * (rows - 1) / 2;
@@ -402,8 +272,8 @@ void computeMeans(DistanceFunction f, const std::vector<Frame *> &frames,
     if (n == 0)
         return;
     checkAllCompatible(frames);
-    const Measure measure = measureOf(f);
-    if (measure == Measure::Other) {
+    const BuiltinMeasure *const measure = kernelMeasureOf(f);
+    if (!measure) {
         for (size_t i = 0; i < n; ++i) {
             double sum = 0.0;
             for (size_t j = 0; j < n; ++j)
@@ -416,7 +286,7 @@ void computeMeans(DistanceFunction f, const std::vector<Frame *> &frames,
     // running[i] holds Σ_{j < k} d(i, j) once every band row k' < k has been
     // visited: row j's band adds d(j, i) to every later i, in increasing j.
     std::vector<double> running(n, 0.0);
-    forEachUpperBand(measure, frames, [&](const UpperBand &band) {
+    forEachUpperBand(*measure, frames, [&](const UpperBand &band) {
         for (size_t j = band.first; j < band.last; ++j) {
             double sum = running[j];
             for (size_t k = j; k < n; ++k) {
@@ -424,9 +294,10 @@ void computeMeans(DistanceFunction f, const std::vector<Frame *> &frames,
             }
             means[j] = sum / double(n);
             for (size_t i = j + 1; i < n; ++i) {
-                // |a - b| = |b - a| bit for bit: d(i, j) = d(j, i) up to NaN
-                // payloads, and a NaN's payload does not survive the double
-                // sum in any defined way (see meanDistances).
+                // Every measure is symmetric bit for bit (|a - b| = |b - a|,
+                // (a - b)² = (b - a)², u v = v u): d(i, j) = d(j, i) up to
+                // NaN payloads, and a NaN's payload does not survive the
+                // double sum in any defined way (see meanDistances).
                 running[i] += double(band.at(j, i));
             }
         }
@@ -439,8 +310,8 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
                          const std::vector<Frame *> &frames, std::vector<float> &out)
 {
     out.clear();
-    const Measure measure = measureOf(f);
-    if (measure == Measure::Other) {
+    const BuiltinMeasure *const measure = kernelMeasureOf(f);
+    if (!measure) {
         for (const Frame *frame : frames)
             out.push_back(f(centre, *frame));
         return;
@@ -453,14 +324,17 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
         ++valid;
 
     if (valid > 0) {
+        std::vector<const Frame *> measured = { &centre };
+        measured.insert(measured.end(), frames.begin(), frames.begin() + std::ptrdiff_t(valid));
+        FrameValues values;
+        collectValues(*measure, measured, values);
         Problem problem;
-        problem.cells = size_t(centre.conceptCount()) * size_t(centre.conceptCount());
-        problem.rows.push_back(centre.data());
-        for (size_t j = 0; j < valid; ++j)
-            problem.columns.push_back(frames[j]->data());
-        problem.stride = size_t(problem.tileCount()) * tileWidth;
+        problem.concepts = values.concepts;
+        values.take(0, 1, problem.rows, problem.rowsPrepared);
+        values.take(1, measured.size(), problem.columns, problem.columnsPrepared);
+        problem.stride = size_t(problem.tileCount()) * tileColumns;
         std::vector<float> results;
-        computeDistances(measure, problem, results);
+        computeDistances(*measure, problem, results);
         pairsMeasured += valid;
         out.assign(results.begin(), results.begin() + std::ptrdiff_t(valid));
         // A NaN's payload depends on the order of operands inside the measure:
@@ -489,15 +363,15 @@ void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
         return;
     checkAllCompatible(frames);
     matrix.resize(n * n);
-    const Measure measure = measureOf(f);
-    if (measure == Measure::Other) {
+    const BuiltinMeasure *const measure = kernelMeasureOf(f);
+    if (!measure) {
         for (size_t i = 0; i < n; ++i) {
             for (size_t j = 0; j < n; ++j)
                 matrix[i * n + j] = f(*frames[i], *frames[j]);
         }
         return;
     }
-    forEachUpperBand(measure, frames, [&](const UpperBand &band) {
+    forEachUpperBand(*measure, frames, [&](const UpperBand &band) {
         for (size_t i = band.first; i < band.last; ++i) {
             float *row = matrix.data() + i * n;
             for (size_t j = i; j < n; ++j)
@@ -605,4 +479,9 @@ bool holdsNonFiniteValues(const Frame &frame)
 void setBatchDistanceOptions(const BatchDistanceOptions &options)
 {
     batchOptions = options;
+}
+
+const char *batchKernelTargetName()
+{
+    return kernelTargetName(chosenKernelTarget(batchOptions.targets));
 }

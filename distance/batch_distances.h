@@ -8,9 +8,10 @@
 
 class Frame;
 
-// Fills `out` so that out[i] is bit for bit f(centre, *frames[i]). The three
-// registered measures run several pairs side by side in vector lanes on all
-// cores; any other function is called literally. Frames incompatible with the
+// Fills `out` so that out[i] is bit for bit f(centre, *frames[i]). The
+// program's own measures (builtinMeasures) run several pairs side by side in
+// vector lanes on all cores, by the kernel their table entry names; any other
+// function is called literally. Frames incompatible with the
 // centre raise the measure's own exception for the first such frame, with
 // `out` then holding the distances before it.
 void distancesFromCentre(DistanceFunction f, const Frame &centre,
@@ -66,17 +67,22 @@ double meanDistanceOf(DistanceFunction f, const std::vector<Frame *> &frames, si
 // Whether any cell of the frame is NaN or infinite.
 bool holdsNonFiniteValues(const Frame &frame);
 
-// Tuning seam for tests and benchmarks: whether the AVX2 kernels may run when
-// the processor has them, and how many threads to use (0: one per core for
-// large inputs, one thread for small ones), and how many bytes of kernel
-// sums one band of the pairwise passes may take (0: 32 MiB).
+// Tuning seam for tests and benchmarks: the Highway targets (HWY_AVX3,
+// HWY_AVX2, ... bits) the kernels may run on, the best of them the processor
+// runs being taken (0: any; the baseline target always runs), how many
+// threads to use (0: one per core for large inputs, one thread for small
+// ones), and how many bytes of results one band of the pairwise passes may
+// take (0: 32 MiB).
 struct BatchDistanceOptions
 {
-    bool allowAvx2 = true;
+    std::int64_t targets = 0;
     int threads = 0;
     size_t bandBytes = 0;
 };
 void setBatchDistanceOptions(const BatchDistanceOptions &options);
+
+// The name of the target the kernels run on under the current options.
+const char *batchKernelTargetName();
 
 // How many pairs the vector paths above have measured since the start, each
 // once however many passes its measure takes (a seam for tests).

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 
 namespace {
@@ -43,9 +44,13 @@ float squaredDeviations(const std::vector<float> &values, float mean)
 const std::vector<BuiltinMeasure> &builtinMeasures()
 {
     static const std::vector<BuiltinMeasure> measures {
-        { "Simple Distance", simpleDistance },
-        { "Population Stdev", populationStdev },
-        { "Sample Stdev", sampleStdev },
+        { "Simple Distance", simpleDistance, simpleDistanceKernel, nullptr },
+        { "Population Stdev", populationStdev, populationStdevKernel, nullptr },
+        { "Sample Stdev", sampleStdev, sampleStdevKernel, nullptr },
+        { "Euclidean Distance", euclideanDistance, euclideanDistanceKernel, nullptr },
+        { "Largest Difference", largestDifference, largestDifferenceKernel, nullptr },
+        { "Correlation Distance", correlationDistance, correlationDistanceKernel,
+          prepareCorrelation },
     };
     return measures;
 }
@@ -59,15 +64,6 @@ void registerDistanceFunctions()
 void registerDistanceFunction(const QString &name, DistanceFunction f)
 {
     distanceFunctionRegistry[name] = f;
-}
-
-const char *builtinMeasureName(DistanceFunction f)
-{
-    for (const BuiltinMeasure &measure : builtinMeasures()) {
-        if (measure.function == f)
-            return measure.name;
-    }
-    return nullptr;
 }
 
 DistanceFunction findDistanceFunction(const QString &name)
@@ -109,6 +105,110 @@ float sampleStdev(const Frame &a, const Frame &b)
     const float sum = collectDifferences(a, b, values);
     const float mean = sum / float(values.size());
     return std::sqrt(squaredDeviations(values, mean) / sampleDivisor(values.size()));
+}
+
+float euclideanDistance(const Frame &a, const Frame &b)
+{
+    a.checkCompatible(b);
+    const int n = a.conceptCount();
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const float d = a.cell(i, j) - b.cell(i, j);
+            sum = sum + d * d;
+        }
+    }
+    return std::sqrt(sum);
+}
+
+float largestDifference(const Frame &a, const Frame &b)
+{
+    a.checkCompatible(b);
+    const int n = a.conceptCount();
+    float largest = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const float d = std::fabs(a.cell(i, j) - b.cell(i, j));
+            if (std::isnan(d))
+                return std::numeric_limits<float>::quiet_NaN();
+            if (d > largest)
+                largest = d;
+        }
+    }
+    return largest;
+}
+
+bool correlationScale(const Frame &frame, double &mean, double &root)
+{
+    const int n = frame.conceptCount();
+    const float *cells = frame.data();
+    const size_t count = size_t(n) * size_t(n) - size_t(n);
+    if (count == 0)
+        return false;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (i != j)
+                sum = sum + double(cells[size_t(i) * size_t(n) + size_t(j)]);
+        }
+    }
+    mean = sum / double(count);
+    double squares = 0.0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (i != j) {
+                const double c = double(cells[size_t(i) * size_t(n) + size_t(j)]) - mean;
+                squares = squares + c * c;
+            }
+        }
+    }
+    root = std::sqrt(squares);
+    return root != 0.0 && std::isfinite(root);
+}
+
+bool centredUnitCells(const Frame &frame, std::vector<double> &unit)
+{
+    unit.clear();
+    const int n = frame.conceptCount();
+    unit.reserve(size_t(n) * size_t(n) - size_t(n));
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (i != j) {
+                unit.push_back(double(frame.cell(i, j)));
+                sum = sum + unit.back();
+            }
+        }
+    }
+    if (unit.empty())
+        return false;
+    const double mean = sum / double(unit.size());
+    double squares = 0.0;
+    for (double &x : unit) {
+        x = x - mean;
+        squares = squares + x * x;
+    }
+    const double root = std::sqrt(squares);
+    if (root == 0.0 || !std::isfinite(root)) {
+        unit.clear();
+        return false;
+    }
+    for (double &x : unit)
+        x = x / root;
+    return true;
+}
+
+float correlationDistance(const Frame &a, const Frame &b)
+{
+    a.checkCompatible(b);
+    std::vector<double> u;
+    std::vector<double> v;
+    if (!centredUnitCells(a, u) || !centredUnitCells(b, v))
+        return std::numeric_limits<float>::quiet_NaN();
+    double sum = 0.0;
+    for (size_t k = 0; k < u.size(); ++k)
+        sum = sum + u[k] * v[k];
+    return float(1.0 - sum);
 }
 
 float sampleDivisor(size_t cells)

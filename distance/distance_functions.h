@@ -1,5 +1,7 @@
 #pragma once
 
+#include "distance/measure_kernels.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -10,28 +12,29 @@ class Frame;
 // A distance measure between two frames, the reference frame first.
 using DistanceFunction = float (*)(const Frame &, const Frame &);
 
-// Registers "Simple Distance", "Population Stdev" and "Sample Stdev"; a name
-// that is already registered gets its function replaced.
+// Registers the program's own measures (builtinMeasures); a name that is
+// already registered gets its function replaced.
 void registerDistanceFunctions();
 
 // Registers `f` under `name`, replacing what was registered under it.
 void registerDistanceFunction(const QString &name, DistanceFunction f);
 
-// One of the program's own measures and the name it is registered under.
+// One of the program's own measures: the name it is registered under, its
+// literal function (the reference), the batch kernel that gives the same
+// results many pairs at a time, and the per-frame preparation that kernel
+// reads in place of the cells (null: it reads the cells).
 struct BuiltinMeasure
 {
     const char *name;
     DistanceFunction function;
+    TileKernel kernel;
+    FramePreparation prepare;
 };
 
 // The program's own measures, in registration order: what
-// registerDistanceFunctions registers, and what tests and benchmarks walk.
+// registerDistanceFunctions registers, what the batch passes dispatch
+// through (by function, never by name) and what tests and benchmarks walk.
 const std::vector<BuiltinMeasure> &builtinMeasures();
-
-// The name the program's own measure `f` is registered under by
-// registerDistanceFunctions, or null when `f` is not one of them. The batch
-// kernels recognise measures by it, so any other function takes the literal path.
-const char *builtinMeasureName(DistanceFunction f);
 
 // The measure registered under exactly `name`, or null. Never inserts.
 DistanceFunction findDistanceFunction(const QString &name);
@@ -46,6 +49,26 @@ float populationStdev(const Frame &a, const Frame &b);
 // Sample standard deviation of the absolute cell differences; N - 1 is taken
 // on the unsigned 32-bit count, so no cells give 0 and one cell gives NaN.
 float sampleStdev(const Frame &a, const Frame &b);
+// Square root of the sum of squared cell differences (the Frobenius norm of
+// a - b): each difference, square and partial sum rounded to single precision.
+float euclideanDistance(const Frame &a, const Frame &b);
+// The largest absolute cell difference; NaN when any difference is NaN, 0
+// for frames with no concepts.
+float largestDifference(const Frame &a, const Frame &b);
+// One minus the Pearson correlation of the two frames' off-diagonal cells,
+// computed in double and rounded to single precision; NaN when a frame has
+// no off-diagonal cells or its off-diagonal cells are all equal or not all
+// finite.
+float correlationDistance(const Frame &a, const Frame &b);
+
+// The correlation's per-frame values: the off-diagonal cells x_1 ... x_M row by
+// row, centred on their mean m = (Σ x_k) / M and divided by the root s of
+// their summed squares Σ (x_k - m)², in double. False (and `unit` emptied)
+// when M is 0 or s is 0 or not finite.
+bool centredUnitCells(const Frame &frame, std::vector<double> &unit);
+// The m and s of centredUnitCells, each sum taken in the same order, so
+// (double(x_k) - m) / s is its u_k bit for bit; false as it is.
+bool correlationScale(const Frame &frame, double &mean, double &root);
 
 // The sample measure's divisor for `cells` differences: N - 1 on the unsigned
 // 32-bit count, so no cells wrap to 4294967295.

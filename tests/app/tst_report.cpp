@@ -218,7 +218,8 @@ void TestReport::writesTheMeasuresBitForBit_data()
 {
     QTest::addColumn<QString>("measure");
     QTest::addColumn<QString>("centre");
-    for (const char *measure : { "Simple Distance", "Population Stdev", "Sample Stdev" }) {
+    for (const BuiltinMeasure &builtin : builtinMeasures()) {
+        const char *const measure = builtin.name;
         for (const char *centre : { "first", "min", "max", "f3.csv" })
             QTest::addRow("%s, %s", measure, centre)
                 << QString::fromLatin1(measure) << QString::fromLatin1(centre);
@@ -375,7 +376,9 @@ void TestReport::refusesWithoutWriting_data()
     QTest::newRow("unknown measure")
         << QStringList { QStringLiteral("-m"), QStringLiteral("simple distance") } << QString() << 2
         << QStringLiteral("corvane-report: Unknown measure \"simple distance\"; the measures are "
-                          "\"Population Stdev\", \"Sample Stdev\", \"Simple Distance\".")
+                          "\"Correlation Distance\", \"Euclidean Distance\", "
+                          "\"Largest Difference\", \"Population Stdev\", \"Sample Stdev\", "
+                          "\"Simple Distance\".")
                + usage;
     for (const char *size : { "800", "0x10", "10x", "20000x10", "-5x5", "8x8x8" })
         QTest::addRow("bad size %s", size)

@@ -4,6 +4,7 @@
 
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
+#include "distance/measure_kernels.h"
 #include "frame/frame.h"
 
 #include <QString>
@@ -129,19 +130,22 @@ struct LiteralResults
     int maxCentre;
 };
 
-// The kernels, thread counts and band sizes every comparison runs under: the
-// default band, one row per band, and 1 KiB (8 rows up to 32 frames, 4 up to
-// 64, 2 up to 96, then 1).
+// The kernel targets, thread counts and band sizes every comparison runs
+// under. The best target the processor runs takes the default band, one row
+// per band and 1 KiB (8 rows up to 32 frames, 4 up to 64, 2 up to 96, then
+// 1), on one thread and on two; every other target it runs (the baseline
+// included) takes 1 KiB bands on two threads.
 inline std::vector<BatchDistanceOptions> optionSets()
 {
     std::vector<BatchDistanceOptions> sets;
-    for (const bool avx2 : { false, true }) {
-        if (avx2 && !__builtin_cpu_supports("avx2"))
-            continue;
+    const std::vector<std::int64_t> targets = runnableKernelTargets();
+    for (size_t t = 0; t < targets.size(); ++t) {
         for (const int threads : { 1, 2 }) {
             for (const size_t bandBytes : { size_t(0), size_t(1), size_t(1024) }) {
+                if (t > 0 && (threads != 2 || bandBytes != 1024))
+                    continue;
                 BatchDistanceOptions options;
-                options.allowAvx2 = avx2;
+                options.targets = targets[t];
                 options.threads = threads;
                 options.bandBytes = bandBytes;
                 sets.push_back(options);
@@ -151,11 +155,14 @@ inline std::vector<BatchDistanceOptions> optionSets()
     return sets;
 }
 
+// The options and the target the kernels took under them, which must be
+// the one asked for.
 inline QString describe(const BatchDistanceOptions &options, const char *measure)
 {
-    return QStringLiteral("%1, %2, %3 thread(s), band bytes %4")
+    return QStringLiteral("%1, %2 (asked %3), %4 thread(s), band bytes %5")
         .arg(QLatin1String(measure))
-        .arg(options.allowAvx2 ? QStringLiteral("AVX2") : QStringLiteral("portable"))
+        .arg(QLatin1String(batchKernelTargetName()))
+        .arg(QLatin1String(kernelTargetName(options.targets)))
         .arg(options.threads)
         .arg(options.bandBytes);
 }

@@ -106,6 +106,7 @@ private slots:
     void kernelFollowsTheFunctionNotItsName();
     void emptyList();
     void randomDifferential();
+    void kernelsRunOnTheTargetAsked();
 };
 
 void TestBatchDistances::matchesLiteral_data()
@@ -155,6 +156,22 @@ void TestBatchDistances::matchesLiteral_data()
     add("infinite sums", { makeFrame(2, "a", [](int) { return FLT_MAX; }),
                            makeFrame(2, "b", [](int) { return -FLT_MAX; }),
                            makeFrame(2, "c", [](int) { return 0.0f; }) });
+    add("scaled and offset copies", [&] {
+        const FrameSet base = randomSet(random, 3, 5, 0);
+        FrameSet set;
+        for (const auto &frame : base) {
+            for (const float scale : { 1.0f, -2.0f, 0.125f, 3.0f }) {
+                set.push_back(makeFrame(5, "scaled",
+                                        [&](int k) { return scale * frame->data()[k] + 16.0f; }));
+            }
+        }
+        return set;
+    }());
+    add("constant frames", { makeFrame(4, "zeros", [](int) { return 0.0f; }),
+                             makeFrame(4, "ones", [](int) { return 1.0f; }),
+                             makeFrame(4, "constant off the diagonal",
+                                       [](int k) { return k % 5 == 0 ? float(k) : -3.0f; }),
+                             makeFrame(4, "varied", [](int k) { return float(k * k % 7); }) });
     for (const int count : { 7, 9, 31, 33, 65 }) {
         const QByteArray name = QByteArray::number(count) + " frames";
         add(name.constData(), randomSet(random, count, 3 + count % 5, 0));
@@ -286,6 +303,8 @@ void TestBatchDistances::kernelFollowsTheFunctionNotItsName_data()
     QTest::addColumn<bool>("replaced"); // countingMeasure registered under `name`
     QTest::addColumn<bool>("kernel");
     QTest::newRow("the program's measure") << QStringLiteral("Simple Distance") << false << true;
+    QTest::newRow("the program's prepared measure")
+        << QStringLiteral("Correlation Distance") << false << true;
     QTest::newRow("a new measure under a new name") << QStringLiteral("Counting") << true << false;
     QTest::newRow("a new measure under a program's name")
         << QStringLiteral("Sample Stdev") << true << false;
@@ -317,6 +336,33 @@ void TestBatchDistances::kernelFollowsTheFunctionNotItsName()
     QCOMPARE(findMeanDistanceCentre(f, frames, true),
              findMeanDistanceCentreLiteral(f, frames, true));
     registerDistanceFunctions();
+}
+
+void TestBatchDistances::kernelsRunOnTheTargetAsked()
+{
+    const std::vector<std::int64_t> targets = runnableKernelTargets();
+    QVERIFY(!targets.empty());
+    QStringList names;
+    for (const std::int64_t target : targets)
+        names << QString::fromLatin1(kernelTargetName(target));
+    qInfo("kernel targets this processor runs: %s", qPrintable(names.join(QLatin1String(", "))));
+    for (const std::int64_t target : targets) {
+        BatchDistanceOptions options;
+        options.targets = target;
+        setBatchDistanceOptions(options);
+        QCOMPARE(QString::fromLatin1(batchKernelTargetName()),
+                 QString::fromLatin1(kernelTargetName(target)));
+    }
+    // Any target: the best one; more than one allowed: the best of them.
+    setBatchDistanceOptions(BatchDistanceOptions());
+    QCOMPARE(QString::fromLatin1(batchKernelTargetName()),
+             QString::fromLatin1(kernelTargetName(targets.front())));
+    BatchDistanceOptions options;
+    options.targets = targets.back() | targets[targets.size() / 2];
+    setBatchDistanceOptions(options);
+    QCOMPARE(QString::fromLatin1(batchKernelTargetName()),
+             QString::fromLatin1(kernelTargetName(targets[targets.size() / 2])));
+    setBatchDistanceOptions(BatchDistanceOptions());
 }
 
 QTEST_APPLESS_MAIN(TestBatchDistances)

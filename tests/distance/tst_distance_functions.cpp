@@ -45,6 +45,12 @@ private slots:
     void incompatibleFramesRaiseNamingTheReferenceFirst_data();
     void incompatibleFramesRaiseNamingTheReferenceFirst();
     void sumsRoundInSinglePrecision();
+    void squaresRoundInSinglePrecision();
+    void largestDifferenceIsNanWhereverTheNanIs_data();
+    void largestDifferenceIsNanWhereverTheNanIs();
+    void correlationIgnoresScaleAndOffset();
+    void correlationScaleGivesTheUnitCells_data();
+    void correlationScaleGivesTheUnitCells();
     void deviationsRoundInSinglePrecision();
     void nanCellGivesNan();
 };
@@ -60,8 +66,10 @@ void TestDistanceFunctions::listsNamesInKeyOrder()
     std::vector<QString> names { QStringLiteral("kept") };
     listDistanceFunctions(names);
     QCOMPARE(names, (std::vector<QString> {
-                        QStringLiteral("kept"), QStringLiteral("Population Stdev"),
-                        QStringLiteral("Sample Stdev"), QStringLiteral("Simple Distance") }));
+                        QStringLiteral("kept"), QStringLiteral("Correlation Distance"),
+                        QStringLiteral("Euclidean Distance"), QStringLiteral("Largest Difference"),
+                        QStringLiteral("Population Stdev"), QStringLiteral("Sample Stdev"),
+                        QStringLiteral("Simple Distance") }));
 }
 
 void TestDistanceFunctions::findsOnlyExactNames_data()
@@ -81,7 +89,7 @@ void TestDistanceFunctions::findsOnlyExactNames()
     QCOMPARE(findDistanceFunction(name) != nullptr, found);
     std::vector<QString> names;
     listDistanceFunctions(names);
-    QCOMPARE(names.size(), size_t(3)); // a failed lookup inserts nothing
+    QCOMPARE(names.size(), builtinMeasures().size()); // a failed lookup inserts nothing
 }
 
 void TestDistanceFunctions::reRegisteringKeepsOneEntryPerName()
@@ -89,10 +97,13 @@ void TestDistanceFunctions::reRegisteringKeepsOneEntryPerName()
     registerDistanceFunctions();
     std::vector<QString> names;
     listDistanceFunctions(names);
-    QCOMPARE(names.size(), size_t(3));
+    QCOMPARE(names.size(), size_t(6));
     QVERIFY(findDistanceFunction(QStringLiteral("Simple Distance")) == &simpleDistance);
     QVERIFY(findDistanceFunction(QStringLiteral("Population Stdev")) == &populationStdev);
     QVERIFY(findDistanceFunction(QStringLiteral("Sample Stdev")) == &sampleStdev);
+    QVERIFY(findDistanceFunction(QStringLiteral("Euclidean Distance")) == &euclideanDistance);
+    QVERIFY(findDistanceFunction(QStringLiteral("Largest Difference")) == &largestDifference);
+    QVERIFY(findDistanceFunction(QStringLiteral("Correlation Distance")) == &correlationDistance);
 }
 
 void TestDistanceFunctions::knownValues_data()
@@ -127,6 +138,47 @@ void TestDistanceFunctions::knownValues_data()
 
     // The reference frame comes first, but |a - b| makes the order irrelevant.
     QTest::newRow("swapped arguments") << "Simple Distance" << 2 << b2 << a2 << 4.0f;
+
+    // Differences 3, 0, 0, -4: a 3-4-5 triangle; the largest |d| is 4.
+    const std::vector<float> a345 { 3, 0, 0, -4 };
+    const std::vector<float> zeros(4, 0.0f);
+    QTest::newRow("euclidean: sqrt(9 + 16)") << "Euclidean Distance" << 2 << a345 << zeros << 5.0f;
+    QTest::newRow("largest: |-4|") << "Largest Difference" << 2 << a345 << zeros << 4.0f;
+    QTest::newRow("largest: swapped") << "Largest Difference" << 2 << zeros << a345 << 4.0f;
+    QTest::newRow("euclidean, no concepts") << "Euclidean Distance" << 0 << none << none << 0.0f;
+    QTest::newRow("largest, no concepts") << "Largest Difference" << 0 << none << none << 0.0f;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("largest: an infinite difference")
+        << "Largest Difference" << 2 << std::vector<float> { 0, -inf, 1, 0 } << zeros << inf;
+    QTest::newRow("largest: inf - inf is NaN")
+        << "Largest Difference" << 2 << std::vector<float> { 9, inf, 1, 0 }
+        << std::vector<float> { 0, inf, 0, 0 } << nan;
+    QTest::newRow("euclidean: a NaN cell")
+        << "Euclidean Distance" << 2 << std::vector<float> { 0, 0, nan, 0 } << zeros << nan;
+
+    // Off-diagonal cells 3, -1 and -1, 7: opposite patterns (u = -v exactly),
+    // whatever the diagonal holds.
+    QTest::newRow("correlation: opposite patterns")
+        << "Correlation Distance" << 2 << std::vector<float> { 100, 3, -1, 0 }
+        << std::vector<float> { 5, -1, 7, -50 } << 2.0f;
+    // Off-diagonal cells 1, -1, 0, 0, 0, 0 and 1, 1, -1, -1, 0, 0: both means
+    // 0 and the products cancel exactly, so r = 0.
+    QTest::newRow("correlation: uncorrelated patterns")
+        << "Correlation Distance" << 3 << std::vector<float> { 7, 1, -1, 0, 7, 0, 0, 0, 7 }
+        << std::vector<float> { 0, 1, 1, -1, 0, -1, 0, 0, 0 } << 1.0f;
+    QTest::newRow("correlation: a NaN on the diagonal is not looked at")
+        << "Correlation Distance" << 2 << std::vector<float> { nan, 3, -1, nan }
+        << std::vector<float> { 5, -1, 7, -50 } << 2.0f;
+    QTest::newRow("correlation: equal off-diagonal cells")
+        << "Correlation Distance" << 2 << std::vector<float> { 0, 3, 3, 1 } << a2 << nan;
+    QTest::newRow("correlation: an infinite off-diagonal cell")
+        << "Correlation Distance" << 2 << a2 << std::vector<float> { 0, inf, 1, 0 } << nan;
+    QTest::newRow("correlation: a NaN off-diagonal cell")
+        << "Correlation Distance" << 2 << std::vector<float> { 0, 1, nan, 0 } << a2 << nan;
+    QTest::newRow("correlation: one concept has no off-diagonal cells")
+        << "Correlation Distance" << 1 << one << one << nan;
+    QTest::newRow("correlation: no concepts") << "Correlation Distance" << 0 << none << none << nan;
 }
 
 void TestDistanceFunctions::knownValues()
@@ -150,22 +202,31 @@ void TestDistanceFunctions::knownValues()
 void TestDistanceFunctions::frameAgainstItselfIsZero_data()
 {
     QTest::addColumn<QString>("measure");
-    QTest::newRow("simple") << "Simple Distance";
-    QTest::newRow("population") << "Population Stdev";
-    QTest::newRow("sample") << "Sample Stdev";
+    QTest::addColumn<float>("tolerance");
+    QTest::newRow("simple") << "Simple Distance" << 0.0f;
+    QTest::newRow("population") << "Population Stdev" << 0.0f;
+    QTest::newRow("sample") << "Sample Stdev" << 0.0f;
+    QTest::newRow("euclidean") << "Euclidean Distance" << 0.0f;
+    QTest::newRow("largest") << "Largest Difference" << 0.0f;
+    // Σ u_k² is 1 only up to the rounding of the double sums.
+    QTest::newRow("correlation") << "Correlation Distance" << 1e-12f;
 }
 
 void TestDistanceFunctions::frameAgainstItselfIsZero()
 {
     QFETCH(QString, measure);
+    QFETCH(float, tolerance);
     const Frame frame =
         makeFrame(3, { 0, -4.5f, 1e30f, 7, 0, 1e-30f, -2, 3, 0 }, QStringLiteral("self"));
-    QCOMPARE(findDistanceFunction(measure)(frame, frame), 0.0f);
+    const float distance = findDistanceFunction(measure)(frame, frame);
+    QVERIFY2(std::fabs(distance) <= tolerance, qPrintable(QString::number(double(distance))));
 }
 
 void TestDistanceFunctions::incompatibleFramesRaiseNamingTheReferenceFirst_data()
 {
-    frameAgainstItselfIsZero_data();
+    QTest::addColumn<QString>("measure");
+    for (const BuiltinMeasure &measure : builtinMeasures())
+        QTest::newRow(measure.name) << QString::fromLatin1(measure.name);
 }
 
 void TestDistanceFunctions::incompatibleFramesRaiseNamingTheReferenceFirst()
@@ -212,6 +273,99 @@ void TestDistanceFunctions::deviationsRoundInSinglePrecision()
     for (const float v : values)
         exactQ += (exactSum / 4.0 - v) * (exactSum / 4.0 - v);
     QVERIFY(float(std::sqrt(exactQ / 4.0)) != populationStdev(a, b));
+}
+
+void TestDistanceFunctions::squaresRoundInSinglePrecision()
+{
+    // 4096² = 2^24, then three differences of 1: each 2^24 + 1 rounds back to
+    // 2^24 in a float sum, so the root is 4096 where double gives 4096.000366.
+    const Frame a = makeFrame(2, { 4096, 1, -1, 1 }, QStringLiteral("a"));
+    const Frame b = makeFrame(2, { 0, 0, 0, 0 }, QStringLiteral("b"));
+    QVERIFY(sameBits(euclideanDistance(a, b), 4096.0f));
+    QVERIFY(float(std::sqrt(16777219.0)) != 4096.0f);
+}
+
+void TestDistanceFunctions::largestDifferenceIsNanWhereverTheNanIs_data()
+{
+    QTest::addColumn<int>("cell");
+    for (int cell = 0; cell < 4; ++cell)
+        QTest::addRow("cell %d", cell) << cell;
+}
+
+void TestDistanceFunctions::largestDifferenceIsNanWhereverTheNanIs()
+{
+    // A larger difference before or after the NaN does not hide it.
+    QFETCH(int, cell);
+    std::vector<float> cells { 1e30f, -1e30f, 5, 0 };
+    cells[size_t(cell)] = std::numeric_limits<float>::quiet_NaN();
+    const Frame a = makeFrame(2, cells, QStringLiteral("a"));
+    const Frame b = makeFrame(2, { 0, 0, 0, 0 }, QStringLiteral("b"));
+    QVERIFY(std::isnan(largestDifference(a, b)));
+    QVERIFY(std::isnan(largestDifference(b, a)));
+}
+
+void TestDistanceFunctions::correlationIgnoresScaleAndOffset()
+{
+    // b = 4a + 1024 on the off-diagonal cells: scaling by a power of two and
+    // an offset that leaves the centred cells exact give the same u, so the
+    // distance equals a frame's distance to itself.
+    const std::vector<float> cells { 0, 3, -1, 2, 0, 5, -7, 1, 0 };
+    std::vector<float> moved;
+    for (const float x : cells)
+        moved.push_back(4 * x + 1024);
+    const Frame a = makeFrame(3, cells, QStringLiteral("a"));
+    const Frame b = makeFrame(3, moved, QStringLiteral("b"));
+    std::vector<double> u;
+    std::vector<double> v;
+    QVERIFY(centredUnitCells(a, u));
+    QVERIFY(centredUnitCells(b, v));
+    QCOMPARE(u, v);
+    QVERIFY(sameBits(correlationDistance(a, b), correlationDistance(a, a)));
+    QVERIFY(std::fabs(correlationDistance(a, b)) < 1e-12f);
+}
+
+void TestDistanceFunctions::correlationScaleGivesTheUnitCells_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<std::vector<float>>("cells");
+    QTest::addColumn<bool>("valid");
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::newRow("varied") << 3 << std::vector<float> { 0, 3.5f, -1e-3f, 2, 9, 5e20f, -7, 1, 0 }
+                            << true;
+    QTest::newRow("subnormals") << 2 << std::vector<float> { 0, 1e-45f, -3e-45f, 0 } << true;
+    QTest::newRow("large") << 2 << std::vector<float> { 1, 3e38f, -3e38f, 1 } << true;
+    QTest::newRow("equal") << 2 << std::vector<float> { 1, 2, 2, 1 } << false;
+    QTest::newRow("infinite") << 2 << std::vector<float> { 1, inf, 2, 1 } << false;
+    QTest::newRow("one concept") << 1 << std::vector<float> { 4 } << false;
+}
+
+void TestDistanceFunctions::correlationScaleGivesTheUnitCells()
+{
+    // The kernels rebuild u_k = (double(x_k) - m) / s from m and s.
+    QFETCH(int, n);
+    QFETCH(std::vector<float>, cells);
+    QFETCH(bool, valid);
+    const Frame frame = makeFrame(n, cells, QStringLiteral("f"));
+    std::vector<double> unit;
+    double mean = 0.0;
+    double root = 0.0;
+    QCOMPARE(centredUnitCells(frame, unit), valid);
+    QCOMPARE(correlationScale(frame, mean, root), valid);
+    if (!valid) {
+        QVERIFY(unit.empty());
+        return;
+    }
+    size_t k = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (i == j)
+                continue;
+            const double u = (double(frame.cell(i, j)) - mean) / root;
+            QVERIFY2(std::memcmp(&u, &unit[k], sizeof u) == 0, qPrintable(QString::number(k)));
+            ++k;
+        }
+    }
+    QCOMPARE(k, unit.size());
 }
 
 void TestDistanceFunctions::nanCellGivesNan()

@@ -149,10 +149,11 @@ void TestMainWidget::windowParts()
 void TestMainWidget::measureListInRegistryOrder()
 {
     QCOMPARE(listTexts(distanceList),
-             QStringList({ "Population Stdev", "Sample Stdev", "Simple Distance" }));
+             QStringList({ "Correlation Distance", "Euclidean Distance", "Largest Difference",
+                           "Population Stdev", "Sample Stdev", "Simple Distance" }));
     // The measure in use is the marked one, current and bold, from the start.
-    QCOMPARE(distanceList->currentItem(), distanceList->item(2));
-    QVERIFY(distanceList->item(2)->font().bold());
+    QCOMPARE(distanceList->currentItem(), distanceList->item(5));
+    QVERIFY(distanceList->item(5)->font().bold());
     QVERIFY(!distanceList->item(0)->font().bold());
 }
 
@@ -553,35 +554,43 @@ void TestMainWidget::doubleClickOnMeasureRecomputes()
     const std::vector<Frame *> frames = view->shownFrames();
     QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
 
-    doubleClickRow(distanceList, 0);
+    doubleClickRow(distanceList, 3);
     QCOMPARE(view->distanceFunction(), QStringLiteral("Population Stdev"));
     std::vector<float> expected;
     for (const Frame *frame : frames)
         expected.push_back(populationStdev(*frames[0], *frame));
     QCOMPARE(view->currentDistances(), expected);
 
-    doubleClickRow(distanceList, 2);
+    // An added measure is listed and runs like the others.
+    doubleClickRow(distanceList, 1);
+    QCOMPARE(view->distanceFunction(), QStringLiteral("Euclidean Distance"));
+    expected.clear();
+    for (const Frame *frame : frames)
+        expected.push_back(euclideanDistance(*frames[0], *frame));
+    QCOMPARE(view->currentDistances(), expected);
+
+    doubleClickRow(distanceList, 5);
     QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
     expected.clear();
     for (const Frame *frame : frames)
         expected.push_back(simpleDistance(*frames[0], *frame));
     QCOMPARE(view->currentDistances(), expected);
 
-    QCOMPARE(distanceList->currentItem(), distanceList->item(2));
+    QCOMPARE(distanceList->currentItem(), distanceList->item(5));
 
     // A single click changes nothing: the mark stays on the measure in use.
     QTest::mouseClick(distanceList->viewport(), Qt::LeftButton, {},
-                      distanceList->visualItemRect(distanceList->item(1)).center());
+                      distanceList->visualItemRect(distanceList->item(4)).center());
     QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
-    QCOMPARE(distanceList->currentItem(), distanceList->item(2));
-    QCOMPARE(distanceList->selectedItems(), QList<QListWidgetItem *>({ distanceList->item(2) }));
-    QVERIFY(distanceList->item(2)->font().bold());
-    QVERIFY(!distanceList->item(1)->font().bold());
+    QCOMPARE(distanceList->currentItem(), distanceList->item(5));
+    QCOMPARE(distanceList->selectedItems(), QList<QListWidgetItem *>({ distanceList->item(5) }));
+    QVERIFY(distanceList->item(5)->font().bold());
+    QVERIFY(!distanceList->item(4)->font().bold());
 
-    doubleClickRow(distanceList, 0);
-    QCOMPARE(distanceList->currentItem(), distanceList->item(0));
-    QVERIFY(distanceList->item(0)->font().bold());
-    QVERIFY(!distanceList->item(2)->font().bold());
+    doubleClickRow(distanceList, 3);
+    QCOMPARE(distanceList->currentItem(), distanceList->item(3));
+    QVERIFY(distanceList->item(3)->font().bold());
+    QVERIFY(!distanceList->item(5)->font().bold());
 }
 
 void TestMainWidget::doubleClickOnFrameNameMakesItTheCentre()

@@ -304,7 +304,17 @@ void TestMonkey::switchMeasure()
     const QPoint point = rect.intersected(distanceList->viewport()->rect()).center();
     // A user's double-click: a click first, then the double-click.
     click(distanceList->viewport(), point, Qt::LeftButton);
+    // A press can scroll a list too short for its rows (the pressed row comes
+    // into view): the double-click takes the row now under the pointer, as a
+    // user's would, and when its own press scrolls the list again, which row
+    // its events reach is the list's affair and nothing is checked.
+    item = distanceList->itemAt(point);
+    if (!item)
+        return;
+    const QRect before = distanceList->visualItemRect(item);
     doubleClick(distanceList->viewport(), point, Qt::LeftButton);
+    if (distanceList->visualItemRect(item) != before)
+        return;
 
     QCOMPARE(view->distanceFunction(), item->text());
     const DistanceFunction measure = findDistanceFunction(item->text());
