@@ -2,7 +2,7 @@
 """Prints the benchmark tables and the goals from Google Benchmark's JSON
 (core, and optionally widgets) and the numpy peer's JSON.
 
-    report.py CORE_JSON PEER_JSON [WIDGETS_JSON]
+    report.py CORE_JSON PEER_JSON [WIDGETS_JSON [ANALYST_JSON]]
 Times are medians of wall time. The literal min/max loop is measured on a
 prefix of W2 and W3 and scaled by n(n+1)/(m(m+1)) (marked "~").
 """
@@ -148,6 +148,21 @@ def print_goals(core, peer, widgets):
     print()
 
 
+def print_analyst(analyst):
+    print('Whole program: corvane-report -q -c max --matrix against the analyst script '
+          '(pandas.read_csv, scipy pdist cityblock, to_csv), %d runs each in turn, on %s' % (
+              analyst.get('runs', 0), analyst.get('machine', '?')))
+    print('| Workload | corvane-report | script | script / report (median of pairs) | range |')
+    print('|---|---|---|---|---|')
+    for w in ('W2', 'W3'):
+        a = analyst.get(w)
+        if a:
+            print('| %s | %s | %s | %.1fx | %.1fx to %.1fx |' % (
+                w, fmt(a['report_s']), fmt(a['script_s']), a['ratio'], a['ratio_min'],
+                a['ratio_max']))
+    print()
+
+
 def main():
     core = load_core(sys.argv[1])
     with open(sys.argv[2]) as f:
@@ -206,6 +221,9 @@ def main():
     print_min_then_max(core)
     if widgets:
         print_widgets(widgets)
+    if len(sys.argv) > 4:
+        with open(sys.argv[4]) as f:
+            print_analyst(json.load(f))
     print_goals(core, peer, widgets)
 
 

@@ -7,13 +7,15 @@
 #   CORVANE_BENCH_BUILD_DIR=dir ...       # another build directory
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The whole-program peer is a pandas + scipy script; only the benchmarks need them.
+scripts/install-deps.sh python3-pandas python3-scipy
 build=${CORVANE_BENCH_BUILD_DIR:-build-bench}
 jobs=${CORVANE_BENCH_JOBS:-2}
 
 # The bench preset, in another directory when one is given.
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs" --target corvane_generate_workloads corvane_bench_core \
-    corvane_bench_widgets
+    corvane_bench_widgets corvane-report
 
 export CORVANE_BENCH_DATA=${CORVANE_BENCH_DATA:-$PWD/$build/bench-data}
 echo "Generating the workloads in $CORVANE_BENCH_DATA (kept between runs)"
@@ -30,6 +32,10 @@ echo "Running the widget benchmarks (offscreen)"
 echo "Running the numpy peer"
 /usr/bin/python3 benchmarks/numpy_peer.py "$CORVANE_BENCH_DATA" >"$build/bench-peer.json"
 
+echo "Running corvane-report against the analyst's pandas + scipy script (whole processes)"
+/usr/bin/python3 benchmarks/analyst_peer.py compare "$build"/app/corvane-report \
+    "$CORVANE_BENCH_DATA" W2 W3 >"$build/bench-analyst.json"
+
 echo
 /usr/bin/python3 benchmarks/report.py "$build/bench-core.json" "$build/bench-peer.json" \
-    "$build/bench-widgets.json"
+    "$build/bench-widgets.json" "$build/bench-analyst.json"
