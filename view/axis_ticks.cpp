@@ -11,11 +11,14 @@ double tickValue(double k, double step)
     return k == 0.0 ? 0.0 : k * step;
 }
 
+// A bound that is a multiple of the step up to rounding counts as one.
+const double slack = 1e-9;
+
 std::vector<double> multiplesWithin(double lowest, double highest, double step)
 {
     std::vector<double> values;
-    const double first = std::ceil(lowest / step);
-    const double last = std::floor(highest / step);
+    const double first = std::ceil(lowest / step - slack);
+    const double last = std::floor(highest / step + slack);
     // Bounded: at most a few hundred ticks whatever the caller passes.
     for (double k = first; k <= last && values.size() < 1000; k += 1.0)
         values.push_back(tickValue(k, step));
@@ -30,8 +33,8 @@ double niceStep(double rough)
         return 1.0;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
     for (double factor : { 1.0, 2.0, 5.0, 10.0 }) {
-        // A little slack: a rough step of 0.2 computed as 0.2000000001 stays 0.2.
-        if (factor * power >= rough * (1.0 - 1e-9))
+        // A rough step of 0.2 computed as 0.2000000001 stays 0.2.
+        if (factor * power >= rough * (1.0 - slack))
             return factor * power;
     }
     return 10.0 * power;
@@ -49,8 +52,8 @@ AxisTicks niceAxis(double lowest, double highest, int target)
     if (highest == lowest)
         highest = lowest + 1.0;
     axis.step = niceStep((highest - lowest) / std::max(target, 1));
-    axis.low = tickValue(std::floor(lowest / axis.step), axis.step);
-    axis.high = tickValue(std::ceil(highest / axis.step), axis.step);
+    axis.low = tickValue(std::floor(lowest / axis.step + slack), axis.step);
+    axis.high = tickValue(std::ceil(highest / axis.step - slack), axis.step);
     axis.values = multiplesWithin(axis.low, axis.high, axis.step);
     return axis;
 }
