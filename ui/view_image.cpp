@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QSvgGenerator>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -53,6 +54,50 @@ QString fail(QString *error, const QString &text)
     if (error)
         *error = text;
     return text;
+}
+
+// The picture written in `format` on a canvas of `size` units: PNG at `ratio`
+// device pixels per unit, SVG and PDF measuring text at `dpi`.
+bool writeSizedPicture(QIODevice *out, QSize size, qreal ratio, int dpi, const QString &title,
+                       ImageFormat format, const PictureDrawer &draw)
+{
+    switch (format) {
+    case ImageFormat::Png: {
+        QImage image(deviceSize(size, ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        // Text takes the size it takes on a screen of `dpi`.
+        const int perMetre = int(std::lround(dpi / 0.0254));
+        image.setDotsPerMeterX(perMetre);
+        image.setDotsPerMeterY(perMetre);
+        image.fill(Qt::white);
+        draw(&image, true);
+        return image.save(out, "PNG");
+    }
+    case ImageFormat::Svg: {
+        QSvgGenerator svg;
+        svg.setOutputDevice(out);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        // Text is measured as on screen, so that it fits its boxes alike.
+        svg.setResolution(dpi);
+        svg.setTitle(title);
+        svg.setDescription(QStringLiteral("Drawn by Corvane"));
+        draw(&svg, false);
+        return true;
+    }
+    case ImageFormat::Pdf: {
+        QPdfWriter pdf(out);
+        pdf.setCreator(QStringLiteral("Corvane"));
+        pdf.setResolution(dpi);
+        // One page of the widget's size: a widget pixel is one unit on it.
+        const QSizeF points = QSizeF(size) * 72.0 / dpi;
+        pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point), QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+        draw(&pdf, false);
+        return true;
+    }
+    }
+    return false;
 }
 
 bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
@@ -250,4 +295,61 @@ void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes, const
             QStringLiteral("Could not save the image to \"%1\".").arg(visibleText(path)),
             visibleText(error), false);
     }
+}
+
+QImage paintedPicture(QSize size, qreal ratio, const PicturePainter &paint)
+{
+    if (size.isEmpty())
+        return QImage();
+    QImage image(deviceSize(size, ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    return image;
+}
+
+bool paintedImageData(QSize size, qreal ratio, int dpi, ImageFormat format,
+                      const PicturePainter &paint, QByteArray *data, QString *error)
+{
+    if (size.width() <= 0 || size.height() <= 0) {
+        fail(error, QStringLiteral("The view has no area to draw"));
+        return false;
+    }
+    QBuffer buffer(data);
+    buffer.open(QIODevice::WriteOnly);
+    const PictureDrawer draw = [&paint](QPaintDevice *device, bool) {
+        QPainter painter(device);
+        paint(painter);
+    };
+    if (!writeSizedPicture(&buffer, size, ratio, dpi, QString(), format, draw)) {
+        fail(error, QStringLiteral("The image could not be drawn"));
+        return false;
+    }
+    return true;
+}
+
+bool savePaintedImage(const QWidget &widget, qint64 shapes, const QString &path, QString *error,
+                      const QString &selectedFilter, const PicturePainter &paint)
+{
+    if (refused(vectorRefusal(path, selectedFilter, shapes), error))
+        return false;
+    ImageFormat format;
+    if (!imageFormatFor(path, selectedFilter, &format)) {
+        fail(error, QStringLiteral("Unknown image format: the name must end in .png, .svg "
+                                   "or .pdf"));
+        return false;
+    }
+    QByteArray data;
+    if (!paintedImageData(widget.size(), widget.devicePixelRatioF(), widget.logicalDpiY(), format,
+                          paint, &data, error))
+        return false;
+    try {
+        writeFileAtomically(path, data);
+    } catch (const GeneralException &e) {
+        fail(error, QString::fromUtf8(messageWithoutOrigin(e.message())));
+        return false;
+    }
+    return true;
 }

@@ -4,9 +4,12 @@
 #include <QImage>
 #include <QString>
 
+#include <QSize>
+
 #include <functional>
 
 class DiffWidget;
+class QPainter;
 class DistanceWidget;
 class QWidget;
 class UserPrompts;
@@ -53,3 +56,18 @@ using PictureSaver =
     std::function<bool(const QString &path, QString *error, const QString &selectedFilter)>;
 void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes,
                      const PictureSaver &save);
+
+// Pictures drawn by a painter function on a canvas of `size` units, for the
+// views that draw through one and for pictures made without any widget.
+using PicturePainter = std::function<void(QPainter &painter)>;
+// The picture at `ratio` device pixels per unit.
+QImage paintedPicture(QSize size, qreal ratio, const PicturePainter &paint);
+// The picture's bytes in `format`: PNG at `ratio`, SVG and PDF measuring text
+// at `dpi`; false with the reason in `error` (when not null).
+bool paintedImageData(QSize size, qreal ratio, int dpi, ImageFormat format,
+                      const PicturePainter &paint, QByteArray *data, QString *error);
+// Writes the picture of `widget`'s size, resolution and pixel ratio to
+// `path` whole or not at all, as saveChartImage does, refusing an SVG or
+// PDF picture of more than maxVectorShapes shapes.
+bool savePaintedImage(const QWidget &widget, qint64 shapes, const QString &path, QString *error,
+                      const QString &selectedFilter, const PicturePainter &paint);

@@ -164,6 +164,9 @@ void drawMatrix(QPainter &painter, const MatrixGeometry &geometry, const MatrixP
         drawAxisMarks(painter, geometry, picture);
         drawHoveredCell(painter, geometry, picture);
         drawColourBar(painter, geometry, picture);
+    } else if (!picture.message.isEmpty()) {
+        painter.setPen(axisColour);
+        painter.drawText(geometry.plotRect(), Qt::AlignCenter | Qt::TextWordWrap, picture.message);
     }
 }
 

@@ -30,6 +30,8 @@ struct MatrixPicture
     // The cell under the pointer (display positions), outlined; -1 for none.
     int hoveredRow = -1;
     int hoveredColumn = -1;
+    // Shown in place of the matrix when there are frames but no values.
+    QString message;
 
     // Sets lowest, highest and hasRange from the values.
     void findRange();
