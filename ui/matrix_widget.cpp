@@ -327,6 +327,5 @@ void MatrixWidget::saveImage()
 void MatrixWidget::copyImage()
 {
     QGuiApplication::clipboard()->setImage(
-        paintedPicture(size(), devicePixelRatioF(),
-                       [this](QPainter &painter) { drawPicture(painter); }));
+        paintedPicture(*this, [this](QPainter &painter) { drawPicture(painter); }));
 }

@@ -254,6 +254,5 @@ void TimelineWidget::saveImage()
 void TimelineWidget::copyImage()
 {
     QGuiApplication::clipboard()->setImage(
-        paintedPicture(size(), devicePixelRatioF(),
-                       [this](QPainter &painter) { drawPicture(painter); }));
+        paintedPicture(*this, [this](QPainter &painter) { drawPicture(painter); }));
 }

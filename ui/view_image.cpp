@@ -7,17 +7,19 @@
 #include "ui/distance_widget.h"
 #include "ui/picture_shapes.h"
 #include "ui/user_prompts.h"
+#include "view/chart_painter.h"
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSvgGenerator>
 
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -39,10 +41,38 @@ const FormatName formatNames[] = {
 // `raster` tells a pixel device from a vector one.
 using PictureDrawer = std::function<void(QPaintDevice *device, bool raster)>;
 
-QPixmap rasterPicture(const QWidget &widget, const PictureDrawer &draw)
+// Where a picture is drawn: its size in its own units, the pixel ratio of
+// its PNG, the resolution its text is measured at in SVG and PDF (as on
+// screen), and the SVG's title.
+struct PictureCanvas
 {
-    const qreal ratio = widget.devicePixelRatioF();
-    QPixmap pixmap(deviceSize(widget.size(), ratio));
+    QSize size;
+    qreal ratio;
+    int dpi;
+    QString title;
+};
+
+// The canvas of a widget's picture: the widget's own.
+PictureCanvas widgetCanvas(const QWidget &widget)
+{
+    return { widget.size(), widget.devicePixelRatioF(), widget.logicalDpiY(),
+             widget.windowTitle() };
+}
+
+// The canvas a window of `size` that is not shown would have: on the
+// primary screen, untitled.
+PictureCanvas screenCanvas(QSize size)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return { size, 1.0, 72, QString() };
+    return { size, screen->devicePixelRatio(), qRound(screen->logicalDotsPerInchY()), QString() };
+}
+
+QPixmap rasterPicture(const PictureCanvas &canvas, const PictureDrawer &draw)
+{
+    const qreal ratio = canvas.ratio;
+    QPixmap pixmap(deviceSize(canvas.size, ratio));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::white);
     draw(&pixmap, true);
@@ -56,58 +86,14 @@ QString fail(QString *error, const QString &text)
     return text;
 }
 
-// The picture written in `format` on a canvas of `size` units: PNG at `ratio`
-// device pixels per unit, SVG and PDF measuring text at `dpi`.
-bool writeSizedPicture(QIODevice *out, QSize size, qreal ratio, int dpi, const QString &title,
-                       ImageFormat format, const PictureDrawer &draw)
-{
-    switch (format) {
-    case ImageFormat::Png: {
-        QImage image(deviceSize(size, ratio), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        // Text takes the size it takes on a screen of `dpi`.
-        const int perMetre = int(std::lround(dpi / 0.0254));
-        image.setDotsPerMeterX(perMetre);
-        image.setDotsPerMeterY(perMetre);
-        image.fill(Qt::white);
-        draw(&image, true);
-        return image.save(out, "PNG");
-    }
-    case ImageFormat::Svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(out);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        // Text is measured as on screen, so that it fits its boxes alike.
-        svg.setResolution(dpi);
-        svg.setTitle(title);
-        svg.setDescription(QStringLiteral("Drawn by Corvane"));
-        draw(&svg, false);
-        return true;
-    }
-    case ImageFormat::Pdf: {
-        QPdfWriter pdf(out);
-        pdf.setCreator(QStringLiteral("Corvane"));
-        pdf.setResolution(dpi);
-        // One page of the widget's size: a widget pixel is one unit on it.
-        const QSizeF points = QSizeF(size) * 72.0 / dpi;
-        pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point), QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
-        draw(&pdf, false);
-        return true;
-    }
-    }
-    return false;
-}
-
-bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
+bool writePicture(QIODevice *out, const PictureCanvas &canvas, ImageFormat format,
                   const PictureDrawer &draw)
 {
-    const QSize size = widget.size();
-    const int dpi = widget.logicalDpiY();
+    const QSize size = canvas.size;
+    const int dpi = canvas.dpi;
     switch (format) {
     case ImageFormat::Png:
-        return rasterPicture(widget, draw).toImage().save(out, "PNG");
+        return rasterPicture(canvas, draw).toImage().save(out, "PNG");
     case ImageFormat::Svg: {
         QSvgGenerator svg;
         svg.setOutputDevice(out);
@@ -115,7 +101,7 @@ bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
         svg.setViewBox(QRect(QPoint(0, 0), size));
         // Text is measured as on screen, so that it fits its boxes alike.
         svg.setResolution(dpi);
-        svg.setTitle(widget.windowTitle());
+        svg.setTitle(canvas.title);
         svg.setDescription(QStringLiteral("Drawn by Corvane"));
         draw(&svg, false);
         return true;
@@ -136,16 +122,16 @@ bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
 }
 
 // The picture's bytes in `format`; false with the reason in `error`.
-bool encodePicture(const QWidget &widget, ImageFormat format, const PictureDrawer &draw,
+bool encodePicture(const PictureCanvas &canvas, ImageFormat format, const PictureDrawer &draw,
                    QByteArray *data, QString *error)
 {
-    if (widget.width() <= 0 || widget.height() <= 0) {
+    if (canvas.size.width() <= 0 || canvas.size.height() <= 0) {
         fail(error, QStringLiteral("The view has no area to draw"));
         return false;
     }
     QBuffer buffer(data);
     buffer.open(QIODevice::WriteOnly);
-    if (!writePicture(&buffer, widget, format, draw)) {
+    if (!writePicture(&buffer, canvas, format, draw)) {
         fail(error, QStringLiteral("The image could not be drawn"));
         return false;
     }
@@ -162,7 +148,7 @@ bool savePicture(const QWidget &widget, const QString &path, QString *error,
         return false;
     }
     QByteArray data;
-    if (!encodePicture(widget, format, draw, &data, error))
+    if (!encodePicture(widgetCanvas(widget), format, draw, &data, error))
         return false;
     try {
         writeFileAtomically(path, data);
@@ -200,9 +186,32 @@ PictureDrawer chartDrawer(DistanceWidget &chart)
     };
 }
 
+// The chart of a series drawn by the painter functions alone, as the window
+// would draw it on `canvas`.
+PictureDrawer seriesChartDrawer(const SeriesModel &series, const PictureCanvas &canvas)
+{
+    return [&series, canvas](QPaintDevice *device, bool raster) {
+        const ChartGeometry geometry = chartGeometryFor(series, canvas.size);
+        const std::vector<QPoint> points = chartPoints(series, geometry);
+        QPainter painter(device);
+        if (raster)
+            paintChartPictureBuffered(painter, series, geometry, points, canvas.size, canvas.ratio);
+        else
+            paintChartPicture(painter, series, geometry, points, canvas.size);
+    };
+}
+
 PictureDrawer diffDrawer(DiffWidget &view)
 {
     return [&view](QPaintDevice *device, bool) { view.drawPicture(device); };
+}
+
+PictureDrawer painterDrawer(const PicturePainter &paint)
+{
+    return [paint](QPaintDevice *device, bool) {
+        QPainter painter(device);
+        paint(painter);
+    };
 }
 
 } // namespace
@@ -237,24 +246,31 @@ QImage chartPicture(DistanceWidget &chart)
 {
     if (chart.width() <= 0 || chart.height() <= 0)
         return QImage();
-    return rasterPicture(chart, chartDrawer(chart)).toImage();
+    return rasterPicture(widgetCanvas(chart), chartDrawer(chart)).toImage();
 }
 
 QImage diffPicture(DiffWidget &view)
 {
     if (view.width() <= 0 || view.height() <= 0)
         return QImage();
-    return rasterPicture(view, diffDrawer(view)).toImage();
+    return rasterPicture(widgetCanvas(view), diffDrawer(view)).toImage();
 }
 
 bool chartImageData(DistanceWidget &chart, ImageFormat format, QByteArray *data, QString *error)
 {
-    return encodePicture(chart, format, chartDrawer(chart), data, error);
+    return encodePicture(widgetCanvas(chart), format, chartDrawer(chart), data, error);
+}
+
+bool seriesChartImageData(const SeriesModel &series, QSize size, ImageFormat format,
+                          QByteArray *data, QString *error)
+{
+    const PictureCanvas canvas = screenCanvas(size);
+    return encodePicture(canvas, format, seriesChartDrawer(series, canvas), data, error);
 }
 
 bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error)
 {
-    return encodePicture(view, format, diffDrawer(view), data, error);
+    return encodePicture(widgetCanvas(view), format, diffDrawer(view), data, error);
 }
 
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
@@ -297,37 +313,17 @@ void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes, const
     }
 }
 
-QImage paintedPicture(QSize size, qreal ratio, const PicturePainter &paint)
+QImage paintedPicture(const QWidget &widget, const PicturePainter &paint)
 {
-    if (size.isEmpty())
+    if (widget.width() <= 0 || widget.height() <= 0)
         return QImage();
-    QImage image(deviceSize(size, ratio), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    paint(painter);
-    painter.end();
-    return image;
+    return rasterPicture(widgetCanvas(widget), painterDrawer(paint)).toImage();
 }
 
-bool paintedImageData(QSize size, qreal ratio, int dpi, ImageFormat format,
-                      const PicturePainter &paint, QByteArray *data, QString *error)
+bool paintedImageData(QSize size, ImageFormat format, const PicturePainter &paint, QByteArray *data,
+                      QString *error)
 {
-    if (size.width() <= 0 || size.height() <= 0) {
-        fail(error, QStringLiteral("The view has no area to draw"));
-        return false;
-    }
-    QBuffer buffer(data);
-    buffer.open(QIODevice::WriteOnly);
-    const PictureDrawer draw = [&paint](QPaintDevice *device, bool) {
-        QPainter painter(device);
-        paint(painter);
-    };
-    if (!writeSizedPicture(&buffer, size, ratio, dpi, QString(), format, draw)) {
-        fail(error, QStringLiteral("The image could not be drawn"));
-        return false;
-    }
-    return true;
+    return encodePicture(screenCanvas(size), format, painterDrawer(paint), data, error);
 }
 
 bool savePaintedImage(const QWidget &widget, qint64 shapes, const QString &path, QString *error,
@@ -335,21 +331,5 @@ bool savePaintedImage(const QWidget &widget, qint64 shapes, const QString &path,
 {
     if (refused(vectorRefusal(path, selectedFilter, shapes), error))
         return false;
-    ImageFormat format;
-    if (!imageFormatFor(path, selectedFilter, &format)) {
-        fail(error, QStringLiteral("Unknown image format: the name must end in .png, .svg "
-                                   "or .pdf"));
-        return false;
-    }
-    QByteArray data;
-    if (!paintedImageData(widget.size(), widget.devicePixelRatioF(), widget.logicalDpiY(), format,
-                          paint, &data, error))
-        return false;
-    try {
-        writeFileAtomically(path, data);
-    } catch (const GeneralException &e) {
-        fail(error, QString::fromUtf8(messageWithoutOrigin(e.message())));
-        return false;
-    }
-    return true;
+    return savePicture(widget, path, error, selectedFilter, painterDrawer(paint));
 }

@@ -2,16 +2,16 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QString>
-
 #include <QSize>
+#include <QString>
 
 #include <functional>
 
 class DiffWidget;
-class QPainter;
 class DistanceWidget;
+class QPainter;
 class QWidget;
+class SeriesModel;
 class UserPrompts;
 
 // Pictures of the chart and of the comparison views, drawn by the code that
@@ -36,6 +36,11 @@ QImage diffPicture(DiffWidget &view);
 // false with the reason in `error` (when not null).
 bool chartImageData(DistanceWidget &chart, ImageFormat format, QByteArray *data, QString *error);
 bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error);
+// The chart of `series` as a window of `size` that is not shown would draw
+// it on the primary screen, drawn without a widget (QGuiApplication is
+// still needed for the fonts).
+bool seriesChartImageData(const SeriesModel &series, QSize size, ImageFormat format,
+                          QByteArray *data, QString *error);
 
 // Writes the picture to `path` whole or not at all (AtomicFile); on failure returns false,
 // leaves any earlier file as it was and puts the reason into `error` (when
@@ -57,17 +62,18 @@ using PictureSaver =
 void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes,
                      const PictureSaver &save);
 
-// Pictures drawn by a painter function on a canvas of `size` units, for the
-// views that draw through one and for pictures made without any widget.
+// Pictures drawn by a painter function on a canvas of a widget's size (or
+// of `size`), for the views that draw through one.
 using PicturePainter = std::function<void(QPainter &painter)>;
-// The picture at `ratio` device pixels per unit.
-QImage paintedPicture(QSize size, qreal ratio, const PicturePainter &paint);
-// The picture's bytes in `format`: PNG at `ratio`, SVG and PDF measuring text
-// at `dpi`; false with the reason in `error` (when not null).
-bool paintedImageData(QSize size, qreal ratio, int dpi, ImageFormat format,
-                      const PicturePainter &paint, QByteArray *data, QString *error);
-// Writes the picture of `widget`'s size, resolution and pixel ratio to
-// `path` whole or not at all, as saveChartImage does, refusing an SVG or
-// PDF picture of more than maxVectorShapes shapes.
+// The picture as the screen shows `widget`, at its device pixel ratio.
+QImage paintedPicture(const QWidget &widget, const PicturePainter &paint);
+// The picture's bytes in `format` as a window of `size` that is not shown
+// would draw it on the primary screen, without a widget; false with the
+// reason in `error` (when not null).
+bool paintedImageData(QSize size, ImageFormat format, const PicturePainter &paint, QByteArray *data,
+                      QString *error);
+// Writes the picture of `widget`'s canvas to `path` whole or not at all, as
+// saveChartImage does, refusing an SVG or PDF picture of more than
+// maxVectorShapes shapes.
 bool savePaintedImage(const QWidget &widget, qint64 shapes, const QString &path, QString *error,
                       const QString &selectedFilter, const PicturePainter &paint);
