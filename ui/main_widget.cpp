@@ -8,6 +8,8 @@
 #include "ui/busy_cursor.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/distance_widget.h"
+#include "ui/matrix_widget.h"
+#include "ui/timeline_widget.h"
 #include "ui/user_prompts.h"
 
 #include <QDragEnterEvent>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -117,7 +120,16 @@ MainWidget::MainWidget(QWidget *parent)
     QWidget *rightPane = new QWidget();
     rightLayout = new QVBoxLayout();
     distanceWidget = new DistanceWidget();
-    rightLayout->addWidget(distanceWidget);
+    // The chart comes first and is shown at start; the other views read the
+    // chart's series and draw only once their tab is shown.
+    matrixWidget = new MatrixWidget(&distanceWidget->series());
+    timelineWidget = new TimelineWidget(&distanceWidget->series());
+    viewTabs = new QTabWidget();
+    viewTabs->addTab(distanceWidget, QStringLiteral("Chart"));
+    viewTabs->addTab(matrixWidget, QStringLiteral("Matrix"));
+    viewTabs->addTab(timelineWidget, QStringLiteral("Timeline"));
+    viewTabs->setCurrentIndex(0);
+    rightLayout->addWidget(viewTabs);
     QWidget *buttonBar = new QWidget();
     buttonLayout = new QHBoxLayout();
     loadMinButton = new QPushButton(QStringLiteral("Load Min Distance"));
@@ -143,6 +155,9 @@ MainWidget::MainWidget(QWidget *parent)
     distanceList->setObjectName(QStringLiteral("distanceList"));
     framesList->setObjectName(QStringLiteral("framesList"));
     distanceWidget->setObjectName(QStringLiteral("distanceWidget"));
+    matrixWidget->setObjectName(QStringLiteral("matrixWidget"));
+    timelineWidget->setObjectName(QStringLiteral("timelineWidget"));
+    viewTabs->setObjectName(QStringLiteral("viewTabs"));
     loadMinButton->setObjectName(QStringLiteral("loadMinButton"));
     loadMaxButton->setObjectName(QStringLiteral("loadMaxButton"));
     compareButton->setObjectName(QStringLiteral("compareButton"));
@@ -194,11 +209,28 @@ DistanceWidget *MainWidget::distanceView() const
     return distanceWidget;
 }
 
+QTabWidget *MainWidget::viewTabsWidget() const
+{
+    return viewTabs;
+}
+
+MatrixWidget *MainWidget::matrixView() const
+{
+    return matrixWidget;
+}
+
+TimelineWidget *MainWidget::timelineView() const
+{
+    return timelineWidget;
+}
+
 void MainWidget::setUserPrompts(UserPrompts *replacement)
 {
     prompts = replacement ? replacement : dialogPrompts.get();
-    // The chart's context menu asks the same prompts.
+    // The views' context menus ask the same prompts.
     distanceWidget->setUserPrompts(replacement);
+    matrixWidget->setUserPrompts(replacement);
+    timelineWidget->setUserPrompts(replacement);
 }
 
 void MainWidget::distanceSelection(QListWidgetItem *item)

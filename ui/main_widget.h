@@ -10,6 +10,8 @@
 
 class DistanceWidget;
 class Frame;
+class MatrixWidget;
+class TimelineWidget;
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
@@ -20,6 +22,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
 class QSplitter;
+class QTabWidget;
 class QVBoxLayout;
 class UserPrompts;
 
@@ -35,6 +38,11 @@ public:
 
     // The distance chart inside the window.
     DistanceWidget *distanceView() const;
+    // The tabs of the views ("Chart", "Matrix", "Timeline") and the two
+    // views beside the chart.
+    QTabWidget *viewTabsWidget() const;
+    MatrixWidget *matrixView() const;
+    TimelineWidget *timelineView() const;
     // Replaces the dialogs the window asks through (not owned); null restores
     // the real dialogs.
     void setUserPrompts(UserPrompts *prompts);
@@ -87,6 +95,9 @@ private:
     QListWidget *framesList;
     QVBoxLayout *rightLayout;
     DistanceWidget *distanceWidget;
+    MatrixWidget *matrixWidget;
+    TimelineWidget *timelineWidget;
+    QTabWidget *viewTabs;
     QHBoxLayout *buttonLayout;
     QPushButton *loadMinButton;
     QPushButton *loadMaxButton;
