@@ -57,7 +57,8 @@ struct Parser
                                 QStringLiteral("Also write matrix.csv, the distances between every "
                                                "two frames.") };
     QCommandLineOption images { QStringLiteral("images"),
-                                QStringLiteral("Also write chart.<ext>, and with --compare "
+                                QStringLiteral("Also write chart.<ext>, matrix.<ext> and "
+                                               "timeline.<ext>, and with --compare "
                                                "bar.<ext> and lightness.<ext>."),
                                 QStringLiteral("png|svg|pdf") };
     QCommandLineOption compare { QStringLiteral("compare"),

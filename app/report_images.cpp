@@ -8,6 +8,13 @@
 #include "ui/compare/diff_widget.h"
 #include "ui/picture_shapes.h"
 #include "ui/view_image.h"
+#include "view/matrix_geometry.h"
+#include "view/matrix_painter.h"
+#include "view/series_pictures.h"
+#include "view/timeline_geometry.h"
+#include "view/timeline_painter.h"
+
+#include <QPainter>
 
 #include <map>
 #include <memory>
@@ -25,6 +32,9 @@ QString reportImagesRefusal(const ReportRequest &request, const std::vector<Fram
         pictures.push_back({ QStringLiteral("bar"), barShapes(concepts, qint64(compared.size())) });
         pictures.push_back({ QStringLiteral("lightness"), lightnessShapes(concepts) });
     }
+    // Nothing is marked or hovered in the report's timeline.
+    pictures.push_back({ QStringLiteral("matrix"), matrixShapes(qint64(frames.size())) });
+    pictures.push_back({ QStringLiteral("timeline"), timelineShapes(qint64(frames.size()), 0) });
     for (const auto &[name, shapes] : pictures) {
         const QString refusal = vectorShapesRefusal(shapes);
         if (!refusal.isEmpty())
@@ -50,11 +60,35 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
     series.setMeasure(request.measure);
     series.setFrames(frames);
     series.setCenterIndex(centre);
-    const bool chartDrawn = seriesChartImageData(series, request.imageSize, format, &data, error);
+    bool drawn = seriesChartImageData(series, request.imageSize, format, &data, error);
+    if (drawn)
+        results.add(QStringLiteral("chart") + suffix).write(data);
+    // The matrix and the timeline as their views draw them, by the same
+    // painter functions.
+    if (drawn) {
+        const MatrixPicture matrix = matrixPicture(series);
+        const MatrixGeometry geometry(request.imageSize, matrix.frameCount);
+        data.clear();
+        drawn = paintedImageData(
+            request.imageSize, format,
+            [&](QPainter &painter) { drawMatrix(painter, geometry, matrix); }, &data, error);
+        if (drawn)
+            results.add(QStringLiteral("matrix") + suffix).write(data);
+    }
+    if (drawn) {
+        const TimelinePicture timeline = timelinePicture(series);
+        const TimelineGeometry geometry =
+            timelineGeometry(request.imageSize, timeline, ChartView());
+        data.clear();
+        drawn = paintedImageData(
+            request.imageSize, format,
+            [&](QPainter &painter) { drawTimeline(painter, geometry, timeline); }, &data, error);
+        if (drawn)
+            results.add(QStringLiteral("timeline") + suffix).write(data);
+    }
     series.clearFrames();
-    if (!chartDrawn)
+    if (!drawn)
         return false;
-    results.add(QStringLiteral("chart") + suffix).write(data);
 
     if (compared.empty())
         return true;

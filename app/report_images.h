@@ -17,7 +17,8 @@ QString reportImagesRefusal(const ReportRequest &request, const std::vector<Fram
 
 // Draws the report's pictures with the program's own widgets, at the
 // request's size, as files of `results`: chart.<ext> with the measure and
-// the centre frame, and for --compare the bar and lightness views of the
+// the centre frame, matrix.<ext> and timeline.<ext> of the series as their
+// views draw them, and for --compare the bar and lightness views of the
 // named frames (`compared`, in order) as bar.<ext> and lightness.<ext>. Needs
 // the application object of the widgets. Returns false with the reason in
 // `error` when a picture cannot be drawn; a failed write raises, as the

@@ -10,6 +10,8 @@
 #include "ui/compare/compare_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/frames_list_model.h"
+#include "ui/matrix_widget.h"
+#include "ui/timeline_widget.h"
 #include "ui/user_prompts.h"
 
 #include <QDragEnterEvent>
@@ -23,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -102,7 +105,16 @@ MainWidget::MainWidget(QWidget *parent)
     QWidget *rightPane = new QWidget();
     rightLayout = new QVBoxLayout();
     distanceWidget = new DistanceWidget(shownSeries);
-    rightLayout->addWidget(distanceWidget);
+    // The chart comes first and is shown at start; the other views show the
+    // same series and draw only once their tab is shown.
+    matrixWidget = new MatrixWidget(shownSeries);
+    timelineWidget = new TimelineWidget(shownSeries);
+    viewTabs = new QTabWidget();
+    viewTabs->addTab(distanceWidget, QStringLiteral("Chart"));
+    viewTabs->addTab(matrixWidget, QStringLiteral("Matrix"));
+    viewTabs->addTab(timelineWidget, QStringLiteral("Timeline"));
+    viewTabs->setCurrentIndex(0);
+    rightLayout->addWidget(viewTabs);
     QWidget *buttonBar = new QWidget();
     buttonLayout = new QHBoxLayout();
     loadMinButton = new QPushButton(QStringLiteral("Load Min Distance"));
@@ -128,6 +140,9 @@ MainWidget::MainWidget(QWidget *parent)
     distanceList->setObjectName(QStringLiteral("distanceList"));
     framesList->setObjectName(QStringLiteral("framesList"));
     distanceWidget->setObjectName(QStringLiteral("distanceWidget"));
+    matrixWidget->setObjectName(QStringLiteral("matrixWidget"));
+    timelineWidget->setObjectName(QStringLiteral("timelineWidget"));
+    viewTabs->setObjectName(QStringLiteral("viewTabs"));
     loadMinButton->setObjectName(QStringLiteral("loadMinButton"));
     loadMaxButton->setObjectName(QStringLiteral("loadMaxButton"));
     compareButton->setObjectName(QStringLiteral("compareButton"));
@@ -183,11 +198,28 @@ SeriesModel *MainWidget::seriesModel() const
     return shownSeries;
 }
 
+QTabWidget *MainWidget::viewTabsWidget() const
+{
+    return viewTabs;
+}
+
+MatrixWidget *MainWidget::matrixView() const
+{
+    return matrixWidget;
+}
+
+TimelineWidget *MainWidget::timelineView() const
+{
+    return timelineWidget;
+}
+
 void MainWidget::setUserPrompts(UserPrompts *replacement)
 {
     prompts = replacement ? replacement : dialogPrompts.get();
-    // The chart's context menu asks the same prompts.
+    // The views' context menus ask the same prompts.
     distanceWidget->setUserPrompts(replacement);
+    matrixWidget->setUserPrompts(replacement);
+    timelineWidget->setUserPrompts(replacement);
 }
 
 void MainWidget::distanceSelection(QListWidgetItem *item)

@@ -9,6 +9,8 @@
 
 class DistanceWidget;
 class Frame;
+class MatrixWidget;
+class TimelineWidget;
 class FramesListModel;
 class QHBoxLayout;
 class QLabel;
@@ -22,6 +24,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
 class QSplitter;
+class QTabWidget;
 class QVBoxLayout;
 class SeriesModel;
 class UserPrompts;
@@ -38,6 +41,11 @@ public:
 
     // The distance chart inside the window.
     DistanceWidget *distanceView() const;
+    // The tabs of the views ("Chart", "Matrix", "Timeline") and the two
+    // views beside the chart.
+    QTabWidget *viewTabsWidget() const;
+    MatrixWidget *matrixView() const;
+    TimelineWidget *timelineView() const;
     // The series the chart and the Frames list show.
     SeriesModel *seriesModel() const;
     // Replaces the dialogs the window asks through (not owned); null restores
@@ -89,6 +97,9 @@ private:
     QListView *framesList;
     QVBoxLayout *rightLayout;
     DistanceWidget *distanceWidget;
+    MatrixWidget *matrixWidget;
+    TimelineWidget *timelineWidget;
+    QTabWidget *viewTabs;
     QHBoxLayout *buttonLayout;
     QPushButton *loadMinButton;
     QPushButton *loadMaxButton;

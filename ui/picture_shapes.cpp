@@ -25,6 +25,17 @@ qint64 lightnessShapes(qint64 concepts)
     return 2 + concepts * concepts + gridShapes(concepts);
 }
 
+qint64 matrixShapes(qint64 frames)
+{
+    return 2 + 4 * frames + 1 + 1 + 2 * 16;
+}
+
+qint64 timelineShapes(qint64 frames, qint64 labels)
+{
+    // About 20 ticks along each axis, each a line, a grid line and a label.
+    return 1 + 4 + 3 * 40 + 3 * frames + 3 + 4 + 3 * labels;
+}
+
 QString vectorShapesRefusal(qint64 shapes)
 {
     if (shapes <= maxVectorShapes)

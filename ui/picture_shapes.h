@@ -30,6 +30,16 @@ qint64 barShapes(qint64 concepts, qint64 frames);
 // cell per pair of concepts, the grid lines and the concept labels.
 qint64 lightnessShapes(qint64 concepts);
 
+// The distance matrix view of `frames` frames: the background, the matrix
+// (one image), a mark and a colour per frame along each axis, the hovered
+// cell, the colour bar and its labels.
+qint64 matrixShapes(qint64 frames);
+// The timeline of `frames` frames with `labels` marked or hovered frames: the
+// axes with their ticks and titles, at most a line piece and a colour per
+// frame for each line, the centre's dot and caption, the legend, and per
+// label a ring, a box and the text.
+qint64 timelineShapes(qint64 frames, qint64 labels);
+
 // Why a vector picture of `shapes` shapes is refused, suggesting PNG; empty
 // when it is within maxVectorShapes.
 QString vectorShapesRefusal(qint64 shapes);

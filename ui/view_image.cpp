@@ -206,6 +206,14 @@ PictureDrawer diffDrawer(DiffWidget &view)
     return [&view](QPaintDevice *device, bool) { view.drawPicture(device); };
 }
 
+PictureDrawer painterDrawer(const PicturePainter &paint)
+{
+    return [paint](QPaintDevice *device, bool) {
+        QPainter painter(device);
+        paint(painter);
+    };
+}
+
 } // namespace
 
 QString imageFileFilters()
@@ -303,4 +311,25 @@ void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes, const
             QStringLiteral("Could not save the image to \"%1\".").arg(visibleText(path)),
             visibleText(error), false);
     }
+}
+
+QImage paintedPicture(const QWidget &widget, const PicturePainter &paint)
+{
+    if (widget.width() <= 0 || widget.height() <= 0)
+        return QImage();
+    return rasterPicture(widgetCanvas(widget), painterDrawer(paint)).toImage();
+}
+
+bool paintedImageData(QSize size, ImageFormat format, const PicturePainter &paint, QByteArray *data,
+                      QString *error)
+{
+    return encodePicture(screenCanvas(size), format, painterDrawer(paint), data, error);
+}
+
+bool savePaintedImage(const QWidget &widget, qint64 shapes, const QString &path, QString *error,
+                      const QString &selectedFilter, const PicturePainter &paint)
+{
+    if (refused(vectorRefusal(path, selectedFilter, shapes), error))
+        return false;
+    return savePicture(widget, path, error, selectedFilter, painterDrawer(paint));
 }

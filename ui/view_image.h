@@ -9,6 +9,7 @@
 
 class DiffWidget;
 class DistanceWidget;
+class QPainter;
 class QWidget;
 class SeriesModel;
 class UserPrompts;
@@ -60,3 +61,19 @@ using PictureSaver =
     std::function<bool(const QString &path, QString *error, const QString &selectedFilter)>;
 void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes,
                      const PictureSaver &save);
+
+// Pictures drawn by a painter function on a canvas of a widget's size (or
+// of `size`), for the views that draw through one.
+using PicturePainter = std::function<void(QPainter &painter)>;
+// The picture as the screen shows `widget`, at its device pixel ratio.
+QImage paintedPicture(const QWidget &widget, const PicturePainter &paint);
+// The picture's bytes in `format` as a window of `size` that is not shown
+// would draw it on the primary screen, without a widget; false with the
+// reason in `error` (when not null).
+bool paintedImageData(QSize size, ImageFormat format, const PicturePainter &paint, QByteArray *data,
+                      QString *error);
+// Writes the picture of `widget`'s canvas to `path` whole or not at all, as
+// saveChartImage does, refusing an SVG or PDF picture of more than
+// maxVectorShapes shapes.
+bool savePaintedImage(const QWidget &widget, qint64 shapes, const QString &path, QString *error,
+                      const QString &selectedFilter, const PicturePainter &paint);

@@ -9,12 +9,15 @@
 #include "frame/float_field.h"
 #include "frame/frame.h"
 #include "frame/series_loader.h"
+#include "series/series_model.h"
 #include "support/raw_named_files.h"
 #include "support/write_failures.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
+#include "ui/matrix_widget.h"
 #include "ui/picture_shapes.h"
+#include "ui/timeline_widget.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -172,6 +175,9 @@ private slots:
     void filesNamedByInvalidUtf8Load();
     void progressOnlyWhenShown();
     void imagesAreTheWindowsPixels();
+    void matrixAndTimelineAreTheViewsPixels();
+    void matrixAndTimelineInEveryFormat_data();
+    void matrixAndTimelineInEveryFormat();
     void vectorImagesHoldTheirText_data();
     void vectorImagesHoldTheirText();
     void namesReachTheTerminalAsText_data();
@@ -726,6 +732,85 @@ void TestReport::imagesAreTheWindowsPixels()
         const QString path = output + QLatin1Char('/') + name.toLower() + QStringLiteral(".png");
         QVERIFY2(saved.load(path, "PNG"), qPrintable(path));
         QCOMPARE(pixels(saved), screen(*owned));
+    }
+}
+
+void TestReport::matrixAndTimelineAreTheViewsPixels()
+{
+    const QStringList files = series(7, 3, 5);
+    const QString output = dir->filePath(QStringLiteral("views"));
+    const QSize size(420, 300);
+    const Run run = runReport(QStringList { QStringLiteral("--images"), QStringLiteral("png"),
+                                            QStringLiteral("--size"), QStringLiteral("420x300"),
+                                            QStringLiteral("-m"), QStringLiteral("Sample Stdev"),
+                                            QStringLiteral("-c"), QStringLiteral("f3.csv"),
+                                            QStringLiteral("-o"), output }
+                              + files);
+    QCOMPARE(run.status, 0);
+
+    // The window's way to the same views: the series, the measure, the
+    // centre, then the Matrix and Timeline tabs at that size.
+    std::vector<std::unique_ptr<Frame>> loaded;
+    std::vector<Frame *> frames;
+    for (const QString &file : files) {
+        loaded.push_back(std::make_unique<Frame>());
+        loaded.back()->load(file);
+        frames.push_back(loaded.back().get());
+    }
+    SeriesModel model;
+    model.setMeasure(QStringLiteral("Sample Stdev"));
+    model.setFrames(frames);
+    model.setCenterIndex(3);
+    MatrixWidget matrix(&model);
+    matrix.resize(size);
+    TimelineWidget timeline(&model);
+    timeline.resize(size);
+    for (const auto &[name, widget] :
+         { std::pair<const char *, QWidget *> { "matrix", &matrix },
+           std::pair<const char *, QWidget *> { "timeline", &timeline } }) {
+        QImage saved;
+        const QString path = output + QLatin1Char('/') + QLatin1String(name) + ".png";
+        QVERIFY2(saved.load(path, "PNG"), qPrintable(path));
+        QCOMPARE(saved.size(), size);
+        QCOMPARE(pixels(saved), screen(*widget));
+    }
+    model.clearFrames();
+}
+
+void TestReport::matrixAndTimelineInEveryFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("png") << "png";
+    QTest::newRow("svg") << "svg";
+    QTest::newRow("pdf") << "pdf";
+}
+
+void TestReport::matrixAndTimelineInEveryFormat()
+{
+    QFETCH(QString, format);
+    const QStringList files = series(4, 3, 8);
+    const QString output = dir->filePath(QStringLiteral("every-") + format);
+    const Run run =
+        runReport(QStringList { QStringLiteral("--images"), format, QStringLiteral("--size"),
+                                QStringLiteral("500x400"), QStringLiteral("-o"), output }
+                  + files);
+    QCOMPARE(run.status, 0);
+    for (const char *view : { "matrix", "timeline" }) {
+        const QString path =
+            output + QLatin1Char('/') + QLatin1String(view) + QLatin1Char('.') + format;
+        const QByteArray bytes = readAll(path);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(path));
+        if (format == QLatin1String("png")) {
+            QImage image;
+            QVERIFY(image.loadFromData(bytes, "PNG"));
+            QCOMPARE(image.size(), QSize(500, 400));
+        } else if (format == QLatin1String("svg")) {
+            QVERIFY2(bytes.contains("viewBox=\"0 0 500 400\""), view);
+            if (QByteArray(view) == "timeline")
+                QVERIFY(bytes.contains("Frame (load order)"));
+        } else {
+            QVERIFY2(bytes.startsWith("%PDF-"), view);
+        }
     }
 }
 

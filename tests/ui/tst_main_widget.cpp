@@ -1,5 +1,6 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "series/series_model.h"
 #include "support/raised_message.h"
 #include "support/raw_named_files.h"
 #include "ui/chart_geometry.h"
@@ -8,9 +9,13 @@
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
+#include "ui/matrix_widget.h"
+#include "ui/timeline_widget.h"
 #include "ui/user_prompts.h"
 #include "ui_test_support.h"
 
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -70,6 +75,7 @@ private slots:
     void doubleClickOnFrameNameMakesItTheCentre();
     void selectingANameHighlightsItsNode();
     void marksFollowTheChart();
+    void viewsShareTheSeriesThroughTabs();
     void framesWithoutNumbersAreMarkedAndWarnedAbout();
     void minAndMaxButtonsRecentre();
     void loadReportsProgress();
@@ -679,6 +685,42 @@ void TestMainWidget::marksFollowTheChart()
     QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("b.csv"));
     QCOMPARE(Qt::CheckState(rowData(framesList, 2, Qt::CheckStateRole).toInt()), Qt::Unchecked);
     QVERIFY(rowData(framesList, 1, Qt::FontRole).value<QFont>().bold());
+}
+
+void TestMainWidget::viewsShareTheSeriesThroughTabs()
+{
+    QTabWidget *tabs = window->viewTabsWidget();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Chart"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Matrix"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Timeline"));
+    QCOMPARE(tabs->currentWidget(), static_cast<QWidget *>(view));
+
+    load({ fixture("a.csv"), fixture("b.csv"), fixture("c.csv") });
+    QTRY_VERIFY(!view->needsRedraw());
+    // The matrix is computed once its view is shown, not before.
+    QVERIFY(!view->series().pairDistances().isKept());
+    MatrixWidget *matrix = window->matrixView();
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    QCOMPARE(tabs->currentWidget(), static_cast<QWidget *>(matrix));
+    QTRY_VERIFY(view->series().pairDistances().isKept());
+
+    // A cell marks both of its frames, in the Frames list too.
+    const QPointF cell = matrix->geometry().cellRect(2, 1).center();
+    QTest::mouseClick(matrix, Qt::LeftButton, {}, cell.toPoint());
+    QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 1, 1 }));
+    QCOMPARE(Qt::CheckState(rowData(framesList, 1, Qt::CheckStateRole).toInt()), Qt::Checked);
+    QCOMPARE(Qt::CheckState(rowData(framesList, 2, Qt::CheckStateRole).toInt()), Qt::Checked);
+
+    // A double-click on the timeline centres the chart on that frame.
+    TimelineWidget *timeline = window->timelineView();
+    tabs->setCurrentIndex(2);
+    const int x = int(timeline->geometry().x(2));
+    QTest::mouseDClick(timeline, Qt::LeftButton, {},
+                       QPoint(x, timeline->geometry().plotRect().center().y()));
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("c.csv"));
+    QVERIFY(rowData(framesList, 2, Qt::FontRole).value<QFont>().bold());
 }
 
 void TestMainWidget::framesWithoutNumbersAreMarkedAndWarnedAbout()

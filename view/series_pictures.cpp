@@ -1,0 +1,79 @@
+#include "view/series_pictures.h"
+
+#include "distance/distance_matrix.h"
+#include "frame/frame.h"
+#include "frame/visible_text.h"
+#include "series/series_model.h"
+#include "ui/tooltip_text.h"
+
+namespace {
+
+// As the chart's tooltips write distances.
+QString distanceText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+SeriesMarks seriesMarks(const SeriesModel &model)
+{
+    SeriesMarks marks;
+    marks.centre = model.centerIndex();
+    marks.hovered = model.hoveredIndex();
+    for (int flag : model.markedFlags())
+        marks.marked.push_back(flag != 0 ? 1 : 0);
+    return marks;
+}
+
+MatrixPicture matrixPicture(SeriesModel &model)
+{
+    MatrixPicture picture;
+    picture.frameCount = model.frameCount();
+    picture.marks = seriesMarks(model);
+    if (picture.frameCount == 0)
+        return picture;
+    if (!DistanceMatrix::fitsBound(size_t(picture.frameCount))) {
+        picture.message = QStringLiteral("The matrix of %1 frames is too large to keep in memory.")
+                              .arg(picture.frameCount);
+        return picture;
+    }
+    if (const std::vector<float> *values = model.pairDistances().values())
+        picture.values = values->data();
+    picture.findRange();
+    return picture;
+}
+
+TimelinePicture timelinePicture(SeriesModel &model)
+{
+    TimelinePicture picture;
+    picture.distances = model.distances();
+    picture.marks = seriesMarks(model);
+    if (model.frameCount() == 0)
+        return picture;
+    for (double mean : model.meanDistances())
+        picture.means.push_back(float(mean));
+    for (Frame *frame : model.frames())
+        picture.names.push_back(visibleText(frame->name()));
+    return picture;
+}
+
+QString matrixCellToolTip(const QString &rowName, const QString &columnName, float distance)
+{
+    return plainToolTip(QStringLiteral("Row: ") + visibleText(rowName)
+                        + QStringLiteral("\nColumn: ") + visibleText(columnName)
+                        + QStringLiteral("\nDistance: ") + distanceText(double(distance)));
+}
+
+QString timelineToolTip(const QString &name, bool isCentre, float distance, double mean,
+                        bool holdsNonFinite)
+{
+    QString text = visibleText(name);
+    if (isCentre)
+        text += QStringLiteral(" (centre)");
+    text += QStringLiteral("\nDistance from the centre: ") + distanceText(double(distance));
+    text += QStringLiteral("\nMean distance to all frames: ") + distanceText(mean);
+    if (holdsNonFinite)
+        text += QStringLiteral("\nHolds values that are not numbers (nan or inf)");
+    return plainToolTip(text);
+}
