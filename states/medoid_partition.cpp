@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -169,18 +170,7 @@ public:
         }
         addMedoid(first);
         while (medoids.size() < size_t(k)) {
-            size_t chosen = m;
-            double chosenCost = 0.0;
-            for (size_t c = 0; c < m; ++c) {
-                if (isMedoid[c])
-                    continue;
-                const double cost = costWith(c, near1.data());
-                if (chosen == m || lessNanLast(cost, chosenCost)) {
-                    chosen = c;
-                    chosenCost = cost;
-                }
-            }
-            addMedoid(chosen);
+            addMedoid(cheapestCandidate(near1.data()).frame);
         }
 
         std::vector<double> remaining(m);
@@ -192,19 +182,17 @@ public:
             size_t bestFrame = m;
             double bestCost = 0.0;
             for (size_t p = 0; p < medoids.size(); ++p) {
-                // Each frame's distance to the nearest medoid that stays.
-                const bool alone = medoids.size() == 1;
+                // Each frame's distance to the nearest medoid that stays; NaN,
+                // which any distance replaces, when none does.
                 for (size_t b = 0; b < m; ++b)
-                    remaining[b] = position1[b] == p ? near2[b] : near1[b];
-                for (size_t o = 0; o < m; ++o) {
-                    if (isMedoid[o])
-                        continue;
-                    const double cost = alone ? costAlone(o) : costWith(o, remaining.data());
-                    if (bestFrame == m || lessNanLast(cost, bestCost)) {
-                        bestPosition = p;
-                        bestFrame = o;
-                        bestCost = cost;
-                    }
+                    remaining[b] = position1[b] != p    ? near1[b]
+                                   : medoids.size() > 1 ? near2[b]
+                                                        : std::numeric_limits<double>::quiet_NaN();
+                const Candidate best = cheapestCandidate(remaining.data());
+                if (best.frame < m && (bestFrame == m || lessNanLast(best.cost, bestCost))) {
+                    bestPosition = p;
+                    bestFrame = best.frame;
+                    bestCost = best.cost;
                 }
             }
             if (bestFrame == m || !lessNanLast(bestCost, current))
@@ -227,27 +215,64 @@ public:
     }
 
 private:
-    // The total cost when candidate c joins medoids that leave frame b at
-    // distance base[b]: the candidate wins a frame only when strictly nearer.
-    double costWith(size_t c, const double *base) const
+    struct Candidate
     {
-        const float *column = toCandidate.data() + c * m;
-        double sum = 0.0;
-        for (size_t b = 0; b < m; ++b) {
-            const double v = double(column[b]);
-            sum += lessNanLast(v, base[b]) ? v : base[b];
+        size_t frame; // m when there is none
+        double cost;
+    };
+
+    // The non-medoid whose joining gives the lowest total cost (ties: lowest
+    // index) when the medoids leave frame b at distance base[b]; a candidate
+    // takes a frame only when strictly nearer. Four candidates share each pass
+    // over the frames, each with its own sum in load order, so that the
+    // additions of one do not wait on those of another.
+    Candidate cheapestCandidate(const double *base) const
+    {
+        std::vector<size_t> candidates;
+        for (size_t c = 0; c < m; ++c) {
+            if (!isMedoid[c])
+                candidates.push_back(c);
         }
-        return sum;
+        Candidate best { m, 0.0 };
+        const auto consider = [&](size_t c, double cost) {
+            if (best.frame == m || lessNanLast(cost, best.cost))
+                best = { c, cost };
+        };
+        size_t i = 0;
+        for (; i + 4 <= candidates.size(); i += 4) {
+            const float *c0 = column(candidates[i]);
+            const float *c1 = column(candidates[i + 1]);
+            const float *c2 = column(candidates[i + 2]);
+            const float *c3 = column(candidates[i + 3]);
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (size_t b = 0; b < m; ++b) {
+                const double stay = base[b];
+                s0 += nearerOf(double(c0[b]), stay);
+                s1 += nearerOf(double(c1[b]), stay);
+                s2 += nearerOf(double(c2[b]), stay);
+                s3 += nearerOf(double(c3[b]), stay);
+            }
+            consider(candidates[i], s0);
+            consider(candidates[i + 1], s1);
+            consider(candidates[i + 2], s2);
+            consider(candidates[i + 3], s3);
+        }
+        for (; i < candidates.size(); ++i) {
+            const float *c = column(candidates[i]);
+            double sum = 0.0;
+            for (size_t b = 0; b < m; ++b)
+                sum += nearerOf(double(c[b]), base[b]);
+            consider(candidates[i], sum);
+        }
+        return best;
     }
 
-    double costAlone(size_t c) const
+    static double nearerOf(double candidate, double stay)
     {
-        const float *column = toCandidate.data() + c * m;
-        double sum = 0.0;
-        for (size_t b = 0; b < m; ++b)
-            sum += double(column[b]);
-        return sum;
+        return lessNanLast(candidate, stay) ? candidate : stay;
     }
+
+    const float *column(size_t c) const { return toCandidate.data() + c * m; }
 
     void addMedoid(size_t c)
     {
