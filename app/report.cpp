@@ -13,6 +13,8 @@
 #include "frame/frame.h"
 #include "frame/series_loader.h"
 #include "frame/visible_text.h"
+#include "states/series_states.h"
+#include "states/state_files.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -23,6 +25,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -69,6 +72,12 @@ struct Parser
     QCommandLineOption size { QStringLiteral("size"),
                               QStringLiteral("Image size in pixels (default 800x800)."),
                               QStringLiteral("WxH") };
+    QCommandLineOption states { QStringLiteral("states"),
+                                QStringLiteral("Also find K recurring states (k-medoids on the "
+                                               "distances, K from 2 to 20 and at most the frame "
+                                               "count): states.csv, transitions.csv and "
+                                               "\"states\" in report.json."),
+                                QStringLiteral("K") };
     QCommandLineOption quiet { { QStringLiteral("q"), QStringLiteral("quiet") },
                                QStringLiteral("No progress.") };
 
@@ -83,8 +92,9 @@ struct Parser
         parser.setApplicationDescription(QStringLiteral(
             "Measures how far each frame lies from a centre frame, as Corvane's chart does, "
             "and writes distances.csv and report.json without a window."));
-        for (const QCommandLineOption *option : { &measure, &centre, &output, &matrix, &images,
-                                                  &compare, &size, &quiet, &help, &version })
+        for (const QCommandLineOption *option :
+             { &measure, &centre, &output, &matrix, &images, &compare, &size, &states, &quiet,
+               &help, &version })
             parser.addOption(*option);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Frame files, in order."),
@@ -186,6 +196,43 @@ int frameNamed(const std::vector<Frame *> &frames, const QString &name, QString 
     return count == 1 ? found : -1;
 }
 
+// A double as a JSON number in its shortest round-trip form; null when not finite.
+QByteArray jsonNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QByteArray("null");
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QByteArray(buffer, int(r.ptr - buffer));
+}
+
+// The "states" member of report.json.
+QByteArray statesJson(const std::vector<Frame *> &frames, const SeriesStates &states)
+{
+    const auto list = [](const auto &values, const auto &text) {
+        QByteArray out = "[";
+        for (size_t i = 0; i < values.size(); ++i)
+            out += (i ? ", " : "") + text(values[i]);
+        return out + "]";
+    };
+    const auto name = [&](int index) { return jsonString(frames[size_t(index)]->name()); };
+    const auto integer = [](int value) { return QByteArray::number(value); };
+    const auto number = [](double value) { return jsonNumber(value); };
+    QByteArray json = "  \"states\": {\n";
+    json += "    \"k\": " + QByteArray::number(states.k) + ",\n";
+    json += "    \"medoids\": " + list(states.medoids, name) + ",\n";
+    json += "    \"sizes\": " + list(states.sizes, integer) + ",\n";
+    json += "    \"mean_silhouette\": " + list(states.meanSilhouette, number) + ",\n";
+    json += "    \"mean_dwell\": " + list(states.meanDwell, number) + ",\n";
+    json +=
+        "    \"transitions\": "
+        + list(states.transitions, [&](const std::vector<int> &row) { return list(row, integer); })
+        + ",\n";
+    json += "    \"left_out\": " + list(states.leftOut, name) + "\n";
+    json += "  }";
+    return json;
+}
+
 struct Extreme
 {
     int index;
@@ -193,7 +240,7 @@ struct Extreme
 };
 
 QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
-                      Extreme least, Extreme greatest)
+                      Extreme least, Extreme greatest, const QByteArray &statesMember)
 {
     const auto frameEntry = [&](int index) {
         return "{\"name\": " + jsonString(frames[size_t(index)]->name())
@@ -219,7 +266,10 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
     json += "  \"files\": [";
     for (qsizetype i = 0; i < request.files.size(); ++i)
         json += (i ? ", " : "") + jsonString(request.files[i]);
-    json += "]\n}\n";
+    json += "]";
+    if (!statesMember.isEmpty())
+        json += ",\n" + statesMember;
+    json += "\n}\n";
     return json;
 }
 
@@ -287,6 +337,15 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
             return fail(QStringLiteral("Bad image size \"%1\": give WxH, each from 1 to 16384 "
                                        "pixels, e.g. 800x800.")
                             .arg(parser.parser.value(parser.size)));
+    }
+    if (parser.parser.isSet(parser.states)) {
+        bool ok = false;
+        request.states = parser.parser.value(parser.states).toInt(&ok);
+        if (!ok || request.states < 2 || request.states > SeriesStates::maxCount)
+            return fail(QStringLiteral("--states needs a number of states from 2 to %1, not "
+                                       "\"%2\".")
+                            .arg(SeriesStates::maxCount)
+                            .arg(parser.parser.value(parser.states)));
     }
     request.quiet = parser.parser.isSet(parser.quiet);
     request.files = parser.parser.positionalArguments();
@@ -361,6 +420,13 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         compared.push_back(frames[size_t(index)]);
     }
 
+    if (request.states > largestStateCount(frames.size())) {
+        say(QStringLiteral("--states: %1 states need at least %1 frames; the series has %2.")
+                .arg(request.states)
+                .arg(frames.size()));
+        return reportUsageStatus;
+    }
+
     // Pictures too large for their format are refused before any work.
     const QString imagesRefusal = reportImagesRefusal(request, frames, compared);
     if (!imagesRefusal.isEmpty()) {
@@ -406,6 +472,24 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
             distancesFromCentre(f, *frames[size_t(centre)], frames, distances);
         }
 
+        SeriesStates states;
+        if (request.states > 0) {
+            const std::vector<float> *kept = matrix.values();
+            const size_t takingPart =
+                kept ? framesTakingPart(kept->data(), frames.size()).size() : frames.size();
+            if (takingPart < size_t(request.states)) {
+                say(QStringLiteral("--states: only %1 of the %2 frames take part (a frame whose "
+                                   "distance to itself is nan or inf takes none), too few for %3 "
+                                   "states.")
+                        .arg(takingPart)
+                        .arg(frames.size())
+                        .arg(request.states));
+                say(QStringLiteral("Nothing was written."));
+                return reportInputFailureStatus;
+            }
+            states = findStates(matrix, request.states);
+        }
+
         const QDir output(request.outputDirectory);
         if (!QDir().mkpath(request.outputDirectory) || !output.exists()) {
             say(QStringLiteral("Unable to create the folder [%1]; nothing was written.")
@@ -424,6 +508,10 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
             writeDistanceMatrix(results.add(QStringLiteral("matrix.csv")), frames, matrix);
             progress.finish();
         }
+        if (request.states > 0) {
+            writeStatesCsv(results.add(QStringLiteral("states.csv")), frames, states);
+            writeTransitionsCsv(results.add(QStringLiteral("transitions.csv")), states);
+        }
         if (!request.imageFormat.isEmpty()) {
             QString error;
             if (!writeReportImages(request, frames, centre, compared, results, &error)) {
@@ -434,7 +522,8 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         }
         results.add(QStringLiteral("report.json"))
             .write(reportJson(request, frames, centre, { least, means[size_t(least)] },
-                              { greatest, means[size_t(greatest)] }));
+                              { greatest, means[size_t(greatest)] },
+                              request.states > 0 ? statesJson(frames, states) : QByteArray()));
         results.commit();
     } catch (const GeneralException &e) {
         progress.finish();

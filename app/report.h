@@ -23,6 +23,7 @@ struct ReportRequest
     QString imageFormat; // png, svg, pdf or empty for none
     QStringList compare; // frame names for the comparison views
     QSize imageSize = QSize(800, 800);
+    int states = 0; // how many recurring states to find; 0 for none
     bool quiet = false;
     QStringList files; // in the order given
 };

@@ -15,7 +15,7 @@ jobs=${CORVANE_BENCH_JOBS:-2}
 # The bench preset, in another directory when one is given.
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs" --target corvane_generate_workloads corvane_bench_core \
-    corvane_bench_widgets corvane-report
+    corvane_bench_widgets corvane_bench_states corvane-report
 
 export CORVANE_BENCH_DATA=${CORVANE_BENCH_DATA:-$PWD/$build/bench-data}
 echo "Generating the workloads in $CORVANE_BENCH_DATA (kept between runs)"
@@ -27,6 +27,10 @@ echo "Running the core benchmarks"
 
 echo "Running the widget benchmarks (offscreen)"
 "$build"/benchmarks/corvane_bench_widgets --benchmark_out="$build/bench-widgets.json" \
+    --benchmark_out_format=json ${CORVANE_BENCH_ARGS:-}
+
+echo "Running the states benchmarks"
+"$build"/benchmarks/corvane_bench_states --benchmark_out="$build/bench-states.json" \
     --benchmark_out_format=json ${CORVANE_BENCH_ARGS:-}
 
 echo "Running the numpy peer"

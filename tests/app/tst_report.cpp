@@ -8,8 +8,10 @@
 #include "distance/distance_functions.h"
 #include "frame/float_field.h"
 #include "frame/frame.h"
+#include "frame/labelled_text.h"
 #include "frame/series_loader.h"
 #include "series/series_model.h"
+#include "states/series_states.h"
 #include "support/raw_named_files.h"
 #include "support/write_failures.h"
 #include "ui/compare/diff_registry.h"
@@ -30,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -160,6 +163,8 @@ private slots:
     void writesTheMeasuresBitForBit_data();
     void writesTheMeasuresBitForBit();
     void matrixFileLoadsBackAsTheMeasures();
+    void statesFollowTheDefinition_data();
+    void statesFollowTheDefinition();
     void writesIntoTheCurrentFolderByDefault();
     void noFiniteMeanKeepsTheFirstFrame();
 
@@ -300,6 +305,7 @@ void TestReport::writesTheMeasuresBitForBit()
     QCOMPARE(report[QStringLiteral("frame_count")].toInt(), 7);
     QCOMPARE(report[QStringLiteral("concept_count")].toInt(), 5);
     QCOMPARE(report[QStringLiteral("files")].toArray().toVariantList(), QVariant(files).toList());
+    QVERIFY(!report.contains(QStringLiteral("states")));
 }
 
 void TestReport::matrixFileLoadsBackAsTheMeasures()
@@ -330,6 +336,113 @@ void TestReport::matrixFileLoadsBackAsTheMeasures()
                          qPrintable(QStringLiteral("(%1, %2)").arg(i).arg(j)));
         }
     }
+}
+
+void TestReport::statesFollowTheDefinition_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<int>("k");
+    QTest::newRow("Simple Distance, 3 states") << QStringLiteral("Simple Distance") << 3;
+    QTest::newRow("Correlation Distance, 2 states") << QStringLiteral("Correlation Distance") << 2;
+    QTest::newRow("Largest Difference, 4 states") << QStringLiteral("Largest Difference") << 4;
+}
+
+// The states of a series with a frame that takes no part, against the literal
+// partition on the distances measured here.
+void TestReport::statesFollowTheDefinition()
+{
+    QFETCH(QString, measure);
+    QFETCH(int, k);
+    QStringList files = series(10, 4, 21);
+    files.insert(4, writeFrame(dir->filePath(QStringLiteral("in/holey.csv")), 4, [](int c) {
+                     return c == 6 ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+                 }));
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run =
+        runReport(QStringList { QStringLiteral("--states"), QString::number(k),
+                                QStringLiteral("-m"), measure, QStringLiteral("-o"), output }
+                  + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(QDir(output).entryList(QDir::Files),
+             (QStringList { QStringLiteral("distances.csv"), QStringLiteral("report.json"),
+                            QStringLiteral("states.csv"), QStringLiteral("transitions.csv") }));
+
+    const Expected expected(files, measure);
+    const size_t n = size_t(files.size());
+    std::vector<float> table(n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            table[i * n + j] = expected.distance(i, j);
+    QVERIFY(std::isnan(table[4 * n + 4])); // the fixture leaves a frame out
+    const SeriesStates states =
+        describeStates(table.data(), n, partitionByMedoidsLiteral(table.data(), n, k));
+    const auto nameOf = [&](int i) { return expected.frames[size_t(i)].name(); };
+
+    const QStringList lines =
+        QString::fromUtf8(readAll(output + QStringLiteral("/states.csv"))).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), files.size() + 2);
+    QCOMPARE(lines.first(), QStringLiteral("frame,state,silhouette"));
+    for (size_t i = 0; i < n; ++i) {
+        const QStringList fields = csvFields(lines[int(i) + 1]);
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields[0], nameOf(int(i)));
+        QCOMPARE(fields[1].toInt(), states.state[i]);
+        bool ok = false;
+        QVERIFY(sameFloat(numberField(fields[2], &ok), states.silhouette[i]));
+        QVERIFY(ok);
+    }
+    QCOMPARE(lines[5], QStringLiteral("holey.csv,0,nan"));
+
+    LabelledText transitions;
+    readLabelledText(readAll(output + QStringLiteral("/transitions.csv")), transitions);
+    QCOMPARE(transitions.status, LabelledText::Ok);
+    QCOMPARE(transitions.count, k);
+    for (int a = 0; a < k; ++a) {
+        QCOMPARE(transitions.names[size_t(a)], QStringLiteral("state %1").arg(a + 1));
+        for (int b = 0; b < k; ++b)
+            QCOMPARE(transitions.cells[size_t(a * k + b)],
+                     float(states.transitions[size_t(a)][size_t(b)]));
+    }
+
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")))
+            .object()[QStringLiteral("states")]
+            .toObject();
+    QCOMPARE(report[QStringLiteral("k")].toInt(), k);
+    const auto doubles = [](const QJsonValue &value) {
+        std::vector<double> out;
+        for (const QJsonValue &item : value.toArray())
+            out.push_back(item.isNull() ? std::numeric_limits<double>::quiet_NaN()
+                                        : item.toDouble());
+        return out;
+    };
+    const auto strings = [](const QJsonValue &value) {
+        QStringList out;
+        for (const QJsonValue &item : value.toArray())
+            out << item.toString();
+        return out;
+    };
+    QStringList medoids;
+    std::vector<double> sizes;
+    for (int s = 0; s < k; ++s) {
+        medoids << nameOf(states.medoids[size_t(s)]);
+        sizes.push_back(states.sizes[size_t(s)]);
+    }
+    QCOMPARE(strings(report[QStringLiteral("medoids")]), medoids);
+    QCOMPARE(doubles(report[QStringLiteral("sizes")]), sizes);
+    // Written in the shortest round-trip form: read back to the same doubles.
+    QCOMPARE(doubles(report[QStringLiteral("mean_silhouette")]), states.meanSilhouette);
+    QCOMPARE(doubles(report[QStringLiteral("mean_dwell")]), states.meanDwell);
+    const QJsonArray rows = report[QStringLiteral("transitions")].toArray();
+    QCOMPARE(rows.size(), k);
+    for (int a = 0; a < k; ++a) {
+        std::vector<double> row(states.transitions[size_t(a)].begin(),
+                                states.transitions[size_t(a)].end());
+        QCOMPARE(doubles(rows[a]), row);
+    }
+    QCOMPARE(strings(report[QStringLiteral("left_out")]),
+             QStringList { QStringLiteral("holey.csv") });
 }
 
 void TestReport::writesIntoTheCurrentFolderByDefault()
@@ -413,6 +526,24 @@ void TestReport::refusesWithoutWriting_data()
     QTest::newRow("compare name unknown")
         << QStringList { QStringLiteral("--compare"), QStringLiteral("f0.csv,f9.csv") } << QString()
         << 2 << QStringLiteral("corvane-report: --compare: No frame is named \"f9.csv\".");
+    for (const char *count : { "1", "21", "three", "" })
+        QTest::addRow("states \"%s\"", count)
+            << QStringList { QStringLiteral("--states"), QString::fromLatin1(count) } << QString()
+            << 2
+            << QStringLiteral("corvane-report: --states needs a number of states from 2 to 20, "
+                              "not \"%1\".")
+                       .arg(QString::fromLatin1(count))
+                   + usage;
+    QTest::newRow("states past the frames")
+        << QStringList { QStringLiteral("--states"), QStringLiteral("4") } << QString() << 2
+        << QStringLiteral("corvane-report: --states: 4 states need at least 4 frames; the series "
+                          "has 3.");
+    QTest::newRow("states past the frames taking part")
+        << QStringList { QStringLiteral("--states"), QStringLiteral("4") } << QStringLiteral("nan")
+        << 1
+        << QStringLiteral("corvane-report: --states: only 3 of the 4 frames take part (a frame "
+                          "whose distance to itself is nan or inf takes none), too few for 4 "
+                          "states.");
     QTest::newRow("missing file") << QStringList() << QStringLiteral("missing") << 1
                                   << QStringLiteral(
                                          "corvane-report: %1: The file could not be opened: "
@@ -442,6 +573,10 @@ void TestReport::refusesWithoutWriting()
     } else if (extraFile == QLatin1String("small")) {
         extra = writeFrame(dir->filePath(QStringLiteral("in/small.csv")), 2,
                            [](int k) { return float(k); });
+    } else if (extraFile == QLatin1String("nan")) {
+        extra = writeFrame(dir->filePath(QStringLiteral("in/nan.csv")), 3, [](int k) {
+            return k == 1 ? std::numeric_limits<float>::quiet_NaN() : float(k);
+        });
     } else if (extraFile == QLatin1String("twin")) {
         QDir().mkpath(dir->filePath(QStringLiteral("twin")));
         extra = writeFrame(dir->filePath(QStringLiteral("twin/f1.csv")), 3,
@@ -622,7 +757,7 @@ void TestReport::helpAndVersion()
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.startsWith("Usage: corvane-report [options] FILE...\n"));
     for (const char *option : { "--measure", "--centre", "--output", "--matrix", "--images",
-                                "--compare", "--size", "--quiet", "--version" })
+                                "--compare", "--size", "--states", "--quiet", "--version" })
         QVERIFY2(run.out.contains(option), option);
     QVERIFY(run.out.contains("\"Population Stdev\","));
 
