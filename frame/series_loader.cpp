@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "frame/frame.h"
+#include "frame/frame_names.h"
 
 #include <QRegularExpression>
 
@@ -119,9 +120,9 @@ QString explainLoadFailure(const QString &message)
           "line %1 is named \"%2\", but the column in the same place is \"%3\"; row names must "
           "follow the column names in order." },
         { "^File \\[.*\\] file line \\[(\\d+)\\]: value \\[(\\d+)\\] \\(column \\[(.*)\\]\\) "
-          "isn't a valid float$",
+          "isn't a valid float: \\[(.*)\\]$",
           true,
-          "value %2 on line %1 (column \"%3\") is not a number, or is beyond the "
+          "value %2 on line %1 (column \"%3\"), \"%4\", is not a number, or is beyond the "
           "single-precision range." },
     };
     static const std::vector<QRegularExpression> expressions = [] {
@@ -160,10 +161,21 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
                       const SeriesFailureHandler &onFailure)
 {
     SeriesLoad result;
+    QStringList loadedPaths;
+    // Every consumer sees the frames under names that tell them apart.
+    const auto nameFrames = [&] {
+        QStringList names;
+        for (const std::unique_ptr<Frame> &frame : result.frames)
+            names << frame->name();
+        const QStringList distinct = distinctFrameNames(loadedPaths, names);
+        for (size_t k = 0; k < result.frames.size(); ++k)
+            result.frames[k]->setName(distinct[qsizetype(k)]);
+    };
     const int total = int(paths.size());
     for (int i = 0; i < total; ++i) {
         if (progress && !progress(i, total)) {
             result.cancelled = true;
+            nameFrames();
             return result;
         }
         const QString &path = paths[i];
@@ -176,12 +188,14 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
                 frame->load(path);
             } else if (!frame->load(path, [&] { return progress(i, total); })) {
                 result.cancelled = true;
+                nameFrames();
                 return result;
             }
             loaded = true;
             if (!result.frames.empty())
                 result.frames.front()->checkCompatible(*frame);
             result.frames.push_back(std::move(frame));
+            loadedPaths << path;
             continue;
         } catch (const GeneralException &e) {
             failure.path = path;
@@ -194,6 +208,7 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
         if (onFailure)
             onFailure(result.failures.back());
     }
+    nameFrames();
     if (progress)
         progress(total, total);
     return result;

@@ -277,7 +277,7 @@ void TestSeriesLoader::explanationsSayWhatAndWhere_data()
     QTest::newRow("labelled value") << QByteArray("\n,a,b\na,0,1\nb,-,0\n")
                                     << labelled
                                            + QStringLiteral("value 1 on line 4 (column "
-                                                            "\"a\") is not a number, or is "
+                                                            "\"a\"), \"-\", is not a number, or is "
                                                             "beyond the single-precision "
                                                             "range.");
 }
