@@ -24,7 +24,8 @@ struct ReportRequest
     QStringList compare; // frame names for the comparison views
     QSize imageSize = QSize(800, 800);
     bool quiet = false;
-    QStringList files; // in the order given
+    bool skipNonFinite = false; // min/max search over the frames whose values are all finite
+    QStringList files;          // in the order given
 };
 
 // Reads the arguments, the program name first. Checks everything that can be

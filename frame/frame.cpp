@@ -370,28 +370,37 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
                 return false;
         } else {
             // A file that reads with commas between fields reads as it always
-            // has, whatever its first line holds.
-            if (!readAs(bytes, ','))
-                return false;
-            const bool read =
-                isLabelled ? labelled.status == LabelledText::Ok : text.status == FrameText::Ok;
-            if (!read) {
-                const FrameText commaText = text;
-                const LabelledText commaLabelled = labelled;
-                const bool commaIsLabelled = isLabelled;
-                if (!readAs(std::move(bytes), separator))
+            // has, whatever its first line holds. The other separator's
+            // problem is reported only when the file has its shape and a
+            // value is wrong; else the file is refused as a comma file
+            // always was.
+            const auto shaped = [&] {
+                return isLabelled
+                           ? labelled.status == LabelledText::Ok
+                                 || labelled.status == LabelledText::BadValue
+                           : text.status == FrameText::Ok || text.status == FrameText::BadValue;
+            };
+            if (!mayReadWithCommas(bytes)) {
+                if (!readAs(bytes, separator))
                     return false;
-                // The other separator's problem is reported only when the
-                // file has its shape and a value is wrong; else the file is
-                // refused as a comma file always was.
-                const bool shaped =
-                    isLabelled ? labelled.status == LabelledText::Ok
-                                     || labelled.status == LabelledText::BadValue
-                               : text.status == FrameText::Ok || text.status == FrameText::BadValue;
-                if (!shaped) {
-                    text = commaText;
-                    labelled = commaLabelled;
-                    isLabelled = commaIsLabelled;
+                if (!shaped() && !readAs(std::move(bytes), ','))
+                    return false;
+            } else {
+                if (!readAs(bytes, ','))
+                    return false;
+                const bool read =
+                    isLabelled ? labelled.status == LabelledText::Ok : text.status == FrameText::Ok;
+                if (!read) {
+                    const FrameText commaText = text;
+                    const LabelledText commaLabelled = labelled;
+                    const bool commaIsLabelled = isLabelled;
+                    if (!readAs(std::move(bytes), separator))
+                        return false;
+                    if (!shaped()) {
+                        text = commaText;
+                        labelled = commaLabelled;
+                        isLabelled = commaIsLabelled;
+                    }
                 }
             }
         }

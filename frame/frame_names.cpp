@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace {
 
 // The last `k` parts of `parts` joined by '/', or all of them.
@@ -32,13 +34,21 @@ QStringList distinctFrameNames(const QStringList &paths, const QStringList &name
         }
         for (size_t a = 0; a < parts.size(); ++a) {
             const QStringList &mine = parts[a];
+            // The same path given twice is one file: nothing tells those
+            // apart, so only other paths count.
+            const auto other = [&](size_t b) { return b != a && parts[b] != mine; };
+            bool anyOther = false;
+            for (size_t b = 0; b < parts.size(); ++b)
+                anyOther = anyOther || other(b);
+            if (!anyOther)
+                continue;
             QString chosen = mine.join(QLatin1Char('/'));
             for (qsizetype k = 2; k <= mine.size(); ++k) {
                 const QString candidate = trailingPart(mine, k);
                 bool shared = false;
                 for (size_t b = 0; b < parts.size() && !shared; ++b)
                     shared =
-                        b != a && parts[b].size() >= k && trailingPart(parts[b], k) == candidate;
+                        other(b) && parts[b].size() >= k && trailingPart(parts[b], k) == candidate;
                 if (!shared) {
                     chosen = candidate;
                     break;

@@ -10,6 +10,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -283,6 +284,33 @@ char findSeparator(const QByteArray &bytes)
         p = lf ? lineEnd + 1 : end;
     }
     return ',';
+}
+
+bool mayReadWithCommas(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    // Text the byte scan below does not model: UTF-16 and NUL, and quotes,
+    // which let one record take several lines.
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") || bytes.contains('\0')
+        || bytes.contains('"'))
+        return true;
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        p += 3;
+    // Every line must have as many fields as there are lines (a plain file)
+    // or lines below it (a header): the first line's commas bound its fields.
+    qsizetype fields = 0;
+    const char *const start = p;
+    while (p < end) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        const char *const lineEnd = lf ? static_cast<const char *>(lf) : end;
+        if (!blankText(p, lineEnd)) {
+            fields = 1 + std::count(p, lineEnd, ',');
+            break;
+        }
+        p = lf ? lineEnd + 1 : end;
+    }
+    return fields >= qsizetype(countRows(start, end)) - 1;
 }
 
 QString numberField(QStringView field, char separator)

@@ -36,6 +36,12 @@ struct FrameText
 // ',' they read as they always did.
 char findSeparator(const QByteArray &bytes);
 
+// False only when the bytes cannot read as a frame with commas between
+// fields: the first non-blank line has too few commas for the lines that
+// follow it. A quick look that spares a whole read with commas of a file
+// written with tabs or semicolons.
+bool mayReadWithCommas(const QByteArray &bytes);
+
 // The text QString::toFloat reads for a number field: as it is, or with
 // ';' between fields, with a decimal comma read as a point ("-0,25").
 QString numberField(QStringView field, char separator);

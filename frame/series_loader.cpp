@@ -68,6 +68,12 @@ QString explainLoadFailure(const QString &message)
           "The file could not be opened: it is missing, unreadable, or not a regular file." },
         { "^File \\[.*\\] is too large to load$", false,
           "The file is too large to load into memory." },
+        { "^File \\[.*\\] is compressed and holds more than 4 GiB of text$", false,
+          "The file is compressed with gzip and holds more than 4 GiB once decompressed; "
+          "frame files are read whole, up to 4 GiB of text." },
+        { "^File \\[.*\\] starts as gzip data but is damaged or cut short$", false,
+          "The file starts as gzip data, but the compressed data is damaged, cut short, or "
+          "followed by other bytes: it may not have been copied in full." },
         { "^Line \\[(\\d+)\\] has invalid concept count$", false,
           "Line %1 (counting only non-blank lines) does not have one value per line of the "
           "file: a file of N non-blank lines needs N values, separated by commas, on every "

@@ -3,6 +3,7 @@
 #include "app/general_exception.h"
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
+#include "distance/finite_search.h"
 #include "distance/result_files.h"
 #include "frame/frame.h"
 #include "frame/visible_text.h"
@@ -288,6 +289,7 @@ void DistanceWidget::centerOnExtremeMean(bool largest)
     // Each pair is measured once and kept for the next search, and the search
     // raises for the first frame incompatible with the first, as trying the
     // first frame would.
+    lastSearchLargest = largest;
     centerFrame = frames[0];
     DistanceMatrix &matrix = pairDistances();
     const int best = matrix.extremeMeanIndex(largest);
@@ -303,6 +305,23 @@ void DistanceWidget::centerOnExtremeMean(bool largest)
     emit marksChanged();
     if (std::none_of(means.begin(), means.end(), [](double m) { return std::isfinite(m); }))
         reportNoFiniteMean();
+}
+
+void DistanceWidget::searchWithoutNonFinite()
+{
+    if (frames.empty())
+        return;
+    const BusyCursor busy;
+    const FiniteSearch search =
+        findMeanDistanceCentreOverFinite(findDistanceFunction(distanceFunctionName), frames,
+                                         lastSearchLargest);
+    if (search.centre < 0)
+        return;
+    centerFrame = frames[size_t(search.centre)];
+    computeDistances();
+    dirty = true;
+    update();
+    emit marksChanged();
 }
 
 void DistanceWidget::reportNoFiniteMean()

@@ -121,6 +121,10 @@ public slots:
     void loadMinDistance();
     // Makes the frame with the largest mean distance to all frames the centre.
     void loadMaxDistance();
+    // Runs the last min or max search again over the frames whose values are
+    // all finite, means over those frames only, and centres its choice; the
+    // centre stays when no frame is finite.
+    void searchWithoutNonFinite();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -195,6 +199,7 @@ private:
     QString distancesMeasure;
     // Per frame: whether it holds values that are not numbers.
     std::vector<char> nonFinite;
+    bool lastSearchLargest = false; // the last mean search looked for the maximum
     // Mean distances by frame index for `meansMeasure`, where known.
     std::vector<double> means;
     std::vector<char> meanKnown;

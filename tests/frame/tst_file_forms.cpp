@@ -45,6 +45,8 @@ private slots:
     void triangleIsFilledOnlyWhenWhole();
     void separatorComesFromTheFirstLine_data();
     void separatorComesFromTheFirstLine();
+    void quickLookNeverSparesAReadThatWouldWork_data();
+    void quickLookNeverSparesAReadThatWouldWork();
     void decimalCommaReadsAsPoint_data();
     void decimalCommaReadsAsPoint();
     void fileThatReadsWithCommasKeepsItsReading();
@@ -182,6 +184,33 @@ void TestFileForms::separatorComesFromTheFirstLine()
     QFETCH(QByteArray, bytes);
     QFETCH(char, separator);
     QCOMPARE(findSeparator(bytes), separator);
+}
+
+void TestFileForms::quickLookNeverSparesAReadThatWouldWork_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << QByteArray("0,1,2\n1,0,3\n2,3,0\n");
+    QTest::newRow("labelled with a corner") << QByteArray(",a,b\na,0,1\nb,1,0\n");
+    QTest::newRow("labelled without a corner") << QByteArray("a,b\n0,1\n1,0\n");
+    QTest::newRow("one concept") << QByteArray("\t5\n");
+    QTest::newRow("one named concept") << QByteArray("a\n0\n");
+    QTest::newRow("blank lines and a byte-order mark")
+        << QByteArray("\xef\xbb\xbf\n \n,a;x,b\n\na;x,0,1\nb,1,0\n");
+    QTest::newRow("names over lines") << QByteArray(",\"a\n\nb\",c\n\"a\n\nb\",0,1\nc,1,0\n");
+}
+
+void TestFileForms::quickLookNeverSparesAReadThatWouldWork()
+{
+    QFETCH(QByteArray, bytes);
+    Frame frame;
+    frame.load(writeFixture(*dir, QStringLiteral("q.csv"), bytes));
+    // The file reads with commas: the quick look must not rule that out.
+    QVERIFY(mayReadWithCommas(bytes));
+    // Tabs or semicolons in place of its commas: the quick look rules it out.
+    if (frame.conceptCount() > 1 && !bytes.contains('"')) {
+        QVERIFY(!mayReadWithCommas(withSeparator(bytes, '\t')));
+        QVERIFY(!mayReadWithCommas(withSeparator(bytes, ';')));
+    }
 }
 
 void TestFileForms::decimalCommaReadsAsPoint_data()

@@ -40,9 +40,13 @@ void TestFrameNames::namesTellFramesApart_data()
         << QStringList { "/d/2019/corr.csv.gz", "/d/2020/corr.csv" }
         << QStringList { "corr.csv", "corr.csv" }
         << QStringList { "2019/corr.csv", "2020/corr.csv" };
-    QTest::newRow("same file twice keeps its whole path")
+    QTest::newRow("same file twice: one file, its name kept")
         << QStringList { "/d/corr.csv", "/d/corr.csv" } << QStringList { "corr.csv", "corr.csv" }
-        << QStringList { "/d/corr.csv", "/d/corr.csv" };
+        << QStringList { "corr.csv", "corr.csv" };
+    QTest::newRow("same file twice beside another folder's")
+        << QStringList { "/d/x/corr.csv", "/d/y/corr.csv", "/d/x/corr.csv" }
+        << QStringList { "corr.csv", "corr.csv", "corr.csv" }
+        << QStringList { "x/corr.csv", "y/corr.csv", "x/corr.csv" };
 }
 
 void TestFrameNames::namesTellFramesApart()

@@ -1,4 +1,5 @@
 #include "frame/frame.h"
+#include "frame/gzip_text.h"
 #include "frame/series_loader.h"
 #include "support/fixture_path.h"
 #include "support/large_frames.h"
@@ -274,6 +275,11 @@ void TestSeriesLoader::explanationsSayWhatAndWhere_data()
                                                       "in the same place is \"a\"; row names "
                                                       "must follow the column names in "
                                                       "order.");
+    QTest::newRow("gzip cut short")
+        << gzipText("0,1\n1,0\n").left(12)
+        << QStringLiteral("The file starts as gzip data, but the compressed data is damaged, cut "
+                          "short, or followed by other bytes: it may not have been copied in "
+                          "full.");
     QTest::newRow("labelled value") << QByteArray("\n,a,b\na,0,1\nb,-,0\n")
                                     << labelled
                                            + QStringLiteral("value 1 on line 4 (column "

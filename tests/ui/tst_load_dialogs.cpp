@@ -370,7 +370,8 @@ void TestLoadDialogs::realFileDialog()
 
     press();
     QCOMPARE(seen.size(), size_t(1));
-    QCOMPARE(seen.back().filters, QStringList({ "Frame files (*.csv *.txt)", "All files (*)" }));
+    QCOMPARE(seen.back().filters,
+             QStringList({ "Frame files (*.csv *.txt *.tsv *.gz)", "All files (*)" }));
     QCOMPARE(seen.back().directory, QDir::currentPath());
 
     choice = QStringList({ fixture("other/a.csv") });
@@ -386,7 +387,8 @@ void TestLoadDialogs::realFileDialog()
     press();
     QCOMPARE(seen.size(), size_t(3));
     QCOMPARE(seen.back().directory, QFileInfo(fixture("other/a.csv")).absolutePath());
-    QCOMPARE(seen.back().filters, QStringList({ "Frame files (*.csv *.txt)", "All files (*)" }));
+    QCOMPARE(seen.back().filters,
+             QStringList({ "Frame files (*.csv *.txt *.tsv *.gz)", "All files (*)" }));
 }
 
 QTEST_MAIN(TestLoadDialogs)
