@@ -1,9 +1,12 @@
 #include "frame/series_loader.h"
 
 #include "app/general_exception.h"
+#include "frame/file_access.h"
 #include "frame/frame.h"
 #include "frame/frame_names.h"
+#include "frame/labelled_text.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <vector>
@@ -51,6 +54,63 @@ QString fillCaptures(const QString &words, const QRegularExpressionMatch &match)
 }
 
 } // namespace
+
+QString likelyCause(const QByteArray &head)
+{
+    struct Magic
+    {
+        const char *bytes;
+        const char *name;
+    };
+    static const Magic archives[] = {
+        { "PK\x03\x04", "a zip archive" },
+        { "\xfd"
+          "7zXZ",
+          "xz data" },
+        { "BZh", "bzip2 data" },
+        { "\x28\xb5\x2f\xfd", "zstd data" },
+        { "7z\xbc\xaf", "a 7-Zip archive" },
+    };
+    for (const Magic &magic : archives) {
+        if (head.startsWith(magic.bytes))
+            return QStringLiteral("It looks like %1; only gzip files (.gz) are decompressed: "
+                                  "unpack it first.")
+                .arg(QLatin1String(magic.name));
+    }
+    if (head.startsWith("\xff\xfe") || head.startsWith("\xfe\xff"))
+        return QStringLiteral("It looks like UTF-16 text; save it as UTF-8.");
+    int control = 0;
+    for (const char c : head) {
+        const auto u = static_cast<unsigned char>(c);
+        control += u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v';
+    }
+    if (head.contains('\0') || control * 20 > head.size())
+        return QStringLiteral("It looks like binary data, not text: is it the file you meant?");
+
+    // The first non-blank line, as far as the head holds it.
+    QByteArray first;
+    for (const QByteArray &line : head.split('\n')) {
+        if (!line.trimmed().isEmpty()) {
+            first = line;
+            break;
+        }
+    }
+    static const QRegularExpression decimalComma(QStringLiteral("\\d,\\d"));
+    if (first.contains('\t') && decimalComma.match(QString::fromLatin1(first)).hasMatch())
+        return QStringLiteral("Its first line holds tabs and decimal commas; between tabs, "
+                              "numbers need a decimal point (decimal commas go with semicolons).");
+    if (!first.contains(',') && !first.contains('\t') && !first.contains(';')
+        && first.contains('|'))
+        return QStringLiteral("Its first line has \"|\" between fields; fields may be "
+                              "separated by commas, tabs or semicolons.");
+    static const QRegularExpression emptyField(
+        QStringLiteral("(^|\\n)[ \\t]*,|,[ \\t]*(,|\\r?$|\\r?\\n)"));
+    if (!isLabelledText(head) && emptyField.match(QString::fromLatin1(head)).hasMatch())
+        return QStringLiteral("Some fields are empty: a file of numbers alone has no missing "
+                              "values; write nan there, or start the file with a line of names, "
+                              "where empty fields read as missing.");
+    return QString();
+}
 
 QString explainLoadFailure(const QString &message)
 {
@@ -209,6 +269,14 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
             // A frame that loaded failed the compatibility check.
             failure.explanation = loaded ? explainIncompatible(*result.frames.front(), *frame)
                                          : explainLoadFailure(failure.message);
+            if (!loaded) {
+                // What the file's first bytes suggest, when they suggest anything.
+                QFile file;
+                const QString cause =
+                    openRegularFile(path, file) ? likelyCause(file.read(4096)) : QString();
+                if (!cause.isEmpty())
+                    failure.explanation += QLatin1Char(' ') + cause;
+            }
         }
         result.failures.push_back(failure);
         if (onFailure)
