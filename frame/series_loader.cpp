@@ -71,6 +71,12 @@ QString likelyCause(const QByteArray &head)
         { "\x28\xb5\x2f\xfd", "zstd data" },
         { "7z\xbc\xaf", "a 7-Zip archive" },
     };
+    // A damaged gzip file's message already says what it is.
+    if (head.startsWith("\x1f\x8b"))
+        return QString();
+    // A damaged gzip file's message already says what it is.
+    if (head.startsWith("\x1f\x8b"))
+        return QString();
     for (const Magic &magic : archives) {
         if (head.startsWith(magic.bytes))
             return QStringLiteral("It looks like %1; only gzip files (.gz) are decompressed: "

@@ -302,8 +302,9 @@ void TestSeriesLoader::explanationsNameTheLikelyCause_data()
                         << QStringLiteral("It looks like xz data; only gzip files (.gz) are "
                                           "decompressed: unpack it first.");
     QTest::newRow("UTF-16") << QByteArray("\xff\xfe"
-                                          "0\x00,\x00"
-                                          "1\x00")
+                                          "x\x00,\x00"
+                                          "y\x00",
+                                          8)
                             << QStringLiteral("It looks like UTF-16 text; save it as UTF-8.");
     QTest::newRow("binary") << QByteArray("\x01\x02\x03\x04 abc\x05\x06\n")
                             << QStringLiteral("It looks like binary data, not text: is it the "
