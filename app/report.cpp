@@ -9,6 +9,7 @@
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
+#include "distance/finite_search.h"
 #include "distance/result_files.h"
 #include "frame/frame.h"
 #include "frame/series_loader.h"
@@ -80,6 +81,10 @@ struct Parser
                                 QStringLiteral("K") };
     QCommandLineOption quiet { { QStringLiteral("q"), QStringLiteral("quiet") },
                                QStringLiteral("No progress.") };
+    QCommandLineOption skipNonFinite { QStringLiteral("skip-nonfinite"),
+                                       QStringLiteral("With --centre min or max: search only the "
+                                                      "frames whose values are all finite, means "
+                                                      "over those frames only.") };
 
     Parser()
     {
@@ -94,7 +99,7 @@ struct Parser
             "and writes distances.csv and report.json without a window."));
         for (const QCommandLineOption *option :
              { &measure, &centre, &output, &matrix, &images, &compare, &size, &states, &quiet,
-               &help, &version })
+               &skipNonFinite, &help, &version })
             parser.addOption(*option);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Frame files, in order."),
@@ -239,8 +244,16 @@ struct Extreme
     float mean;
 };
 
+// How the centre came to be chosen, beyond the request.
+struct CentreChoice
+{
+    QString firstBecause; // why the first frame stands in for a search that could not choose
+    const FiniteSearch *finite = nullptr; // the search past frames not all finite, when asked
+};
+
 QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
-                      Extreme least, Extreme greatest, const QByteArray &statesMember)
+                      Extreme least, Extreme greatest, const CentreChoice &choice,
+                      const QByteArray &statesMember)
 {
     const auto frameEntry = [&](int index) {
         return "{\"name\": " + jsonString(frames[size_t(index)]->name())
@@ -250,13 +263,22 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
     json += "  \"program\": \"corvane-report\",\n";
     json += "  \"version\": " + jsonString(QStringLiteral(CORVANE_VERSION)) + ",\n";
     json += "  \"measure\": " + jsonString(request.measure) + ",\n";
-    json += "  \"centre\": " + frameEntry(centre) + ", \"chosen_by\": "
-            + jsonString(request.centre == QLatin1String("first")
-                                 || request.centre == QLatin1String("min")
-                                 || request.centre == QLatin1String("max")
-                             ? request.centre
-                             : QStringLiteral("name"))
-            + "},\n";
+    json += "  \"centre\": " + frameEntry(centre) + ", \"chosen_by\": ";
+    if (!choice.firstBecause.isEmpty())
+        json += "\"first\", \"why\": " + jsonString(choice.firstBecause);
+    else
+        json += jsonString(request.centre == QLatin1String("first")
+                                   || request.centre == QLatin1String("min")
+                                   || request.centre == QLatin1String("max")
+                               ? request.centre
+                               : QStringLiteral("name"));
+    json += "},\n";
+    if (choice.finite) {
+        json += "  \"left_out_not_finite\": [";
+        for (size_t k = 0; k < choice.finite->leftOut.size(); ++k)
+            json += (k ? ", " : "") + frameEntry(choice.finite->leftOut[k]) + "}";
+        json += "],\n";
+    }
     json += "  \"min\": " + frameEntry(least.index)
             + ", \"mean_distance\": " + jsonNumber(least.mean) + "},\n";
     json += "  \"max\": " + frameEntry(greatest.index)
@@ -348,6 +370,7 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
                             .arg(parser.parser.value(parser.states)));
     }
     request.quiet = parser.parser.isSet(parser.quiet);
+    request.skipNonFinite = parser.parser.isSet(parser.skipNonFinite);
     request.files = parser.parser.positionalArguments();
     if (request.files.isEmpty())
         return fail(QStringLiteral("No frame files given."));
@@ -458,8 +481,29 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
             centre = least;
         else if (request.centre == QLatin1String("max"))
             centre = greatest;
-        if (!byName && request.centre != QLatin1String("first")
-            && std::none_of(means.begin(), means.end(), [](float m) { return std::isfinite(m); })) {
+        const bool searched = !byName && request.centre != QLatin1String("first");
+        CentreChoice choice;
+        FiniteSearch finite;
+        if (searched && request.skipNonFinite) {
+            // The same search over the frames whose values are all finite.
+            finite =
+                findMeanDistanceCentreOverFinite(f, frames, request.centre == QLatin1String("max"));
+            choice.finite = &finite;
+            if (finite.centre >= 0) {
+                centre = finite.centre;
+            } else {
+                centre = 0;
+                choice.firstBecause = QStringLiteral("No frame has values that are all finite, so "
+                                                     "the search cannot choose a centre.");
+                say(QStringLiteral("No frame has values that are all finite, so the search cannot "
+                                   "choose a centre; the first frame is the centre."));
+            }
+        } else if (searched && std::none_of(means.begin(), means.end(), [](float m) {
+                       return std::isfinite(m);
+                   })) {
+            centre = 0;
+            choice.firstBecause = QStringLiteral("No frame has a finite mean distance to all "
+                                                 "frames, so the search cannot choose a centre.");
             say(QStringLiteral("No frame has a finite mean distance to all frames, so the search "
                                "cannot choose a centre; the first frame is the centre."));
         }
@@ -522,7 +566,7 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         }
         results.add(QStringLiteral("report.json"))
             .write(reportJson(request, frames, centre, { least, means[size_t(least)] },
-                              { greatest, means[size_t(greatest)] },
+                              { greatest, means[size_t(greatest)] }, choice,
                               request.states > 0 ? statesJson(frames, states) : QByteArray()));
         results.commit();
     } catch (const GeneralException &e) {

@@ -25,7 +25,8 @@ struct ReportRequest
     QSize imageSize = QSize(800, 800);
     int states = 0; // how many recurring states to find; 0 for none
     bool quiet = false;
-    QStringList files; // in the order given
+    bool skipNonFinite = false; // min/max search over the frames whose values are all finite
+    QStringList files;          // in the order given
 };
 
 // Reads the arguments, the program name first. Checks everything that can be

@@ -21,6 +21,7 @@
 #include "distance/measure_kernels.h"
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
+#include "frame/gzip_text.h"
 #include "frame/labelled_text.h"
 
 #include <QDir>
@@ -207,6 +208,32 @@ void registerSingleFiles()
     ms(benchmark::RegisterBenchmark("stream_single/labelled_accented", benchStreamReader, accented,
                                     true));
     ms(benchmark::RegisterBenchmark("refuse_repeated_names", benchLoadFile, repeated));
+
+    // The same frames with tabs, with semicolons and decimal commas, and
+    // compressed: each against its comma form above.
+    const auto rewritten = [n](const QByteArray &name, char separator) {
+        QByteArray text = frameText(n, name, false);
+        text.replace(',', separator);
+        if (separator == ';')
+            text.replace('.', ',');
+        return text;
+    };
+    const QString tabs = singleFile(QStringLiteral("plain_ascii.tsv"),
+                                    [&] { return rewritten(QByteArray(), '\t'); });
+    const QString semicolons = singleFile(QStringLiteral("plain_semicolon.csv"),
+                                          [&] { return rewritten(QByteArray(), ';'); });
+    const QString labelledTabs =
+        singleFile(QStringLiteral("labelled_ascii.tsv"), [&] { return rewritten("Koeln ", '\t'); });
+    const QString labelledSemicolons = singleFile(QStringLiteral("labelled_semicolon.csv"),
+                                                  [&] { return rewritten("Koeln ", ';'); });
+    const QString gzipped = singleFile(QStringLiteral("plain_ascii.csv.gz"),
+                                       [n] { return gzipText(frameText(n, QByteArray(), false)); });
+    ms(benchmark::RegisterBenchmark("load_single/plain_tab", benchLoadFile, tabs));
+    ms(benchmark::RegisterBenchmark("load_single/plain_semicolon", benchLoadFile, semicolons));
+    ms(benchmark::RegisterBenchmark("load_single/labelled_tab", benchLoadFile, labelledTabs));
+    ms(benchmark::RegisterBenchmark("load_single/labelled_semicolon", benchLoadFile,
+                                    labelledSemicolons));
+    ms(benchmark::RegisterBenchmark("load_single/plain_gzip", benchLoadFile, gzipped));
 }
 
 void benchDistancesLiteral(benchmark::State &state, const Workload &workload,

@@ -5,8 +5,10 @@
 #include "frame/file_access.h"
 #include "frame/float_field.h"
 #include "frame/frame_reader.h"
+#include "frame/gzip_text.h"
 #include "frame/labelled_text.h"
 #include "frame/read_poll.h"
+#include "frame/visible_text.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -84,8 +86,9 @@ void raiseLabelledProblem(const QString &path, const LabelledText &text)
     case LabelledText::BadValue:
         throwGeneralException(moduleName, __LINE__,
                               "File [%s] file line [%d]: value [%d] (column [%s]) isn't a valid "
-                              "float",
-                              f, line, text.field, text.expected.toUtf8().constData());
+                              "float: [%s]",
+                              f, line, text.field, text.expected.toUtf8().constData(),
+                              visibleExcerpt(text.name).toUtf8().constData());
     }
 }
 
@@ -140,6 +143,7 @@ Frame &Frame::operator=(const Frame &other)
     }
     count = other.count;
     frameName = other.frameName;
+    filledBySymmetry = other.filledBySymmetry;
     conceptNames.reserve(other.conceptNames.size());
     for (const QString &concept : other.conceptNames)
         conceptNames.push_back(concept);
@@ -158,6 +162,7 @@ void Frame::clear()
     count = 0;
     conceptNames.clear();
     frameName = QLatin1String("");
+    filledBySymmetry = false;
 }
 
 int Frame::conceptCount() const
@@ -244,6 +249,11 @@ void Frame::concepts(std::vector<QString> &out) const
     out.insert(out.end(), conceptNames.begin(), conceptNames.end());
 }
 
+bool Frame::wasFilledBySymmetry() const
+{
+    return filledBySymmetry;
+}
+
 bool Frame::isCompatible(const Frame &other) const
 {
     if (count != other.count)
@@ -315,6 +325,8 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
     bool isLabelled = false;
     float *newCells = nullptr;
     std::vector<QString> newConcepts;
+    bool compressed = false;
+    bool symmetric = false;
     try {
         // One read of the whole file. A memory map measured several times
         // slower here, and a file truncated by another program while mapped
@@ -322,20 +334,83 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         QByteArray bytes;
         if (!readWholeFile(file, bytes, polled))
             return false;
-        isLabelled = isLabelledText(bytes);
-        if (isLabelled) {
-            readLabelledText(std::move(bytes), labelled, polled);
-            if (labelled.status == LabelledText::Cancelled)
+        if (isGzipData(bytes)) {
+            QByteArray inside;
+            const GzipStatus unpacked = gunzipText(bytes, inside, gzipTextLimit, polled);
+            if (unpacked == GzipStatus::Cancelled)
                 return false;
+            if (unpacked == GzipStatus::TooLarge) {
+                throwGeneralException(moduleName, __LINE__,
+                                      "File [%s] is compressed and holds more than 4 GiB of text",
+                                      path.toUtf8().constData());
+            }
+            if (unpacked == GzipStatus::Corrupt) {
+                throwGeneralException(moduleName, __LINE__,
+                                      "File [%s] starts as gzip data but is damaged or cut short",
+                                      path.toUtf8().constData());
+            }
+            bytes.swap(inside);
+            compressed = true;
+        }
+        // Reads `input` with `separator` between fields; false when cancelled.
+        const auto readAs = [&](QByteArray input, char separator) {
+            text = FrameText();
+            labelled = LabelledText();
+            isLabelled = isLabelledText(input, separator);
+            if (isLabelled) {
+                readLabelledText(std::move(input), labelled, polled, separator);
+                return labelled.status != LabelledText::Cancelled;
+            }
+            readFrameText(input, text, 0, polled, separator);
+            return text.status != FrameText::Cancelled;
+        };
+        const char separator = findSeparator(bytes);
+        if (separator == ',') {
+            if (!readAs(std::move(bytes), ','))
+                return false;
+        } else {
+            // A file that reads with commas between fields reads as it always
+            // has, whatever its first line holds. The other separator's
+            // problem is reported only when the file has its shape and a
+            // value is wrong; else the file is refused as a comma file
+            // always was.
+            const auto shaped = [&] {
+                return isLabelled
+                           ? labelled.status == LabelledText::Ok
+                                 || labelled.status == LabelledText::BadValue
+                           : text.status == FrameText::Ok || text.status == FrameText::BadValue;
+            };
+            if (!mayReadWithCommas(bytes)) {
+                if (!readAs(bytes, separator))
+                    return false;
+                if (!shaped() && !readAs(std::move(bytes), ','))
+                    return false;
+            } else {
+                if (!readAs(bytes, ','))
+                    return false;
+                const bool read =
+                    isLabelled ? labelled.status == LabelledText::Ok : text.status == FrameText::Ok;
+                if (!read) {
+                    const FrameText commaText = text;
+                    const LabelledText commaLabelled = labelled;
+                    const bool commaIsLabelled = isLabelled;
+                    if (!readAs(std::move(bytes), separator))
+                        return false;
+                    if (!shaped()) {
+                        text = commaText;
+                        labelled = commaLabelled;
+                        isLabelled = commaIsLabelled;
+                    }
+                }
+            }
+        }
+        if (isLabelled) {
             if (labelled.status == LabelledText::Ok) {
+                symmetric = fillTriangle(labelled);
                 text.count = labelled.count;
                 text.cells.swap(labelled.cells);
                 newConcepts.swap(labelled.names);
             }
-        } else {
-            readFrameText(bytes, text, 0, polled);
-            if (text.status == FrameText::Cancelled)
-                return false;
         }
         if (text.status == FrameText::Ok && (!isLabelled || labelled.status == LabelledText::Ok)) {
             const size_t cellCount = size_t(text.count) * size_t(text.count);
@@ -374,7 +449,10 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         }
     }
     conceptNames.swap(newConcepts);
+    filledBySymmetry = symmetric;
     frameName = path.split(QLatin1Char('/')).last();
+    if (compressed && frameName.endsWith(QLatin1String(".gz")))
+        frameName.chop(3);
     for (int i = 0; i < count; ++i)
         cells[size_t(i) * size_t(count) + size_t(i)] = 0.0f;
     return true;

@@ -44,6 +44,10 @@ public:
     // Replaces `out` with a copy of the concept names, in order.
     void concepts(std::vector<QString> &out) const;
 
+    // True when the frame came from a triangular labelled file: one triangle
+    // was missing and was filled from the other.
+    bool wasFilledBySymmetry() const;
+
     // Frames are compatible when their concept-name lists are equal.
     bool isCompatible(const Frame &other) const;
     // Raises "Frames [this] and [other] are not compatible" unless compatible.
@@ -81,6 +85,7 @@ private:
     int count;
     std::vector<QString> conceptNames;
     QString frameName;
+    bool filledBySymmetry = false;
 };
 
 // The labelled file Frame::saveLabelled writes for `frame`.

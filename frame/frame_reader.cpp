@@ -10,7 +10,9 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -44,7 +46,7 @@ bool firstLineFails(const std::vector<RowRecord> &rows)
 // reference path.
 bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
                 std::vector<RowRecord> &rows, std::vector<float> &cells, int &counted,
-                ReadPoll *poll)
+                ReadPoll *poll, char separator)
 {
     const std::vector<TextPiece> pieces = cutIntoLinePieces(begin, end, pieceBytes);
     std::vector<PieceRows> aside(pieces.size());
@@ -60,7 +62,8 @@ bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
                 counted += countRows(piece.begin, piece.end);
                 return true;
             }
-            fast = readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin));
+            fast =
+                readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin), separator);
             if (fast && firstLineFails(rows)) {
                 failing = true;
                 std::vector<float>().swap(cells);
@@ -77,7 +80,7 @@ bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
             // Every number takes at least one byte and a separator.
             read.cells.reserve(size_t(piece.end - piece.begin) / 2 + 1);
             read.fast = readLines(piece.begin, piece.end, end, read.rows, read.cells,
-                                  size_t(piece.end - piece.begin));
+                                  size_t(piece.end - piece.begin), separator);
         });
     if (!fast || (poll && poll->isCancelled()))
         return false;
@@ -101,7 +104,7 @@ bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
 // to fail. Returns false when the bytes need the reference path or the poll
 // cancelled the read.
 bool readInPieces(const char *begin, const char *end, std::vector<RowRecord> &rows,
-                  std::vector<float> &cells, int &counted, ReadPoll *poll)
+                  std::vector<float> &cells, int &counted, ReadPoll *poll, char separator)
 {
     bool failing = false;
     for (const TextPiece &piece : cutIntoLinePieces(begin, end, defaultPieceBytes)) {
@@ -111,7 +114,7 @@ bool readInPieces(const char *begin, const char *end, std::vector<RowRecord> &ro
             counted += countRows(piece.begin, piece.end);
             continue;
         }
-        if (!readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin)))
+        if (!readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin), separator))
             return false;
         if (firstLineFails(rows)) {
             failing = true;
@@ -124,7 +127,8 @@ bool readInPieces(const char *begin, const char *end, std::vector<RowRecord> &ro
 // One pass over the bytes, shared with a second thread when the file is large
 // (or `pieceBytes` is given). Returns false when the bytes need the reference
 // path; a cancelled read returns true with the status Cancelled.
-bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll)
+bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll,
+              char separator)
 {
     const char *begin = bytes.constData();
     const char *const end = begin + bytes.size();
@@ -138,11 +142,11 @@ bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, Rea
     int counted = 0; // rows after the first line was known to fail
     if (pieceBytes > 0 || (bytes.size() >= shareThreshold && QThread::idealThreadCount() > 1))
         fast = readShared(begin, end, pieceBytes > 0 ? pieceBytes : defaultPieceBytes, rows, cells,
-                          counted, poll);
+                          counted, poll, separator);
     else if (bytes.size() >= shareThreshold)
-        fast = readInPieces(begin, end, rows, cells, counted, poll);
+        fast = readInPieces(begin, end, rows, cells, counted, poll, separator);
     else
-        fast = readLines(begin, end, end, rows, cells, size_t(bytes.size()));
+        fast = readLines(begin, end, end, rows, cells, size_t(bytes.size()), separator);
     if (poll && poll->isCancelled()) {
         out = FrameText();
         out.status = FrameText::Cancelled;
@@ -178,8 +182,9 @@ bool readFast(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, Rea
 
 } // namespace
 
-void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll)
+void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll, char separator)
 {
+    const QChar sep = QLatin1Char(separator);
     out = FrameText();
     out.byStream = true;
     const qint64 start = device.pos();
@@ -212,7 +217,7 @@ void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll)
         if (QStringView(line).trimmed().isEmpty())
             continue;
         ++k;
-        if (line.count(QLatin1Char(',')) + 1 != n) {
+        if (line.count(sep) + 1 != n) {
             out.status = FrameText::BadFieldCount;
             out.line = k;
             std::vector<float>().swap(out.cells);
@@ -220,11 +225,12 @@ void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll)
         }
         qsizetype from = 0;
         for (int j = 0; j < n; ++j) {
-            qsizetype comma = line.indexOf(QLatin1Char(','), from);
+            qsizetype comma = line.indexOf(sep, from);
             if (comma < 0)
                 comma = line.size();
             bool ok = false;
-            const float value = QStringView(line).mid(from, comma - from).toFloat(&ok);
+            const float value =
+                numberField(QStringView(line).mid(from, comma - from), separator).toFloat(&ok);
             if (!ok) {
                 out.status = FrameText::BadValue;
                 out.line = k;
@@ -238,13 +244,79 @@ void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll)
     }
 }
 
-void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll)
+void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll,
+                   char separator)
 {
     out = FrameText();
-    if (readFast(bytes, out, pieceBytes, poll))
+    const bool hasComma = separator != ',' && bytes.contains(',');
+    if (separator == ';' && hasComma) {
+        // Every field is a number: its decimal comma reads as a point.
+        QByteArray points = bytes;
+        points.replace(',', '.');
+        if (readFast(points, out, pieceBytes, poll, separator))
+            return;
+    } else if (!hasComma && readFast(bytes, out, pieceBytes, poll, separator)) {
+        // (A comma left in a tab-separated file ends a number in the fast
+        // grammar: only the reference reads it as QString::toFloat does.)
         return;
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    readFrameTextReference(buffer, out, poll);
+    readFrameTextReference(buffer, out, poll, separator);
+}
+
+char findSeparator(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        const char *const lineEnd = lf ? static_cast<const char *>(lf) : end;
+        if (!blankText(p, lineEnd)) {
+            const QByteArrayView line(p, lineEnd - p);
+            const bool comma = line.contains(',');
+            if (!comma && line.contains('\t'))
+                return '\t';
+            // Semicolons count beside commas: those may be decimal commas.
+            return line.contains(';') ? ';' : ',';
+        }
+        p = lf ? lineEnd + 1 : end;
+    }
+    return ',';
+}
+
+bool mayReadWithCommas(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    // Text the byte scan below does not model: UTF-16 and NUL, and quotes,
+    // which let one record take several lines.
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") || bytes.contains('\0')
+        || bytes.contains('"'))
+        return true;
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        p += 3;
+    // Every line must have as many fields as there are lines (a plain file)
+    // or lines below it (a header): the first line's commas bound its fields.
+    qsizetype fields = 0;
+    const char *const start = p;
+    while (p < end) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        const char *const lineEnd = lf ? static_cast<const char *>(lf) : end;
+        if (!blankText(p, lineEnd)) {
+            fields = 1 + std::count(p, lineEnd, ',');
+            break;
+        }
+        p = lf ? lineEnd + 1 : end;
+    }
+    return fields >= qsizetype(countRows(start, end)) - 1;
+}
+
+QString numberField(QStringView field, char separator)
+{
+    QString text = field.toString();
+    if (separator == ';')
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <vector>
@@ -27,12 +29,31 @@ struct FrameText
     bool byStream = false;    // the QTextStream reader gave this result
 };
 
+// The byte between fields that the first non-blank line suggests: a tab
+// when it holds tabs and no comma, else ';' when it holds semicolons (its
+// commas may then be decimal commas), else ','. A file is read with it only
+// when it does not read with commas. Every reader takes the separator; with
+// ',' they read as they always did.
+char findSeparator(const QByteArray &bytes);
+
+// False only when the bytes cannot read as a frame with commas between
+// fields: the first non-blank line has too few commas for the lines that
+// follow it. A quick look that spares a whole read with commas of a file
+// written with tabs or semicolons.
+bool mayReadWithCommas(const QByteArray &bytes);
+
+// The text QString::toFloat reads for a number field: as it is, or with
+// ';' between fields, with a decimal comma read as a point ("-0,25").
+QString numberField(QStringView field, char separator);
+
 // Reads the text the straightforward way: QTextStream lines, fields split at
-// commas and QString::toFloat. The reference every faster reader must match.
+// `separator` and QString::toFloat (of numberField). The reference every
+// faster reader must match.
 // It holds one line at a time, reading the (seekable) device twice from its
 // position: once to count the non-blank lines, once to read them. A `poll`
 // may cancel it between lines.
-void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll = nullptr);
+void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll = nullptr,
+                            char separator = ',');
 
 // Reads a whole file's bytes into `out`, with exactly the result of
 // readFrameTextReference on the same bytes, in one pass over plain ASCII text.
@@ -41,4 +62,4 @@ void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll = 
 // size (tests read small files in many pieces this way). A `poll` may cancel
 // the read between pieces; it is asked on the calling thread only.
 void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes = 0,
-                   ReadPoll *poll = nullptr);
+                   ReadPoll *poll = nullptr, char separator = ',');

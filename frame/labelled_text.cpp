@@ -32,11 +32,19 @@ struct Field
 // Reads the field that starts at index `at` of `line`. `next` becomes the
 // index just after the comma that ends it, or -1 when it ends the line. After
 // TextAfterQuote, `next` still skips to the following comma.
-Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &next)
+// White space around a field, other than the separator itself (a tab).
+bool isFieldBlank(QChar c, char separator)
 {
+    return c.isSpace() && c != QLatin1Char(separator);
+}
+
+Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &next,
+                 char separator = ',')
+{
+    const QChar sep = QLatin1Char(separator);
     const qsizetype size = line.size();
     qsizetype i = at;
-    while (i < size && line.at(i).isSpace())
+    while (i < size && isFieldBlank(line.at(i), separator))
         ++i;
     if (i < size && line.at(i) == QLatin1Char('"')) {
         field.quoted = true;
@@ -57,22 +65,22 @@ Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &nex
                 break;
             }
         }
-        while (i < size && line.at(i).isSpace())
+        while (i < size && isFieldBlank(line.at(i), separator))
             ++i;
         if (i >= size) {
             next = -1;
             return Syntax::Ok;
         }
-        if (line.at(i) == QLatin1Char(',')) {
+        if (line.at(i) == sep) {
             next = i + 1;
             return Syntax::Ok;
         }
-        const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+        const qsizetype comma = line.indexOf(sep, i);
         next = comma < 0 ? -1 : comma + 1;
         return Syntax::TextAfterQuote;
     }
     field.quoted = false;
-    const qsizetype comma = line.indexOf(QLatin1Char(','), at);
+    const qsizetype comma = line.indexOf(sep, at);
     field.text = line.mid(at, (comma < 0 ? size : comma) - at).trimmed();
     next = comma < 0 ? -1 : comma + 1;
     return Syntax::Ok;
@@ -86,8 +94,9 @@ Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &nex
 class RecordScan
 {
 public:
-    explicit RecordScan(bool header)
+    explicit RecordScan(bool header, char separator = ',')
         : header(header)
+        , separator(separator)
     {
     }
 
@@ -110,22 +119,22 @@ public:
                 // Closed: the field ends at a comma, or the record with it.
                 inQuote = false;
                 at = quote + 1;
-                while (at < size && record.at(at).isSpace())
+                while (at < size && isFieldBlank(record.at(at), separator))
                     ++at;
-                if (at >= size || record.at(at) != QLatin1Char(',') || !header)
+                if (at >= size || record.at(at) != QLatin1Char(separator) || !header)
                     done = true;
                 ++at;
                 continue;
             }
             qsizetype i = at;
-            while (i < size && record.at(i).isSpace())
+            while (i < size && isFieldBlank(record.at(i), separator))
                 ++i;
             if (i < size && record.at(i) == QLatin1Char('"')) {
                 inQuote = true;
                 at = i + 1;
                 continue;
             }
-            const qsizetype comma = record.indexOf(QLatin1Char(','), at);
+            const qsizetype comma = record.indexOf(QLatin1Char(separator), at);
             if (comma < 0 || !header)
                 done = true;
             at = comma + 1;
@@ -135,20 +144,22 @@ public:
 
 private:
     const bool header;
+    const char separator;
     qsizetype at = 0; // where the scan goes on
     bool inQuote = false;
     bool done = false;
 };
 
 // Every field of a header line; false with the problem in `out` on a quote error.
-bool splitHeader(const QString &line, int lineNumber, std::vector<Field> &fields, LabelledText &out)
+bool splitHeader(const QString &line, int lineNumber, std::vector<Field> &fields, LabelledText &out,
+                 char separator)
 {
     fields.clear();
     qsizetype at = 0;
     do {
         Field field;
         qsizetype next = -1;
-        const Syntax syntax = takeField(line, at, field, next);
+        const Syntax syntax = takeField(line, at, field, next, separator);
         fields.push_back(std::move(field));
         if (syntax != Syntax::Ok) {
             out.status = syntax == Syntax::UnterminatedQuote ? LabelledText::UnterminatedQuote
@@ -246,9 +257,10 @@ bool blankBytes(const char *begin, const char *end)
 // Where the first field of the line [begin, end) ends: at its comma, or `end`.
 // Returns false when only the reference can say (a quote not closed, text after
 // the closing quote, or white space the bytes alone do not decide).
-bool firstFieldEnd(const char *begin, const char *end, const char *&fieldEnd, bool &quoted)
+bool firstFieldEnd(const char *begin, const char *end, const char *&fieldEnd, bool &quoted,
+                   char separator)
 {
-    const void *c = std::memchr(begin, ',', size_t(end - begin));
+    const void *c = std::memchr(begin, separator, size_t(end - begin));
     const char *comma = c ? static_cast<const char *>(c) : end;
     const void *q = std::memchr(begin, '"', size_t(comma - begin));
     quoted = q && blankBytes(begin, static_cast<const char *>(q));
@@ -267,9 +279,9 @@ bool firstFieldEnd(const char *begin, const char *end, const char *&fieldEnd, bo
         else
             break;
     }
-    while (p < end && isInlineSpace(*p))
+    while (p < end && isInlineSpace(*p) && *p != separator)
         ++p;
-    if (p < end && *p != ',')
+    if (p < end && *p != separator)
         return false;
     fieldEnd = p;
     return true;
@@ -307,7 +319,7 @@ private:
 // reference can (any problem, or text it does not model). `bytes` may be
 // changed; `saved` then holds what to put back.
 bool readFast(QByteArray &bytes, LabelledText &out,
-              std::vector<std::pair<qsizetype, QByteArray>> &saved, ReadPoll *poll)
+              std::vector<std::pair<qsizetype, QByteArray>> &saved, ReadPoll *poll, char separator)
 {
     const qsizetype size = bytes.size();
     const char *const begin = bytes.constData();
@@ -349,7 +361,8 @@ bool readFast(QByteArray &bytes, LabelledText &out,
         return false;
 
     std::vector<Field> fields;
-    if (!splitHeader(decodedLine(begin + headerBegin, begin + headerEnd), headerLine, fields, out))
+    if (!splitHeader(decodedLine(begin + headerBegin, begin + headerEnd), headerLine, fields, out,
+                     separator))
         return false;
     out.count = count;
     if (!takeNames(fields, count, headerLine, out))
@@ -364,11 +377,12 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     const char *lineEnd = nullptr;
     {
         LineWalk lines(begin + headerEnd, end);
-        if (!lines.next(lineBegin, lineEnd) || !firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
+        if (!lines.next(lineBegin, lineEnd)
+            || !firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted, separator))
             return false;
         qsizetype fieldCount = 1;
         for (const char *p = fieldEnd; p < lineEnd; ++p)
-            fieldCount += *p == ',';
+            fieldCount += *p == separator;
         if (fieldCount != count && fieldCount != count + 1)
             return false;
         out.rowNames = fieldCount == count + 1;
@@ -381,7 +395,8 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     blanked.emplace_back(0, headerEnd);
     LineWalk lines(begin + headerEnd, end);
     for (int k = 0; k < count; ++k) {
-        if (!lines.next(lineBegin, lineEnd) || !firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted))
+        if (!lines.next(lineBegin, lineEnd)
+            || !firstFieldEnd(lineBegin, lineEnd, fieldEnd, quoted, separator))
             return false;
         if (!out.rowNames) {
             if (quoted)
@@ -392,7 +407,7 @@ bool readFast(QByteArray &bytes, LabelledText &out,
             return false;
         Field field;
         qsizetype next = -1;
-        if (takeField(decodedLine(lineBegin, fieldEnd), 0, field, next) != Syntax::Ok
+        if (takeField(decodedLine(lineBegin, fieldEnd), 0, field, next, separator) != Syntax::Ok
             || field.text != out.names[size_t(k)])
             return false;
         // The numbers must keep the line from looking blank.
@@ -412,7 +427,7 @@ bool readFast(QByteArray &bytes, LabelledText &out,
         std::memset(writable + range.first, ' ', size_t(range.second - range.first));
     }
     FrameText numbers;
-    readFrameText(bytes, numbers, 0, poll);
+    readFrameText(bytes, numbers, 0, poll, separator);
     if (numbers.status == FrameText::Cancelled) {
         out = LabelledText();
         out.status = LabelledText::Cancelled;
@@ -427,7 +442,40 @@ bool readFast(QByteArray &bytes, LabelledText &out,
 
 } // namespace
 
-bool isLabelledText(const QByteArray &bytes)
+bool isMissingValue(QStringView field)
+{
+    const QStringView text = field.trimmed();
+    return text.isEmpty() || text == QLatin1String("NA");
+}
+
+bool fillTriangle(LabelledText &text)
+{
+    const size_t n = size_t(text.count);
+    if (n < 2 || text.missing.size() != n * n)
+        return false;
+    bool upper = true, lower = true;
+    for (size_t r = 0; r < n; ++r) {
+        for (size_t c = 0; c < n; ++c) {
+            if (r == c)
+                continue;
+            const bool gone = text.missing[r * n + c] != 0;
+            // Upper missing: every cell above the diagonal, none below.
+            upper = upper && gone == (c > r);
+            lower = lower && gone == (c < r);
+        }
+    }
+    if (!upper && !lower)
+        return false;
+    for (size_t r = 0; r < n; ++r) {
+        for (size_t c = 0; c < n; ++c) {
+            if (r != c && text.missing[r * n + c])
+                text.cells[r * n + c] = text.cells[c * n + r];
+        }
+    }
+    return true;
+}
+
+bool isLabelledText(const QByteArray &bytes, char separator)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -442,24 +490,25 @@ bool isLabelledText(const QByteArray &bytes)
 
     Field field;
     qsizetype next = -1;
-    Syntax syntax = takeField(line, 0, field, next);
+    Syntax syntax = takeField(line, 0, field, next, separator);
     if (field.quoted || field.text.isEmpty())
         return true;
     for (;;) {
         if (syntax == Syntax::Ok && !field.quoted) {
             bool number = false;
-            field.text.toFloat(&number);
+            numberField(field.text, separator).toFloat(&number);
             if (number)
                 return false;
         }
         if (next < 0)
             return true;
-        syntax = takeField(line, next, field, next);
+        syntax = takeField(line, next, field, next, separator);
     }
 }
 
-void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll)
+void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll, char separator)
 {
+    const QChar sep = QLatin1Char(separator);
     out = LabelledText();
     out.byStream = true;
     const qint64 start = device.pos();
@@ -485,7 +534,7 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
                 return false;
         } while (QStringView(record).trimmed().isEmpty());
         number = read;
-        RecordScan scan(header);
+        RecordScan scan(header, separator);
         while (scan.endsInQuote(record) && stream.readLineInto(&line)) {
             ++read;
             if (!keepReading(poll, line.size() + 1))
@@ -516,7 +565,7 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
         return cancel();
     {
         std::vector<Field> fields;
-        if (!splitHeader(record, number, fields, out))
+        if (!splitHeader(record, number, fields, out, separator))
             return;
         out.count = count;
         if (!takeNames(fields, count, number, out))
@@ -528,7 +577,7 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
             return cancel();
         Field first;
         qsizetype next = -1;
-        const Syntax syntax = takeField(record, 0, first, next);
+        const Syntax syntax = takeField(record, 0, first, next, separator);
         if (syntax != Syntax::Ok) {
             out.status = syntax == Syntax::UnterminatedQuote ? LabelledText::UnterminatedQuote
                                                              : LabelledText::TextAfterQuote;
@@ -539,8 +588,7 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
         }
         // After the first field the record is split at every comma: numbers
         // are never quoted, so a quote there only makes a bad number.
-        const int fieldCount =
-            next < 0 ? 1 : 2 + int(QStringView(record).mid(next).count(QLatin1Char(',')));
+        const int fieldCount = next < 0 ? 1 : 2 + int(QStringView(record).mid(next).count(sep));
         if (k == 0)
             out.rowNames = fieldCount == count + 1;
         if (fieldCount != (out.rowNames ? count + 1 : count)) {
@@ -562,20 +610,33 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
         // written, up to its comma.
         qsizetype from = out.rowNames ? next : 0;
         for (int j = 0; j < count; ++j) {
-            qsizetype comma = record.indexOf(QLatin1Char(','), from);
+            qsizetype comma = record.indexOf(sep, from);
             if (comma < 0)
                 comma = record.size();
             bool ok = false;
+            const QStringView field = QStringView(record).mid(from, comma - from);
             // A quoted first field is a name where a number belongs.
-            const float value = j == 0 && !out.rowNames && first.quoted
-                                    ? 0.0f
-                                    : QStringView(record).mid(from, comma - from).toFloat(&ok);
+            float value = j == 0 && !out.rowNames && first.quoted
+                              ? 0.0f
+                              : numberField(field, separator).toFloat(&ok);
+            const bool quotedName = j == 0 && !out.rowNames && first.quoted;
+            if (!ok && !quotedName && isMissingValue(field)) {
+                // Where pandas and R write a missing value.
+                if (out.missing.empty())
+                    out.missing.assign(size_t(count) * size_t(count), 0);
+                out.missing[out.cells.size()] = 1;
+                value = qQNaN();
+                ok = true;
+            }
             if (!ok) {
                 out.status = LabelledText::BadValue;
                 out.line = number;
                 out.field = j + 1;
                 out.expected = out.names[size_t(j)];
+                out.name = quotedName ? QLatin1Char('"') + first.text + QLatin1Char('"')
+                                      : field.trimmed().toString();
                 std::vector<float>().swap(out.cells);
+                std::vector<char>().swap(out.missing);
                 return;
             }
             out.cells.push_back(value);
@@ -584,11 +645,11 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
     }
 }
 
-void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll)
+void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll, char separator)
 {
     out = LabelledText();
     std::vector<std::pair<qsizetype, QByteArray>> saved;
-    if (readFast(bytes, out, saved, poll))
+    if (readFast(bytes, out, saved, poll, separator))
         return;
     for (const auto &range : saved)
         std::memcpy(bytes.data() + range.first, range.second.constData(),
@@ -596,7 +657,7 @@ void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    readLabelledTextReference(buffer, out, poll);
+    readLabelledTextReference(buffer, out, poll, separator);
 }
 
 QString labelledField(const QString &name)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <vector>
 
@@ -19,7 +20,9 @@ class ReadPoll;
 // line ends (read as LF, also where the file has CR LF) and blank lines, and
 // "" stands for one quote; white space around a field is trimmed. A line with
 // such a name goes on over the next lines until the quote closes: one record.
-// The numbers follow the plain file rules. Line numbers here count every line
+// The numbers follow the plain file rules. The same rules hold with a tab or
+// a semicolon between fields (see findSeparator); with a semicolon, a number
+// may have a decimal comma. Line numbers here count every line
 // of the file, blank ones included, as an editor shows them; a record is
 // reported at the line where it starts.
 
@@ -48,33 +51,47 @@ struct LabelledText
     int field = 0;              // 1-based
     int fields = 0;             // the field count found, for the count problems
     int otherField = 0;         // the first field holding a repeated name
-    QString name;               // the name involved (duplicate, row name)
+    QString name;               // the name involved (duplicate, row name) or the bad value's text
     QString expected;           // the name expected (row name mismatch, the bad value's column)
     bool rowNames = false;      // the data lines start with row names
     int count = 0;              // number of data lines: the concept count
     std::vector<QString> names; // the concept names, in order
     std::vector<float> cells;   // count * count, row-major, as written in the file
+    std::vector<char> missing;  // empty, or count * count: 1 where a value was missing
     bool byStream = false;      // a QTextStream reader read the names or the numbers
 };
+
+// True when a numeric field of a labelled file stands for a missing value:
+// empty once trimmed (as pandas writes it) or NA (as R writes it). It reads as
+// a quiet NaN.
+bool isMissingValue(QStringView field);
+
+// A triangular file: when the missing values fill exactly one whole triangle
+// (every cell above the diagonal and none below, or the reverse; the diagonal
+// does not count), fills that triangle from the other by symmetry and returns
+// true. Otherwise changes nothing and returns false.
+bool fillTriangle(LabelledText &text);
 
 // True when the file's first non-blank line (as QTextStream reads it) makes it
 // a labelled file: its first field is empty or double-quoted, or none of its
 // fields is a number. Everything else is a plain file, read as ever.
-bool isLabelledText(const QByteArray &bytes);
+bool isLabelledText(const QByteArray &bytes, char separator = ',');
 
 // Reads a labelled file the straightforward way: QTextStream lines, one field
 // at a time, QString::toFloat. The reference the fast reader must match. It
 // holds one record at a time, reading the (seekable) device twice from its
 // position: once to count the records, once to read them. A `poll` may cancel
 // it between lines.
-void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll = nullptr);
+void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll = nullptr,
+                               char separator = ',');
 
 // Reads a labelled file's bytes with exactly the result of the reference: the
 // header and row names here, the numbers by the plain reader's fast path,
 // which reads them in place once the names are blanked out (moving the file's
 // bytes in saves a copy of them). A `poll` may cancel the read; it is asked
 // on the calling thread only.
-void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll = nullptr);
+void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll = nullptr,
+                      char separator = ',');
 
 // How a labelled file writes `name`: as it is, or double-quoted (with quotes
 // doubled) when it holds a comma, a quote or a line end, has white space at

@@ -13,10 +13,10 @@
 
 namespace {
 
-std::uint64_t separators(const char *at)
+std::uint64_t separators(const char *at, char separator)
 {
 #if defined(__SSE2__)
-    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i comma = _mm_set1_epi8(separator);
     const __m128i lf = _mm_set1_epi8('\n');
     std::uint64_t mask = 0;
     for (int k = 0; k < 4; ++k) {
@@ -28,17 +28,19 @@ std::uint64_t separators(const char *at)
 #else
     std::uint64_t mask = 0;
     for (int k = 0; k < 64; ++k)
-        mask |= std::uint64_t(at[k] == ',' || at[k] == '\n') << k;
+        mask |= std::uint64_t(at[k] == separator || at[k] == '\n') << k;
     return mask;
 #endif
 }
 
 } // namespace
 
-SeparatorScanner::SeparatorScanner(const char *begin, const char *end, const char *limit)
+SeparatorScanner::SeparatorScanner(const char *begin, const char *end, const char *limit,
+                                   char separator)
     : base(begin)
     , end(end)
     , limit(limit)
+    , separator(separator)
     , bits(scan(begin))
 {
 }
@@ -47,12 +49,12 @@ std::uint64_t SeparatorScanner::scan(const char *at) const
 {
     std::uint64_t mask;
     if (limit - at >= 64) {
-        mask = separators(at);
+        mask = separators(at, separator);
     } else {
         // Near the buffer's end: a copy, so no read goes past it.
         char copy[64] = {};
         std::memcpy(copy, at, size_t(limit - at));
-        mask = separators(copy);
+        mask = separators(copy, separator);
     }
     if (end - at < 64)
         mask &= (std::uint64_t(1) << (end - at)) - 1;
@@ -112,13 +114,14 @@ int countRows(const char *p, const char *const end)
 }
 
 bool readLines(const char *p, const char *const end, const char *const limit,
-               std::vector<RowRecord> &rows, std::vector<float> &cells, size_t reserveLimit)
+               std::vector<RowRecord> &rows, std::vector<float> &cells, size_t reserveLimit,
+               char separator)
 {
     // Lines end at LF. A CR before it, a lone CR and a final CR are all white
     // space to the rules below, so QTextStream's handling of them needs no case.
     // UTF-8 never holds the byte of a comma or an LF inside a character, so
     // the separators are found in bytes whatever the text.
-    SeparatorScanner separators(p, end, limit);
+    SeparatorScanner separators(p, end, limit, separator);
     while (p < end) {
         const char *const lineBegin = p;
         RowRecord row;
@@ -151,8 +154,9 @@ bool readLines(const char *p, const char *const end, const char *const limit,
             if (fieldEnd == end || *fieldEnd == '\n')
                 break;
         }
-        if (row.fields == 1 && blankText(lineBegin, fieldEnd))
-            continue; // a blank line
+        // A blank line; with tabs between fields, a line of tabs is blank too.
+        if ((row.fields == 1 || separator == '\t') && blankText(lineBegin, fieldEnd))
+            continue;
         if (rows.empty()) {
             // The first row tells the likely size of the whole matrix.
             const size_t expected = size_t(row.fields) * size_t(row.fields);

@@ -9,15 +9,14 @@
 // The fast reader's scanning layer: where fields and lines end, and the line
 // reader that turns whole lines of a plain frame file into rows of floats.
 
-// The positions of the field separators (',' and LF) in [begin, end), found
-// 64 bytes at a time as bit masks. Each field's end is then known without
-// parsing the field first, so the conversions of neighbouring fields do not
-// wait for each other.
+// The positions of the field separators (',' or another separator byte, and LF) in [begin, end),
+// found 64 bytes at a time as bit masks. Each field's end is then known without parsing the field
+// first, so the conversions of neighbouring fields do not wait for each other.
 class SeparatorScanner
 {
 public:
     // `limit` is the end of the readable buffer (at or after `end`).
-    SeparatorScanner(const char *begin, const char *end, const char *limit);
+    SeparatorScanner(const char *begin, const char *end, const char *limit, char separator = ',');
 
     // The next separator, or `end` when there is none.
     const char *next()
@@ -40,6 +39,7 @@ private:
     const char *base;
     const char *const end;
     const char *const limit;
+    const char separator;
     std::uint64_t bits;
 };
 
@@ -73,6 +73,7 @@ struct RowRecord
 // `limit` may be read. Returns false when the bytes need the reference path.
 // When `rows` is still empty, the first row's field count n reserves n * n
 // cells, if `reserveLimit` (the byte count of the whole file) could hold that
-// many numbers.
+// many numbers. Fields end at `separator`: a comma, a semicolon or a tab (a
+// file read with another separator than the comma holds no comma by then).
 bool readLines(const char *p, const char *end, const char *limit, std::vector<RowRecord> &rows,
-               std::vector<float> &cells, size_t reserveLimit);
+               std::vector<float> &cells, size_t reserveLimit, char separator = ',');

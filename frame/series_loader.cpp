@@ -1,8 +1,12 @@
 #include "frame/series_loader.h"
 
 #include "app/general_exception.h"
+#include "frame/file_access.h"
 #include "frame/frame.h"
+#include "frame/frame_names.h"
+#include "frame/labelled_text.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <vector>
@@ -51,6 +55,69 @@ QString fillCaptures(const QString &words, const QRegularExpressionMatch &match)
 
 } // namespace
 
+QString likelyCause(const QByteArray &head)
+{
+    struct Magic
+    {
+        const char *bytes;
+        const char *name;
+    };
+    static const Magic archives[] = {
+        { "PK\x03\x04", "a zip archive" },
+        { "\xfd"
+          "7zXZ",
+          "xz data" },
+        { "BZh", "bzip2 data" },
+        { "\x28\xb5\x2f\xfd", "zstd data" },
+        { "7z\xbc\xaf", "a 7-Zip archive" },
+    };
+    // A damaged gzip file's message already says what it is.
+    if (head.startsWith("\x1f\x8b"))
+        return QString();
+    // A damaged gzip file's message already says what it is.
+    if (head.startsWith("\x1f\x8b"))
+        return QString();
+    for (const Magic &magic : archives) {
+        if (head.startsWith(magic.bytes))
+            return QStringLiteral("It looks like %1; only gzip files (.gz) are decompressed: "
+                                  "unpack it first.")
+                .arg(QLatin1String(magic.name));
+    }
+    if (head.startsWith("\xff\xfe") || head.startsWith("\xfe\xff"))
+        return QStringLiteral("It looks like UTF-16 text; save it as UTF-8.");
+    int control = 0;
+    for (const char c : head) {
+        const auto u = static_cast<unsigned char>(c);
+        control += u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v';
+    }
+    if (head.contains('\0') || control * 20 > head.size())
+        return QStringLiteral("It looks like binary data, not text: is it the file you meant?");
+
+    // The first non-blank line, as far as the head holds it.
+    QByteArray first;
+    for (const QByteArray &line : head.split('\n')) {
+        if (!line.trimmed().isEmpty()) {
+            first = line;
+            break;
+        }
+    }
+    static const QRegularExpression decimalComma(QStringLiteral("\\d,\\d"));
+    if (first.contains('\t') && decimalComma.match(QString::fromLatin1(first)).hasMatch())
+        return QStringLiteral("Its first line holds tabs and decimal commas; between tabs, "
+                              "numbers need a decimal point (decimal commas go with semicolons).");
+    if (!first.contains(',') && !first.contains('\t') && !first.contains(';')
+        && first.contains('|'))
+        return QStringLiteral("Its first line has \"|\" between fields; fields may be "
+                              "separated by commas, tabs or semicolons.");
+    static const QRegularExpression emptyField(
+        QStringLiteral("(^|\\n)[ \\t]*,|,[ \\t]*(,|\\r?$|\\r?\\n)"));
+    if (!isLabelledText(head) && emptyField.match(QString::fromLatin1(head)).hasMatch())
+        return QStringLiteral("Some fields are empty: a file of numbers alone has no missing "
+                              "values; write nan there, or start the file with a line of names, "
+                              "where empty fields read as missing.");
+    return QString();
+}
+
 QString explainLoadFailure(const QString &message)
 {
     // Each message the readers raise, as a pattern, and its explanation: %1,
@@ -67,6 +134,12 @@ QString explainLoadFailure(const QString &message)
           "The file could not be opened: it is missing, unreadable, or not a regular file." },
         { "^File \\[.*\\] is too large to load$", false,
           "The file is too large to load into memory." },
+        { "^File \\[.*\\] is compressed and holds more than 4 GiB of text$", false,
+          "The file is compressed with gzip and holds more than 4 GiB once decompressed; "
+          "frame files are read whole, up to 4 GiB of text." },
+        { "^File \\[.*\\] starts as gzip data but is damaged or cut short$", false,
+          "The file starts as gzip data, but the compressed data is damaged, cut short, or "
+          "followed by other bytes: it may not have been copied in full." },
         { "^Line \\[(\\d+)\\] has invalid concept count$", false,
           "Line %1 (counting only non-blank lines) does not have one value per line of the "
           "file: a file of N non-blank lines needs N values, separated by commas, on every "
@@ -119,9 +192,9 @@ QString explainLoadFailure(const QString &message)
           "line %1 is named \"%2\", but the column in the same place is \"%3\"; row names must "
           "follow the column names in order." },
         { "^File \\[.*\\] file line \\[(\\d+)\\]: value \\[(\\d+)\\] \\(column \\[(.*)\\]\\) "
-          "isn't a valid float$",
+          "isn't a valid float: \\[(.*)\\]$",
           true,
-          "value %2 on line %1 (column \"%3\") is not a number, or is beyond the "
+          "value %2 on line %1 (column \"%3\"), \"%4\", is not a number, or is beyond the "
           "single-precision range." },
     };
     static const std::vector<QRegularExpression> expressions = [] {
@@ -160,10 +233,21 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
                       const SeriesFailureHandler &onFailure)
 {
     SeriesLoad result;
+    QStringList loadedPaths;
+    // Every consumer sees the frames under names that tell them apart.
+    const auto nameFrames = [&] {
+        QStringList names;
+        for (const std::unique_ptr<Frame> &frame : result.frames)
+            names << frame->name();
+        const QStringList distinct = distinctFrameNames(loadedPaths, names);
+        for (size_t k = 0; k < result.frames.size(); ++k)
+            result.frames[k]->setName(distinct[qsizetype(k)]);
+    };
     const int total = int(paths.size());
     for (int i = 0; i < total; ++i) {
         if (progress && !progress(i, total)) {
             result.cancelled = true;
+            nameFrames();
             return result;
         }
         const QString &path = paths[i];
@@ -176,12 +260,14 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
                 frame->load(path);
             } else if (!frame->load(path, [&] { return progress(i, total); })) {
                 result.cancelled = true;
+                nameFrames();
                 return result;
             }
             loaded = true;
             if (!result.frames.empty())
                 result.frames.front()->checkCompatible(*frame);
             result.frames.push_back(std::move(frame));
+            loadedPaths << path;
             continue;
         } catch (const GeneralException &e) {
             failure.path = path;
@@ -189,11 +275,20 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
             // A frame that loaded failed the compatibility check.
             failure.explanation = loaded ? explainIncompatible(*result.frames.front(), *frame)
                                          : explainLoadFailure(failure.message);
+            if (!loaded) {
+                // What the file's first bytes suggest, when they suggest anything.
+                QFile file;
+                const QString cause =
+                    openRegularFile(path, file) ? likelyCause(file.read(4096)) : QString();
+                if (!cause.isEmpty())
+                    failure.explanation += QLatin1Char(' ') + cause;
+            }
         }
         result.failures.push_back(failure);
         if (onFailure)
             onFailure(result.failures.back());
     }
+    nameFrames();
     if (progress)
         progress(total, total);
     return result;

@@ -42,5 +42,11 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress =
 // Plain words for a message raised by Frame::load: what was wrong and where.
 QString explainLoadFailure(const QString &message);
 
+// The likely cause a refused file's first bytes show, in plain words, or the
+// empty string: another compression than gzip, UTF-16, binary data, tabs
+// with decimal commas, "|" between fields, or empty fields in a file of
+// numbers alone. loadSeries adds it to a failure's explanation.
+QString likelyCause(const QByteArray &head);
+
 // Plain words for a frame that does not fit the first frame of its series.
 QString explainIncompatible(const Frame &first, const Frame &frame);

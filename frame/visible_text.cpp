@@ -48,3 +48,24 @@ QString visibleText(const QString &text)
     }
     return shown;
 }
+
+QString visibleExcerpt(const QString &text, int limit)
+{
+    const QString shown = visibleText(text);
+    if (shown.size() <= limit)
+        return shown;
+    // Cut before the escape or the pair of surrogates the limit falls in.
+    QString cut;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype take =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        const QString piece = visibleText(text.mid(i, take));
+        if (cut.size() + piece.size() > limit - 1)
+            break;
+        cut += piece;
+        i += take - 1;
+    }
+    return cut + QChar(0x2026);
+}

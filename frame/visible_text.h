@@ -17,3 +17,8 @@
 // Everything else, the backslash included, stays as it is, so text without
 // such characters comes back as it is, without a copy.
 QString visibleText(const QString &text);
+
+// visibleText(text), cut to at most `limit` characters: a longer text keeps
+// what fits before an ellipsis (never half of an escape), as messages quote
+// a file's offending text.
+QString visibleExcerpt(const QString &text, int limit = 40);

@@ -3,6 +3,7 @@
 #include "app/general_exception.h"
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
+#include "frame/gzip_text.h"
 #include "frame/labelled_text.h"
 #include "tests/support/reader_comparison.h"
 
@@ -167,11 +168,11 @@ QString checkNameWrittenBack(const QByteArray &bytes)
 // The labelled file's promises: the fast reader agrees with the reference,
 // and load ends in the reference's frame, names included, or in a message
 // naming the file and the line, leaving the frame as it was.
-QString checkLabelledBytes(const QByteArray &bytes, const QString &path)
+QString checkLabelledBytes(const QByteArray &bytes, const QString &path, char separator)
 {
-    const LabelledText reference = referenceLabelledText(bytes);
+    LabelledText reference = referenceLabelledText(bytes, separator);
     LabelledText fast;
-    readLabelledText(bytes, fast);
+    readLabelledText(bytes, fast, nullptr, separator);
     const QString difference = labelledTextDifference(fast, reference);
     if (!difference.isEmpty())
         return QStringLiteral("readLabelledText: %1").arg(difference);
@@ -182,6 +183,8 @@ QString checkLabelledBytes(const QByteArray &bytes, const QString &path)
             .arg(reference.cells.size())
             .arg(reference.names.size())
             .arg(reference.count);
+    // A load fills the missing triangle of a triangular file.
+    const bool triangular = reference.status == LabelledText::Ok && fillTriangle(reference);
 
     Frame frame;
     fillWitness(frame);
@@ -198,6 +201,10 @@ QString checkLabelledBytes(const QByteArray &bytes, const QString &path)
     }
     if (reference.status != LabelledText::Ok)
         return QStringLiteral("load succeeded; reference: %1").arg(describe(reference));
+    if (frame.wasFilledBySymmetry() != triangular)
+        return QStringLiteral("load filled a triangle: %1, expected %2")
+            .arg(frame.wasFilledBySymmetry())
+            .arg(triangular);
     FrameText asPlain;
     asPlain.count = reference.count;
     asPlain.cells = reference.cells;
@@ -205,26 +212,11 @@ QString checkLabelledBytes(const QByteArray &bytes, const QString &path)
     return cells.isEmpty() ? checkFrameWrittenBack(frame) : cells;
 }
 
-} // namespace
-
-QString checkFrameBytes(const QByteArray &bytes, const QString &path)
+QString checkPlainBytes(const QByteArray &bytes, const QString &path, char separator)
 {
-    // Whatever the file holds may also be a name to write.
-    const QString written = checkNameWrittenBack(bytes);
-    if (!written.isEmpty())
-        return written;
-    if (isLabelledText(bytes)) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes) != bytes.size())
-            return QStringLiteral("cannot write %1").arg(path);
-        file.close();
-        return checkLabelledBytes(bytes, path);
-    }
-
-    const FrameText reference = referenceFrameText(bytes);
+    const FrameText reference = referenceFrameText(bytes, separator);
     FrameText fast;
-    readFrameText(bytes, fast);
+    readFrameText(bytes, fast, 0, nullptr, separator);
     const QString difference = frameTextDifference(fast, reference);
     if (!difference.isEmpty())
         return QStringLiteral("readFrameText: %1").arg(difference);
@@ -233,13 +225,6 @@ QString checkFrameBytes(const QByteArray &bytes, const QString &path)
         return QStringLiteral("reference read %1 cells for %2 concepts")
             .arg(reference.cells.size())
             .arg(reference.count);
-
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes) != bytes.size())
-            return QStringLiteral("cannot write %1").arg(path);
-    }
 
     Frame frame;
     fillWitness(frame);
@@ -259,4 +244,56 @@ QString checkFrameBytes(const QByteArray &bytes, const QString &path)
         return QStringLiteral("load succeeded; expected \"%1\"").arg(expectedMessage(reference));
     const QString loaded = checkLoaded(frame, reference, path);
     return loaded.isEmpty() ? checkFrameWrittenBack(frame) : loaded;
+}
+
+// Whether the file reads without a problem with `separator` between fields
+// or, with `orBadValue`, has its shape and only a value is wrong.
+bool readsWith(const QByteArray &bytes, char separator, bool orBadValue = false)
+{
+    if (isLabelledText(bytes, separator)) {
+        const LabelledText::Status status = referenceLabelledText(bytes, separator).status;
+        return status == LabelledText::Ok || (orBadValue && status == LabelledText::BadValue);
+    }
+    const FrameText::Status status = referenceFrameText(bytes, separator).status;
+    return status == FrameText::Ok || (orBadValue && status == FrameText::BadValue);
+}
+
+} // namespace
+
+QString checkFrameBytes(const QByteArray &bytes, const QString &path)
+{
+    // Whatever the file holds may also be a name to write.
+    const QString written = checkNameWrittenBack(bytes);
+    if (!written.isEmpty())
+        return written;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes) != bytes.size())
+            return QStringLiteral("cannot write %1").arg(path);
+    }
+    if (isGzipData(bytes)) {
+        // Compressed: the text inside is held to the same promises; damaged
+        // data is refused and leaves the frame as it was.
+        QByteArray text;
+        if (gunzipText(bytes, text, 1 << 24) != GzipStatus::Ok) {
+            Frame frame;
+            fillWitness(frame);
+            try {
+                frame.load(path);
+            } catch (const GeneralException &) {
+                return checkWitness(frame);
+            }
+            return QStringLiteral("load read damaged gzip data");
+        }
+        return QString();
+    }
+    // The separator the first line suggests, used once the file does not
+    // read with commas (which keep their old reading) and has its shape.
+    const char found = findSeparator(bytes);
+    const char separator =
+        found != ',' && !readsWith(bytes, ',') && readsWith(bytes, found, true) ? found : ',';
+    if (isLabelledText(bytes, separator))
+        return checkLabelledBytes(bytes, path, separator);
+    return checkPlainBytes(bytes, path, separator);
 }

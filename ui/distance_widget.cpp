@@ -1,6 +1,8 @@
 #include "ui/distance_widget.h"
 
 #include "app/general_exception.h"
+#include "distance/distance_functions.h"
+#include "distance/finite_search.h"
 #include "distance/result_files.h"
 #include "frame/frame.h"
 #include "frame/visible_text.h"
@@ -205,6 +207,7 @@ void DistanceWidget::loadMinDistance()
     if (model->frameCount() == 0)
         return;
     const BusyCursor busy;
+    lastSearchLargest = false;
     model->centerOnExtremeMean(false);
 }
 
@@ -213,7 +216,19 @@ void DistanceWidget::loadMaxDistance()
     if (model->frameCount() == 0)
         return;
     const BusyCursor busy;
+    lastSearchLargest = true;
     model->centerOnExtremeMean(true);
+}
+
+void DistanceWidget::searchWithoutNonFinite()
+{
+    if (model->frameCount() == 0)
+        return;
+    const BusyCursor busy;
+    const FiniteSearch search = findMeanDistanceCentreOverFinite(
+        findDistanceFunction(model->measure()), model->frames(), lastSearchLargest);
+    if (search.centre >= 0)
+        model->setCenterIndex(search.centre);
 }
 
 ChartGeometry DistanceWidget::chartGeometry() const

@@ -132,6 +132,10 @@ public slots:
     void loadMinDistance();
     // Makes the frame with the largest mean distance to all frames the centre.
     void loadMaxDistance();
+    // Runs the last min or max search again over the frames whose values are
+    // all finite, means over those frames only, and centres its choice; the
+    // centre stays when no frame is finite.
+    void searchWithoutNonFinite();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -175,6 +179,8 @@ private:
     // Frame points of the last redraw, shared by the buffers and the overlay.
     std::vector<QPoint> points;
     std::ostream *diagnostics;
+    // Whether the last mean search looked for the largest mean.
+    bool lastSearchLargest = false;
     ChartView view;
     bool panning;
     QPoint panFrom;

@@ -231,7 +231,8 @@ void MainWidget::loadFrames()
 {
     const QStringList paths =
         prompts->openFileNames(this, QStringLiteral("Load Frame Data"), dialogDirectory,
-                               QStringLiteral("Frame files (*.csv *.txt);;All files (*)"));
+                               QStringLiteral(
+                                   "Frame files (*.csv *.txt *.tsv *.gz);;All files (*)"));
     // Every load starts again from no frames, also when the dialog was cancelled.
     loadFrameFiles(paths);
 }
@@ -291,6 +292,19 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
     // chosen; files that do not match the first frame are failures too.
     SeriesLoad series = loadSeries(paths, onProgress, onFailure);
     busy.reset();
+    // One box at the end names every file left out, when the boxes so far
+    // did not (more than one failed, or the rest were silenced).
+    if (series.failures.size() > 1 || (!warn && !series.failures.empty())) {
+        QStringList reasons;
+        for (const SeriesFailure &failure : series.failures)
+            reasons << visibleText(failure.path) + QStringLiteral(": ")
+                           + visibleText(failure.explanation.isEmpty() ? failure.message
+                                                                       : failure.explanation);
+        prompts->notLoadedSummary(
+            this,
+            QStringLiteral("%1 of %2 files were not loaded").arg(series.failures.size()).arg(total),
+            reasons.join(QStringLiteral("\n\n")));
+    }
     std::vector<std::unique_ptr<Frame>> &loaded = series.frames;
 
     for (std::unique_ptr<Frame> &frame : loaded)
@@ -405,5 +419,7 @@ void MainWidget::centreOnFrameRow(const QModelIndex &index)
 
 void MainWidget::warnMeanSearchFailed(const QString &text, const QString &details)
 {
-    prompts->warning(this, QStringLiteral("Warning!!!"), text, details, false);
+    if (prompts->warningWithAction(this, QStringLiteral("Warning!!!"), text, details,
+                                   QStringLiteral("Search Without Them")))
+        distanceWidget->searchWithoutNonFinite();
 }

@@ -152,6 +152,19 @@ LoadProgress::~LoadProgress() = default;
 
 UserPrompts::~UserPrompts() = default;
 
+bool UserPrompts::warningWithAction(QWidget *parent, const QString &title, const QString &text,
+                                    const QString &detailedText, const QString &)
+{
+    warning(parent, title, text, detailedText, false);
+    return false;
+}
+
+void UserPrompts::notLoadedSummary(QWidget *parent, const QString &text,
+                                   const QString &detailedText)
+{
+    warning(parent, QStringLiteral("Files Not Loaded"), text, detailedText, false);
+}
+
 std::unique_ptr<LoadProgress> UserPrompts::startLoadProgress(QWidget *, int)
 {
     return std::make_unique<SilentProgress>();
@@ -198,6 +211,16 @@ bool DialogPrompts::warning(QWidget *parent, const QString &title, const QString
     // The box's only other button is the one that silences the rest.
     QAbstractButton *clicked = box->clickedButton();
     return !clicked || clicked == box->button(QMessageBox::Ok);
+}
+
+bool DialogPrompts::warningWithAction(QWidget *parent, const QString &title, const QString &text,
+                                      const QString &detailedText, const QString &actionText)
+{
+    const ProgressPause pause(running->progress);
+    const std::unique_ptr<QMessageBox> box = warningBox(parent, title, text, detailedText, false);
+    QAbstractButton *const action = box->addButton(actionText, QMessageBox::ActionRole);
+    box->exec();
+    return box->clickedButton() == action;
 }
 
 std::unique_ptr<QMessageBox> DialogPrompts::warningBox(QWidget *parent, const QString &title,

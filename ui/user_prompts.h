@@ -33,6 +33,16 @@ public:
     // warnings still to come; the result is false when the user did so.
     virtual bool warning(QWidget *parent, const QString &title, const QString &text,
                          const QString &detailedText, bool offerIgnoreRest) = 0;
+    // A warning box with Ok and a button `actionText` offering a way past
+    // the problem; true when the user pressed that button. By default the
+    // plain warning, and false.
+    virtual bool warningWithAction(QWidget *parent, const QString &title, const QString &text,
+                                   const QString &detailedText, const QString &actionText);
+    // The box that closes a load some files of which did not load: `text`
+    // says how many, `detailedText` names each file and why. By default a
+    // warning titled "Files Not Loaded".
+    virtual void notLoadedSummary(QWidget *parent, const QString &text,
+                                  const QString &detailedText);
     // Starts the progress of reading `fileCount` files. By default nothing is
     // shown and the load is never cancelled.
     virtual std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent, int fileCount);
@@ -59,6 +69,8 @@ public:
     // its clock stopped, so that the box always stays the one to answer.
     bool warning(QWidget *parent, const QString &title, const QString &text,
                  const QString &detailedText, bool offerIgnoreRest) override;
+    bool warningWithAction(QWidget *parent, const QString &title, const QString &text,
+                           const QString &detailedText, const QString &actionText) override;
     // A window-modal progress dialog with Cancel.
     std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent, int fileCount) override;
     // A save dialog that asks before replacing a file and, for a name

@@ -167,6 +167,8 @@ private slots:
     void statesFollowTheDefinition();
     void writesIntoTheCurrentFolderByDefault();
     void noFiniteMeanKeepsTheFirstFrame();
+    void skipNonFiniteSearchesTheFiniteFrames_data();
+    void skipNonFiniteSearchesTheFiniteFrames();
 
     void refusesWithoutWriting_data();
     void refusesWithoutWriting();
@@ -311,7 +313,7 @@ void TestReport::writesTheMeasuresBitForBit()
 void TestReport::matrixFileLoadsBackAsTheMeasures()
 {
     QStringList files = series(6, 4, 5);
-    // Two folders' files of one name: the matrix labels stay distinct.
+    // Two folders' files of one name: the labels stay distinct.
     QDir().mkpath(dir->filePath(QStringLiteral("other")));
     files << writeFrame(dir->filePath(QStringLiteral("other/f1.csv")), 4,
                         [](int k) { return float(k % 5) * 0.75f; });
@@ -327,8 +329,9 @@ void TestReport::matrixFileLoadsBackAsTheMeasures()
     Frame matrix;
     matrix.load(output + QStringLiteral("/matrix.csv"));
     QCOMPARE(matrix.conceptCount(), files.size());
-    QCOMPARE(matrix.conceptName(1), QStringLiteral("f1.csv"));
-    QCOMPARE(matrix.conceptName(6), QStringLiteral("f1.csv (2)"));
+    // Named by their folders, as every consumer names them.
+    QCOMPARE(matrix.conceptName(1), QStringLiteral("in/f1.csv"));
+    QCOMPARE(matrix.conceptName(6), QStringLiteral("other/f1.csv"));
     for (int i = 0; i < matrix.conceptCount(); ++i) {
         for (int j = 0; j < matrix.conceptCount(); ++j) {
             if (i != j) // the reader sets the diagonal to 0
@@ -474,10 +477,58 @@ void TestReport::noFiniteMeanKeepsTheFirstFrame()
                                  "is the centre.\n"));
     const QJsonObject report =
         QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
-    QCOMPARE(report[QStringLiteral("centre")].toObject()[QStringLiteral("index")].toInt(-1), 0);
+    const QJsonObject centre = report[QStringLiteral("centre")].toObject();
+    QCOMPARE(centre[QStringLiteral("index")].toInt(-1), 0);
+    // No search chose it: the report says so, and why.
+    QCOMPARE(centre[QStringLiteral("chosen_by")].toString(), QStringLiteral("first"));
+    QCOMPARE(centre[QStringLiteral("why")].toString(),
+             QStringLiteral("No frame has a finite mean distance to all frames, so the search "
+                            "cannot choose a centre."));
+    QVERIFY(!report.contains(QStringLiteral("left_out_not_finite")));
     QVERIFY(report[QStringLiteral("max")].toObject()[QStringLiteral("mean_distance")].isNull());
     QCOMPARE(readAll(output + QStringLiteral("/distances.csv")),
              QByteArray("frame,distance,mean_distance\na.csv,nan,nan\nb.csv,nan,nan\n"));
+}
+
+void TestReport::skipNonFiniteSearchesTheFiniteFrames_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("min") << QStringLiteral("min");
+    QTest::newRow("max") << QStringLiteral("max");
+}
+
+void TestReport::skipNonFiniteSearchesTheFiniteFrames()
+{
+    QFETCH(QString, which);
+    QDir().mkpath(dir->filePath(QStringLiteral("in")));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Four frames a little apart; the second holds one NaN.
+    QStringList files;
+    for (int k = 0; k < 4; ++k) {
+        files << writeFrame(dir->filePath(QStringLiteral("in/f%1.csv").arg(k)), 3, [&](int cell) {
+            return k == 1 && cell == 5 ? nan : float((cell * 7 + k * k * 3) % 11) / 4.0f;
+        });
+    }
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(QStringList { QStringLiteral("-c"), which, QStringLiteral("-o"),
+                                            output, QStringLiteral("--skip-nonfinite") }
+                              + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    // The chart's search, here, over the three finite frames alone.
+    const QStringList finite { files[0], files[2], files[3] };
+    const int found =
+        Expected(finite, QStringLiteral("Simple Distance")).search(which == QLatin1String("max"));
+    const int expected = found == 0 ? 0 : found + 1;
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+    const QJsonObject centre = report[QStringLiteral("centre")].toObject();
+    QCOMPARE(centre[QStringLiteral("index")].toInt(-1), expected);
+    QCOMPARE(centre[QStringLiteral("chosen_by")].toString(), which);
+    const QJsonArray leftOut = report[QStringLiteral("left_out_not_finite")].toArray();
+    QCOMPARE(leftOut.size(), 1);
+    QCOMPARE(leftOut[0].toObject()[QStringLiteral("index")].toInt(-1), 1);
+    QCOMPARE(leftOut[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("f1.csv"));
 }
 
 void TestReport::refusesWithoutWriting_data()
@@ -578,9 +629,8 @@ void TestReport::refusesWithoutWriting()
             return k == 1 ? std::numeric_limits<float>::quiet_NaN() : float(k);
         });
     } else if (extraFile == QLatin1String("twin")) {
-        QDir().mkpath(dir->filePath(QStringLiteral("twin")));
-        extra = writeFrame(dir->filePath(QStringLiteral("twin/f1.csv")), 3,
-                           [](int k) { return float(k); });
+        // The same file given twice: two frames of one name.
+        extra = dir->filePath(QStringLiteral("in/f1.csv"));
     }
     if (!extra.isEmpty())
         files.insert(1, extra);
@@ -757,7 +807,8 @@ void TestReport::helpAndVersion()
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.startsWith("Usage: corvane-report [options] FILE...\n"));
     for (const char *option : { "--measure", "--centre", "--output", "--matrix", "--images",
-                                "--compare", "--size", "--states", "--quiet", "--version" })
+                                "--compare", "--size", "--states", "--quiet", "--skip-nonfinite",
+                                "--version" })
         QVERIFY2(run.out.contains(option), option);
     QVERIFY(run.out.contains("\"Population Stdev\","));
 

@@ -15,13 +15,13 @@ namespace {
 // Empty when both readers agree on everything, else what differs first. A
 // positive `pieceBytes` reads the file in pieces of about that size, shared
 // between two threads.
-QString compareReaders(const QByteArray &bytes, qsizetype pieceBytes = 0)
+QString compareReaders(const QByteArray &bytes, qsizetype pieceBytes = 0, char separator = ',')
 {
-    const FrameText expected = referenceFrameText(bytes);
+    const FrameText expected = referenceFrameText(bytes, separator);
     FrameText actual;
     actual.cells.assign(3, 7.0f); // stale content must not survive
     actual.line = 99;
-    readFrameText(bytes, actual, pieceBytes);
+    readFrameText(bytes, actual, pieceBytes, nullptr, separator);
     return frameTextDifference(actual, expected);
 }
 
@@ -533,13 +533,20 @@ void TestFrameReader::filesMatchReference_data()
 void TestFrameReader::filesMatchReference()
 {
     QFETCH(QByteArray, bytes);
-    QString difference = compareReaders(bytes);
-    QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    // In pieces of one line each and of a few lines, shared between threads.
-    for (const qsizetype pieceBytes : { qsizetype(1), qsizetype(100), qsizetype(4096) }) {
-        difference = compareReaders(bytes, pieceBytes);
-        QVERIFY2(difference.isEmpty(),
-                 qPrintable(QStringLiteral("pieces of %1: ").arg(pieceBytes) + difference));
+    // The same file with commas, and rewritten with tabs and with semicolons
+    // and decimal commas: the readers take one path for every separator.
+    for (const char separator : { ',', '\t', ';' }) {
+        const QByteArray written = withSeparator(bytes, separator);
+        const QString form = QStringLiteral("separator %1: ").arg(int(separator));
+        QString difference = compareReaders(written, 0, separator);
+        QVERIFY2(difference.isEmpty(), qPrintable(form + difference));
+        // In pieces of one line each and of a few lines, shared between threads.
+        for (const qsizetype pieceBytes : { qsizetype(1), qsizetype(100), qsizetype(4096) }) {
+            difference = compareReaders(written, pieceBytes, separator);
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(form + QStringLiteral("pieces of %1: ").arg(pieceBytes)
+                                + difference));
+        }
     }
 }
 
@@ -634,7 +641,10 @@ void TestFrameReader::fuzzedFilesMatchReference()
         if (i % 4 == 1)
             bytes += QByteArray(generator.below(40), '\n');
         const qsizetype pieceBytes = i % 4 == 2 ? 1 + generator.below(40) : 0;
-        const QString difference = compareReaders(bytes, pieceBytes);
+        // Every third file is rewritten with tabs or semicolons between fields.
+        const char separator = i % 3 == 0 ? ',' : i % 3 == 1 ? '\t' : ';';
+        bytes = withSeparator(bytes, separator);
+        const QString difference = compareReaders(bytes, pieceBytes, separator);
         if (!difference.isEmpty())
             QFAIL(qPrintable(QStringLiteral("case %1 [%2] pieces %3: %4")
                                  .arg(i)

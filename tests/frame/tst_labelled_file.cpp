@@ -202,23 +202,27 @@ void TestLabelledFile::rejectsMalformedFiles_data()
         << QStringLiteral("File [%1] file line [3]: row name [c] differs from column name [b]");
     QTest::newRow("bad number")
         << QByteArray(",a,b\na,0,1e39\nb,1,0\n")
-        << QStringLiteral("File [%1] file line [2]: value [2] (column [b]) isn't a valid float");
+        << QStringLiteral("File [%1] file line [2]: value [2] (column [b]) isn't a valid float: "
+                          "[1e39]");
     QTest::newRow("quoted number")
         << QByteArray("a,b\n\"0\",1\n1,0\n")
-        << QStringLiteral("File [%1] file line [2]: value [1] (column [a]) isn't a valid float");
+        << QStringLiteral("File [%1] file line [2]: value [1] (column [a]) isn't a valid float: "
+                          "[\"0\"]");
 
     // A record that spans lines is reported where it starts; the lines after
     // it keep their own numbers.
     QTest::newRow("bad value after names over several lines")
         << QByteArray(",\"a\n\nb\",c\n\"a\n\nb\",0,1\nc,1,x\n")
-        << QStringLiteral("File [%1] file line [7]: value [2] (column [c]) isn't a valid float");
+        << QStringLiteral("File [%1] file line [7]: value [2] (column [c]) isn't a valid float: "
+                          "[x]");
     QTest::newRow("row name over two lines differs")
         << QByteArray(",\"a\nb\",c\n\n\"a\nB\",0,1\nc,1,0\n")
         << QStringLiteral("File [%1] file line [4]: row name [a\nB] differs from column name "
                           "[a\nb]");
     QTest::newRow("CR LF inside a name")
         << QByteArray(",\"a\r\nb\"\r\n\"a\r\nb\",x\r\n")
-        << QStringLiteral("File [%1] file line [3]: value [1] (column [a\nb]) isn't a valid float");
+        << QStringLiteral("File [%1] file line [3]: value [1] (column [a\nb]) isn't a valid float: "
+                          "[x]");
     QTest::newRow("line count after a name over lines")
         << QByteArray(",\"a\nb\",c\n\"a\nb\",0,1\nc,1\n")
         << QStringLiteral("File [%1] file line [5] has [2] fields; expected a row name and [2] "

@@ -13,14 +13,14 @@ namespace {
 
 // Empty when the fast reader agrees with the reference on everything, else
 // what differs first.
-QString compareReaders(const QByteArray &bytes)
+QString compareReaders(const QByteArray &bytes, char separator = ',')
 {
-    const LabelledText expected = referenceLabelledText(bytes);
+    const LabelledText expected = referenceLabelledText(bytes, separator);
     LabelledText actual;
     actual.cells.assign(3, 7.0f); // stale content must not survive
     actual.names.assign(2, QStringLiteral("stale"));
     actual.line = 99;
-    readLabelledText(bytes, actual);
+    readLabelledText(bytes, actual, nullptr, separator);
     return labelledTextDifference(actual, expected);
 }
 
@@ -382,6 +382,18 @@ void TestLabelledText::fuzzedFilesMatchReference()
         LabelledText text;
         readLabelledText(bytes, text);
         read += text.status == LabelledText::Ok;
+        // Every other file again with tabs, or semicolons and decimal commas.
+        if (i % 2 == 0) {
+            const char separator = i % 4 == 0 ? '\t' : ';';
+            const QByteArray written = withSeparator(bytes, separator);
+            const QString otherDifference = compareReaders(written, separator);
+            if (!otherDifference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("case %1 separator %2 [%3]: %4")
+                                     .arg(i)
+                                     .arg(int(separator))
+                                     .arg(QString::fromLatin1(printableBytes(written)))
+                                     .arg(otherDifference)));
+        }
     }
     // The generator must reach the success path often, not only the refusals.
     QVERIFY2(read > 2000, qPrintable(QString::number(read)));

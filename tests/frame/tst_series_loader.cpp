@@ -1,4 +1,5 @@
 #include "frame/frame.h"
+#include "frame/gzip_text.h"
 #include "frame/series_loader.h"
 #include "support/fixture_path.h"
 #include "support/large_frames.h"
@@ -22,6 +23,8 @@ private slots:
     void progressIsAskedWhileReading_data();
     void progressIsAskedWhileReading();
     void incompatibleFrameIsAFailure();
+    void explanationsNameTheLikelyCause_data();
+    void explanationsNameTheLikelyCause();
     void explanationsSayWhatAndWhere_data();
     void explanationsSayWhatAndWhere();
 
@@ -274,12 +277,65 @@ void TestSeriesLoader::explanationsSayWhatAndWhere_data()
                                                       "in the same place is \"a\"; row names "
                                                       "must follow the column names in "
                                                       "order.");
+    QTest::newRow("gzip cut short")
+        << gzipText("0,1\n1,0\n").left(12)
+        << QStringLiteral("The file starts as gzip data, but the compressed data is damaged, cut "
+                          "short, or followed by other bytes: it may not have been copied in "
+                          "full.");
     QTest::newRow("labelled value") << QByteArray("\n,a,b\na,0,1\nb,-,0\n")
                                     << labelled
                                            + QStringLiteral("value 1 on line 4 (column "
-                                                            "\"a\") is not a number, or is "
+                                                            "\"a\"), \"-\", is not a number, or is "
                                                             "beyond the single-precision "
                                                             "range.");
+}
+
+void TestSeriesLoader::explanationsNameTheLikelyCause_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("cause"); // empty: none is named
+    QTest::newRow("zip") << QByteArray("PK\x03\x04\x14\x00\x00\x00")
+                         << QStringLiteral("It looks like a zip archive; only gzip files (.gz) "
+                                           "are decompressed: unpack it first.");
+    QTest::newRow("xz") << QByteArray("\xfd"
+                                      "7zXZ\x00\x00")
+                        << QStringLiteral("It looks like xz data; only gzip files (.gz) are "
+                                          "decompressed: unpack it first.");
+    QTest::newRow("UTF-16") << QByteArray("\xff\xfe"
+                                          "x\x00,\x00"
+                                          "y\x00",
+                                          8)
+                            << QStringLiteral("It looks like UTF-16 text; save it as UTF-8.");
+    QTest::newRow("binary") << QByteArray("\x01\x02\x03\x04 abc\x05\x06\n")
+                            << QStringLiteral("It looks like binary data, not text: is it the "
+                                              "file you meant?");
+    QTest::newRow("tabs with decimal commas")
+        << QByteArray("0\t0,5\n0,5\t0\n")
+        << QStringLiteral("Its first line holds tabs and decimal commas; between tabs, numbers "
+                          "need a decimal point (decimal commas go with semicolons).");
+    QTest::newRow("bars between fields")
+        << QByteArray("0|1\n1|0\n")
+        << QStringLiteral("Its first line has \"|\" between fields; fields may be separated by "
+                          "commas, tabs or semicolons.");
+    QTest::newRow("empty field in numbers alone")
+        << QByteArray("0,1,2\n1,,3\n2,3,0\n")
+        << QStringLiteral("Some fields are empty: a file of numbers alone has no missing values; "
+                          "write nan there, or start the file with a line of names, where empty "
+                          "fields read as missing.");
+    QTest::newRow("empty name is no empty value") << QByteArray("a,,c\n0,1,1\n") << QString();
+    QTest::newRow("a plain bad value names nothing") << QByteArray("0,x\n1,0\n") << QString();
+}
+
+void TestSeriesLoader::explanationsNameTheLikelyCause()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, cause);
+    const QString path = write(QStringLiteral("f.csv"), content);
+    const SeriesLoad load = loadSeries({ path });
+    QCOMPARE(load.failures.size(), size_t(1));
+    const QString plain = explainLoadFailure(load.failures[0].message);
+    QCOMPARE(load.failures[0].explanation,
+             cause.isEmpty() ? plain : plain + QLatin1Char(' ') + cause);
 }
 
 void TestSeriesLoader::explanationsSayWhatAndWhere()

@@ -85,24 +85,38 @@ inline QString labelledTextDifference(const LabelledText &actual, const Labelled
     return cellsDifference(actual.cells, expected.cells);
 }
 
-// What the reference reader `read` makes of `bytes`.
+// What the reference reader `read` makes of `bytes`, with `separator`
+// between fields.
 template <typename Text>
-Text readBytesWith(void (*read)(QIODevice &, Text &, ReadPoll *), const QByteArray &bytes)
+Text readBytesWith(void (*read)(QIODevice &, Text &, ReadPoll *, char), const QByteArray &bytes,
+                   char separator = ',')
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     Text text;
-    read(buffer, text, nullptr);
+    read(buffer, text, nullptr, separator);
     return text;
 }
-inline FrameText referenceFrameText(const QByteArray &bytes)
+inline FrameText referenceFrameText(const QByteArray &bytes, char separator = ',')
 {
-    return readBytesWith(readFrameTextReference, bytes);
+    return readBytesWith(readFrameTextReference, bytes, separator);
 }
-inline LabelledText referenceLabelledText(const QByteArray &bytes)
+inline LabelledText referenceLabelledText(const QByteArray &bytes, char separator = ',')
 {
-    return readBytesWith(readLabelledTextReference, bytes);
+    return readBytesWith(readLabelledTextReference, bytes, separator);
+}
+
+// `bytes` as written with another separator: each comma becomes `separator`,
+// and with ';' each point becomes a decimal comma.
+inline QByteArray withSeparator(QByteArray bytes, char separator)
+{
+    if (separator == ',')
+        return bytes;
+    bytes.replace(',', separator);
+    if (separator == ';')
+        bytes.replace('.', ',');
+    return bytes;
 }
 
 // The seed of the fuzzed differential tests: CORVANE_FUZZ_SEED when set, so

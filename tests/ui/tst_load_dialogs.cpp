@@ -236,12 +236,14 @@ void TestLoadDialogs::progressStepsAsideForEveryWarning()
     window->loadFrameFiles(
         { fixture("a.csv"), fixture("missing.csv"), fixture("bad.csv"), fixture("c.csv") });
 
-    QCOMPARE(answerer.boxes.size(), size_t(2));
+    // A box for each failure, then the one that closes the load.
+    QCOMPARE(answerer.boxes.size(), size_t(3));
+    QCOMPARE(answerer.boxes.back().text, QStringLiteral("2 of 4 files were not loaded"));
     for (const BoxAnswerer::Box &box : answerer.boxes) {
         QVERIFY(box.alwaysActiveModal);
         QVERIFY(!box.progressOverBox);
     }
-    // Shown at the start and again after each of the two boxes.
+    // Shown at the start and again after each of the two failures' boxes.
     QCOMPARE(counter.shows, 3);
     QVERIFY(!progressVisible());
     QCOMPARE(frameNames(window->distanceView()->shownFrames()), QStringList({ "a.csv", "c.csv" }));
@@ -304,16 +306,21 @@ void TestLoadDialogs::ignoreRemainingWarnings()
     {
         BoxAnswerer answerer(50, { BoxAnswerer::PressEscape, BoxAnswerer::ClickOk });
         window->loadFrameFiles(paths);
-        QCOMPARE(answerer.boxes.size(), size_t(3));
-        for (const BoxAnswerer::Box &box : answerer.boxes)
-            QVERIFY(box.hadIgnoreRest);
+        // Three failures, each with its box, then the closing box.
+        QCOMPARE(answerer.boxes.size(), size_t(4));
+        for (size_t k = 0; k < 3; ++k)
+            QVERIFY(answerer.boxes[k].hadIgnoreRest);
+        QCOMPARE(answerer.boxes.back().text, QStringLiteral("3 of 5 files were not loaded"));
+        QVERIFY(!answerer.boxes.back().hadIgnoreRest);
     }
     {
         BoxAnswerer answerer(50, { BoxAnswerer::IgnoreRest });
         window->loadFrameFiles(paths);
-        QCOMPARE(answerer.boxes.size(), size_t(1));
+        // The rest ignored: the closing box still names every file.
+        QCOMPARE(answerer.boxes.size(), size_t(2));
         QCOMPARE(answerer.boxes.front().text,
                  QStringLiteral("Failed to load file: ") + paths.front());
+        QCOMPARE(answerer.boxes.back().text, QStringLiteral("3 of 5 files were not loaded"));
     }
     // Every failure of that load still failed; the good files loaded.
     QCOMPARE(frameNames(window->distanceView()->shownFrames()), QStringList({ "a.csv", "c.csv" }));
@@ -370,7 +377,8 @@ void TestLoadDialogs::realFileDialog()
 
     press();
     QCOMPARE(seen.size(), size_t(1));
-    QCOMPARE(seen.back().filters, QStringList({ "Frame files (*.csv *.txt)", "All files (*)" }));
+    QCOMPARE(seen.back().filters,
+             QStringList({ "Frame files (*.csv *.txt *.tsv *.gz)", "All files (*)" }));
     QCOMPARE(seen.back().directory, QDir::currentPath());
 
     choice = QStringList({ fixture("other/a.csv") });
@@ -386,7 +394,8 @@ void TestLoadDialogs::realFileDialog()
     press();
     QCOMPARE(seen.size(), size_t(3));
     QCOMPARE(seen.back().directory, QFileInfo(fixture("other/a.csv")).absolutePath());
-    QCOMPARE(seen.back().filters, QStringList({ "Frame files (*.csv *.txt)", "All files (*)" }));
+    QCOMPARE(seen.back().filters,
+             QStringList({ "Frame files (*.csv *.txt *.tsv *.gz)", "All files (*)" }));
 }
 
 QTEST_MAIN(TestLoadDialogs)

@@ -1,5 +1,6 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "frame/series_loader.h"
 #include "series/series_model.h"
 #include "support/raised_message.h"
 #include "support/raw_named_files.h"
@@ -70,6 +71,7 @@ private slots:
     void incompatibleFrameRejected_data();
     void incompatibleFrameRejected();
     void duplicateNamesListedPerFrame();
+    void sameNamesInTwoFoldersListedApart();
     void frameListSortedByName();
     void doubleClickOnMeasureRecomputes();
     void doubleClickOnFrameNameMakesItTheCentre();
@@ -78,6 +80,10 @@ private slots:
     void viewsShareTheSeriesThroughTabs();
     void framesWithoutNumbersAreMarkedAndWarnedAbout();
     void minAndMaxButtonsRecentre();
+    void searchWithoutThemCentresAmongFiniteFrames();
+    void closingBoxNamesEveryFileNotLoaded_data();
+    void closingBoxNamesEveryFileNotLoaded();
+    void sameNamedFilesKeepTheirFolders();
     void loadReportsProgress();
     void cancelledLoadKeepsFilesReadSoFar();
     void cursorIsRestoredAfterWork();
@@ -169,7 +175,7 @@ void TestMainWidget::dialogAskedForFrameData()
     QCOMPARE(prompts.dialogs, 1);
     QCOMPARE(prompts.caption, QStringLiteral("Load Frame Data"));
     QCOMPARE(prompts.directory, QStringLiteral("./"));
-    QCOMPARE(prompts.filter, QStringLiteral("Frame files (*.csv *.txt);;All files (*)"));
+    QCOMPARE(prompts.filter, QStringLiteral("Frame files (*.csv *.txt *.tsv *.gz);;All files (*)"));
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv" }));
 }
 
@@ -200,7 +206,7 @@ void TestMainWidget::dialogOpensWhereLastLoadWas()
     window->loadFrameFiles({ fixture("other/a.csv") });
     load({});
     QCOMPARE(prompts.directory, other);
-    QCOMPARE(prompts.filter, QStringLiteral("Frame files (*.csv *.txt);;All files (*)"));
+    QCOMPARE(prompts.filter, QStringLiteral("Frame files (*.csv *.txt *.tsv *.gz);;All files (*)"));
 
     // A new window starts in the working directory again.
     FakePrompts fresh;
@@ -532,14 +538,13 @@ void TestMainWidget::incompatibleFrameRejected()
 
 void TestMainWidget::duplicateNamesListedPerFrame()
 {
-    load({ fixture("a.csv"), fixture("b.csv"), fixture("other/a.csv") });
+    // The same file given twice: two frames that share one name.
+    load({ fixture("a.csv"), fixture("b.csv"), fixture("a.csv") });
     QVERIFY(prompts.warnings.empty());
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv", "b.csv", "a.csv" }));
     // One row per frame, sorted by name; a repeated name keeps load order.
     QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "a.csv", "b.csv" }));
-    // Both frames with the same name are in the view: their values differ.
-    QCOMPARE(view->shownFrames()[0]->cell(0, 1), 1.0f);
-    QCOMPARE(view->shownFrames()[2]->cell(0, 1), 7.0f);
+    QVERIFY(view->shownFrames()[0] != view->shownFrames()[2]);
 
     // Each row reaches its own frame: as centre, as mark, as highlight.
     doubleClickRow(framesList, 1);
@@ -560,6 +565,19 @@ void TestMainWidget::duplicateNamesListedPerFrame()
     QCOMPARE(view->selectedFlags(), std::vector<int>({ 1, 0, 1 }));
     QCOMPARE(Qt::CheckState(rowData(framesList, 0, Qt::CheckStateRole).toInt()), Qt::Checked);
     QCOMPARE(Qt::CheckState(rowData(framesList, 2, Qt::CheckStateRole).toInt()), Qt::Unchecked);
+}
+
+void TestMainWidget::sameNamesInTwoFoldersListedApart()
+{
+    load({ fixture("a.csv"), fixture("other/a.csv"), fixture("b.csv") });
+    QVERIFY(prompts.warnings.empty());
+    // Each named by its folder too: one row per frame.
+    QCOMPARE(frameNames(view->shownFrames()),
+             QStringList({ "data/a.csv", "other/a.csv", "b.csv" }));
+    QCOMPARE(listTexts(framesList), QStringList({ "b.csv", "data/a.csv", "other/a.csv" }));
+    // Both frames with the same file name are in the view: their values differ.
+    QCOMPARE(view->shownFrames()[0]->cell(0, 1), 1.0f);
+    QCOMPARE(view->shownFrames()[1]->cell(0, 1), 7.0f);
 }
 
 void TestMainWidget::frameListSortedByName()
@@ -762,6 +780,94 @@ void TestMainWidget::framesWithoutNumbersAreMarkedAndWarnedAbout()
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMinButton")),
                       Qt::LeftButton);
     QVERIFY(prompts.warnings.empty());
+}
+
+void TestMainWidget::searchWithoutThemCentresAmongFiniteFrames()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString hole = dir.filePath(QStringLiteral("hole.csv"));
+    {
+        QFile file(hole);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("0,nan\n2,0\n");
+    }
+    // The frame at fault comes first, so the plain search's fallback (the
+    // first frame) is none of the finite search's answers.
+    load({ hole, fixture("c.csv"), fixture("b.csv"), fixture("a.csv") });
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMinButton")),
+                      Qt::LeftButton);
+    QCOMPARE(int(prompts.warnings.size()), 1);
+    QCOMPARE(prompts.warnings[0].action, QStringLiteral("Search Without Them"));
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("hole.csv"));
+
+    // Over a, b and c alone the means are a 9/3, b 7/3 and c 8/3 (see
+    // minAndMaxButtonsRecentre).
+    prompts.takeAction = true;
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMinButton")),
+                      Qt::LeftButton);
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("b.csv"));
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadMaxButton")),
+                      Qt::LeftButton);
+    QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("a.csv"));
+    QCOMPARE(int(prompts.warnings.size()), 3);
+}
+
+void TestMainWidget::closingBoxNamesEveryFileNotLoaded_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("ignoreRestAt");
+    QTest::addColumn<QString>("summary"); // empty: no closing box
+    QTest::newRow("one failure, seen in its own box")
+        << QStringList { "a.csv", "bad.csv", "b.csv" } << -1 << QString();
+    QTest::newRow("two failures") << QStringList { "a.csv", "bad.csv", "b.csv", "missing.csv" }
+                                  << -1 << QStringLiteral("2 of 4 files were not loaded");
+    QTest::newRow("rest ignored after one failure")
+        << QStringList { "bad.csv", "a.csv" } << 0
+        << QStringLiteral("1 of 2 files were not loaded");
+    QTest::newRow("rest ignored, later failures unseen")
+        << QStringList { "bad.csv", "a.csv", "missing.csv", "three.csv" } << 0
+        << QStringLiteral("3 of 4 files were not loaded");
+    QTest::newRow("all loaded") << QStringList { "a.csv", "b.csv" } << -1 << QString();
+}
+
+void TestMainWidget::closingBoxNamesEveryFileNotLoaded()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, ignoreRestAt);
+    QFETCH(QString, summary);
+    prompts.ignoreRestAt = ignoreRestAt;
+    QStringList paths;
+    for (const QString &file : files)
+        paths << fixture(file);
+    load(paths);
+    if (summary.isEmpty()) {
+        QVERIFY(prompts.summaries.empty());
+        return;
+    }
+    QCOMPARE(int(prompts.summaries.size()), 1);
+    QCOMPARE(prompts.summaries[0].text, summary);
+    // Every file not loaded, with its reason, and no file that loaded.
+    const SeriesLoad expected = loadSeries(paths);
+    const QString details = prompts.summaries[0].detailedText;
+    for (const SeriesFailure &failure : expected.failures)
+        QVERIFY2(details.contains(failure.path + QStringLiteral(": ") + failure.explanation),
+                 qPrintable(details));
+    for (const std::unique_ptr<Frame> &frame : expected.frames)
+        QVERIFY2(!details.contains(QLatin1Char('/') + frame->name() + QLatin1Char(':')),
+                 qPrintable(details));
+}
+
+void TestMainWidget::sameNamedFilesKeepTheirFolders()
+{
+    const QString series = QStringLiteral(CORVANE_SOURCE_DIR "/tests/data/files/series/");
+    load({ series + QStringLiteral("2019/corr.csv"), series + QStringLiteral("2020/corr.csv"),
+           series + QStringLiteral("2021/corr.csv") });
+    // One row per frame, each reachable by its own name.
+    QCOMPARE(listTexts(framesList),
+             QStringList({ "2019/corr.csv", "2020/corr.csv", "2021/corr.csv" }));
+    QCOMPARE(frameNames(view->shownFrames()),
+             QStringList({ "2019/corr.csv", "2020/corr.csv", "2021/corr.csv" }));
 }
 
 void TestMainWidget::minAndMaxButtonsRecentre()

@@ -59,7 +59,18 @@ public:
         QString detailedText;
         // Whether the box offered to dismiss the warnings still to come.
         bool offeredIgnoreRest = false;
+        // The text of the button that offers a way past, if any.
+        QString action;
     };
+    // The boxes that closed loads: how many files, and each file's reason.
+    struct Summary
+    {
+        QString text;
+        QString detailedText;
+    };
+    std::vector<Summary> summaries;
+    // Whether a warning offering a way past is answered by taking it.
+    bool takeAction = false;
 
     QStringList answer;
     // When set, asked for the paths instead of `answer`.
@@ -105,6 +116,20 @@ public:
         if (duringWarning)
             duringWarning();
         return int(warnings.size()) - 1 != ignoreRestAt;
+    }
+
+    bool warningWithAction(QWidget *, const QString &title, const QString &text,
+                           const QString &detailedText, const QString &actionText) override
+    {
+        warnings.push_back({ title, text, detailedText, false, actionText });
+        if (duringWarning)
+            duringWarning();
+        return takeAction;
+    }
+
+    void notLoadedSummary(QWidget *, const QString &text, const QString &detailedText) override
+    {
+        summaries.push_back({ text, detailedText });
     }
 
     // The save dialog: records its question and gives `saveAnswer` (empty:

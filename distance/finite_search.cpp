@@ -1,0 +1,25 @@
+#include "distance/finite_search.h"
+
+#include "distance/batch_distances.h"
+
+FiniteSearch findMeanDistanceCentreOverFinite(DistanceFunction f,
+                                              const std::vector<Frame *> &frames, bool largest)
+{
+    FiniteSearch search;
+    std::vector<Frame *> kept;
+    std::vector<int> keptIndex;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (holdsNonFiniteValues(*frames[i])) {
+            search.leftOut.push_back(int(i));
+        } else {
+            kept.push_back(frames[i]);
+            keptIndex.push_back(int(i));
+        }
+    }
+    if (kept.empty())
+        return search;
+    meanDistances(f, kept, search.means);
+    const int chosen = pickMeanDistanceCentre(search.means, largest);
+    search.centre = chosen < 0 ? -1 : keptIndex[size_t(chosen)];
+    return search;
+}
