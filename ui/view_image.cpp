@@ -38,10 +38,10 @@ const FormatName formatNames[] = {
 // `raster` tells a pixel device from a vector one.
 using PictureDrawer = std::function<void(QPaintDevice *device, bool raster)>;
 
-QPixmap rasterPicture(const QWidget &widget, const PictureDrawer &draw)
+QPixmap rasterPicture(const QWidget &widget, const QSize &size, const PictureDrawer &draw)
 {
     const qreal ratio = widget.devicePixelRatioF();
-    QPixmap pixmap(deviceSize(widget.size(), ratio));
+    QPixmap pixmap(deviceSize(size, ratio));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::white);
     draw(&pixmap, true);
@@ -55,14 +55,13 @@ QString fail(QString *error, const QString &text)
     return text;
 }
 
-bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
+bool writePicture(QIODevice *out, const QWidget &widget, const QSize &size, ImageFormat format,
                   const PictureDrawer &draw)
 {
-    const QSize size = widget.size();
     const int dpi = widget.logicalDpiY();
     switch (format) {
     case ImageFormat::Png:
-        return rasterPicture(widget, draw).toImage().save(out, "PNG");
+        return rasterPicture(widget, size, draw).toImage().save(out, "PNG");
     case ImageFormat::Svg: {
         QSvgGenerator svg;
         svg.setOutputDevice(out);
@@ -91,8 +90,8 @@ bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
 }
 
 // The picture's bytes in `format`; false with the reason in `error`.
-bool encodePicture(const QWidget &widget, ImageFormat format, const PictureDrawer &draw,
-                   QByteArray *data, QString *error)
+bool encodePicture(const QWidget &widget, const QSize &size, ImageFormat format,
+                   const PictureDrawer &draw, QByteArray *data, QString *error)
 {
     if (widget.width() <= 0 || widget.height() <= 0) {
         fail(error, QStringLiteral("The view has no area to draw"));
@@ -100,14 +99,14 @@ bool encodePicture(const QWidget &widget, ImageFormat format, const PictureDrawe
     }
     QBuffer buffer(data);
     buffer.open(QIODevice::WriteOnly);
-    if (!writePicture(&buffer, widget, format, draw)) {
+    if (!writePicture(&buffer, widget, size, format, draw)) {
         fail(error, QStringLiteral("The image could not be drawn"));
         return false;
     }
     return true;
 }
 
-bool savePicture(const QWidget &widget, const QString &path, QString *error,
+bool savePicture(const QWidget &widget, const QSize &size, const QString &path, QString *error,
                  const QString &selectedFilter, const PictureDrawer &draw)
 {
     ImageFormat format;
@@ -117,7 +116,7 @@ bool savePicture(const QWidget &widget, const QString &path, QString *error,
         return false;
     }
     QByteArray data;
-    if (!encodePicture(widget, format, draw, &data, error))
+    if (!encodePicture(widget, size, format, draw, &data, error))
         return false;
     try {
         writeFileAtomically(path, data);
@@ -160,6 +159,17 @@ PictureDrawer diffDrawer(DiffWidget &view)
     return [&view](QPaintDevice *device, bool) { view.drawPicture(device); };
 }
 
+PictureDrawer keyedDiffDrawer(DiffWidget &view)
+{
+    return [&view](QPaintDevice *device, bool) { view.drawKeyedPicture(device); };
+}
+
+// The view's picture with its legend strip under it.
+QSize keyedSize(DiffWidget &view)
+{
+    return QSize(view.width(), view.height() + view.legendStripHeight(view.width()));
+}
+
 } // namespace
 
 QString imageFileFilters()
@@ -192,24 +202,36 @@ QImage chartPicture(DistanceWidget &chart)
 {
     if (chart.width() <= 0 || chart.height() <= 0)
         return QImage();
-    return rasterPicture(chart, chartDrawer(chart)).toImage();
+    return rasterPicture(chart, chart.size(), chartDrawer(chart)).toImage();
 }
 
 QImage diffPicture(DiffWidget &view)
 {
     if (view.width() <= 0 || view.height() <= 0)
         return QImage();
-    return rasterPicture(view, diffDrawer(view)).toImage();
+    return rasterPicture(view, view.size(), diffDrawer(view)).toImage();
+}
+
+QImage keyedDiffPicture(DiffWidget &view)
+{
+    if (view.width() <= 0 || view.height() <= 0)
+        return QImage();
+    return rasterPicture(view, keyedSize(view), keyedDiffDrawer(view)).toImage();
 }
 
 bool chartImageData(DistanceWidget &chart, ImageFormat format, QByteArray *data, QString *error)
 {
-    return encodePicture(chart, format, chartDrawer(chart), data, error);
+    return encodePicture(chart, chart.size(), format, chartDrawer(chart), data, error);
 }
 
 bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error)
 {
-    return encodePicture(view, format, diffDrawer(view), data, error);
+    return encodePicture(view, view.size(), format, diffDrawer(view), data, error);
+}
+
+bool keyedDiffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error)
+{
+    return encodePicture(view, keyedSize(view), format, keyedDiffDrawer(view), data, error);
 }
 
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
@@ -217,7 +239,7 @@ bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
 {
     if (refused(vectorRefusal(path, selectedFilter, chart.pictureShapes()), error))
         return false;
-    return savePicture(chart, path, error, selectedFilter, chartDrawer(chart));
+    return savePicture(chart, chart.size(), path, error, selectedFilter, chartDrawer(chart));
 }
 
 bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
@@ -225,7 +247,15 @@ bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
 {
     if (refused(vectorRefusal(path, selectedFilter, view.pictureShapes()), error))
         return false;
-    return savePicture(view, path, error, selectedFilter, diffDrawer(view));
+    return savePicture(view, view.size(), path, error, selectedFilter, diffDrawer(view));
+}
+
+bool saveKeyedDiffImage(DiffWidget &view, const QString &path, QString *error,
+                        const QString &selectedFilter)
+{
+    if (refused(vectorRefusal(path, selectedFilter, view.pictureShapes()), error))
+        return false;
+    return savePicture(view, keyedSize(view), path, error, selectedFilter, keyedDiffDrawer(view));
 }
 
 void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes, const PictureSaver &save)
