@@ -768,6 +768,11 @@ void TestReport::vectorImagesHoldTheirText()
                         || bytes.contains("Centre: f2.csv</text>"));
             else if (QByteArray(view) == "lightness")
                 QVERIFY(bytes.contains("f0.csv - f2.csv"));
+            // The legend line, as text.
+            if (QByteArray(view) == "lightness")
+                QVERIFY(bytes.contains("f0.csv larger") && bytes.contains("f2.csv larger"));
+            else if (QByteArray(view) == "bar")
+                QVERIFY(bytes.contains("f0.csv") && bytes.contains("Cell height: "));
         } else {
             QVERIFY2(bytes.startsWith("%PDF-"), view);
         }

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QBrush>
 #include <QMenu>
+#include <QSignalBlocker>
 
 #include <cfloat>
 #include <cstdlib>
@@ -91,6 +92,8 @@ void BarDiff::fillContextMenu(QMenu &menu)
 
 void BarDiff::setColorChoice(bool on)
 {
+    // Told by the action when the user changes it, not when this does.
+    const QSignalBlocker quiet(distinctAction);
     distinctAction->setChecked(on);
     if (on == distinctColors)
         return;

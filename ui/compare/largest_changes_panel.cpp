@@ -1,6 +1,7 @@
 #include "ui/compare/largest_changes_panel.h"
 
 #include "app/general_exception.h"
+#include "frame/frame.h"
 #include "frame/visible_text.h"
 #include "ui/compare/largest_changes_model.h"
 #include "ui/user_prompts.h"
@@ -17,6 +18,7 @@ LargestChangesPanel::LargestChangesPanel(QWidget *parent)
     , changes(new LargestChangesModel(this))
     , view(new QTableView())
     , exportButton(new QPushButton(QStringLiteral("Export CSV\u2026")))
+    , caption(new QLabel())
     , prompts(nullptr)
 {
     view->setModel(changes);
@@ -29,9 +31,8 @@ LargestChangesPanel::LargestChangesPanel(QWidget *parent)
     connect(exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
 
     auto *top = new QHBoxLayout();
-    top->addWidget(new QLabel(QStringLiteral("Up to %1 cells of the largest |first - second|, "
-                                             "largest first")
-                                  .arg(largestChangesLimit)));
+    caption->setTextFormat(Qt::PlainText);
+    top->addWidget(caption);
     top->addStretch(1);
     top->addWidget(exportButton);
     auto *column = new QVBoxLayout(this);
@@ -43,6 +44,9 @@ LargestChangesPanel::LargestChangesPanel(QWidget *parent)
 void LargestChangesPanel::compare(const Frame &first, const Frame &second)
 {
     changes->compare(first, second);
+    caption->setText(QStringLiteral("Up to %1 cells of the largest |%2 - %3|, largest first")
+                         .arg(largestChangesLimit)
+                         .arg(visibleText(first.name()), visibleText(second.name())));
     view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 

@@ -4,6 +4,7 @@
 
 class Frame;
 class LargestChangesModel;
+class QLabel;
 class QPushButton;
 class QTableView;
 class UserPrompts;
@@ -16,8 +17,7 @@ class LargestChangesPanel : public QWidget
 public:
     explicit LargestChangesPanel(QWidget *parent = nullptr);
 
-    // Lists first minus second (compatible frames, outliving nothing: the rows
-    // are copies).
+    // Lists first minus second (compatible frames; the rows are copies).
     void compare(const Frame &first, const Frame &second);
     // Where the export's save dialog and warnings go (not owned); null for
     // the real dialogs.
@@ -33,5 +33,6 @@ private:
     LargestChangesModel *changes;
     QTableView *view;
     QPushButton *exportButton;
+    QLabel *caption;
     UserPrompts *prompts;
 };

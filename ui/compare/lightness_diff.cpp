@@ -14,6 +14,7 @@
 #include <QBrush>
 #include <QMenu>
 #include <QPen>
+#include <QSignalBlocker>
 
 #include <cfloat>
 #include <cmath>
@@ -152,6 +153,8 @@ void LightnessDiff::exportDifference()
 
 void LightnessDiff::setColorChoice(bool on)
 {
+    // Told by the action when the user changes it, not when this does.
+    const QSignalBlocker quiet(colorBlindAction);
     colorBlindAction->setChecked(on);
     if (on == colorBlindPair)
         return;

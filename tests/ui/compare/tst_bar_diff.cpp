@@ -609,6 +609,13 @@ void TestBarDiff::distinctColoursInFrameOrder()
     // Off again: the view's own random colours come back.
     distinct->trigger();
     QCOMPARE(chosen.size(), 2);
+    QVERIFY(!view->colorChoice());
+    // Set by the program, not the user: the action follows, nothing is told.
+    view->setColorChoice(true);
+    QVERIFY(distinct->isChecked());
+    QCOMPARE(chosen.size(), 2);
+    QCOMPARE(legend.size(), 3);
+    view->setColorChoice(false);
     image = render(*view, 640, 481);
     QCOMPARE(rgbAt(image, 3 * grid.cellW + barW / 2, bottom), random[0]);
 }

@@ -146,6 +146,11 @@ void TestCompareWidget::tabsForSelection()
         QVERIFY(dynamic_cast<BarDiff *>(tabs->widget(0)));
     if (frameCount >= 2)
         QVERIFY(dynamic_cast<LightnessDiff *>(tabs->widget(1)));
+    // The largest changes with two frames or more; the pair's lists with three or more.
+    QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("largestChangesButton")) != nullptr,
+             frameCount >= 2);
+    QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("firstFrame")) != nullptr,
+             frameCount >= 3);
     // The tab widget fills the window.
     QVERIFY(showWindow(window));
     QVERIFY(tabs->isVisible());
