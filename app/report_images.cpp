@@ -103,9 +103,15 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
         const auto found = views.find(QString::fromLatin1(name));
         if (found == views.end())
             continue;
-        found->second->resize(request.imageSize);
+        // The fixed palette, not the random colours: the same files give the
+        // same picture. The legend strip under the view completes the size.
+        DiffWidget &view = *found->second;
+        if (QLatin1String(name) == QLatin1String("Bar"))
+            view.setColorChoice(true);
+        const int width = request.imageSize.width();
+        view.resize(width, request.imageSize.height() - view.legendStripHeight(width));
         data.clear();
-        if (!diffImageData(*found->second, format, &data, error))
+        if (!keyedDiffImageData(view, format, &data, error))
             return false;
         results.add(QString::fromLatin1(file) + suffix).write(data);
     }

@@ -19,8 +19,10 @@ QString reportImagesRefusal(const ReportRequest &request, const std::vector<Fram
 // request's size, as files of `results`: chart.<ext> with the measure and
 // the centre frame, matrix.<ext> and timeline.<ext> of the series as their
 // views draw them, and for --compare the bar and lightness views of the
-// named frames (`compared`, in order) as bar.<ext> and lightness.<ext>. Needs
-// the application object of the widgets. Returns false with the reason in
+// named frames (`compared`, in order) as bar.<ext> and lightness.<ext>, each
+// with its legend line at the bottom of the picture and the bars in the
+// "Distinct Colours" palette, so that the same files give the same pictures.
+// Needs the application object of the widgets. Returns false with the reason in
 // `error` when a picture cannot be drawn; a failed write raises, as the
 // result set's files do.
 bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,

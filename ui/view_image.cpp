@@ -138,7 +138,7 @@ bool encodePicture(const PictureCanvas &canvas, ImageFormat format, const Pictur
     return true;
 }
 
-bool savePicture(const QWidget &widget, const QString &path, QString *error,
+bool savePicture(const PictureCanvas &canvas, const QString &path, QString *error,
                  const QString &selectedFilter, const PictureDrawer &draw)
 {
     ImageFormat format;
@@ -148,7 +148,7 @@ bool savePicture(const QWidget &widget, const QString &path, QString *error,
         return false;
     }
     QByteArray data;
-    if (!encodePicture(widgetCanvas(widget), format, draw, &data, error))
+    if (!encodePicture(canvas, format, draw, &data, error))
         return false;
     try {
         writeFileAtomically(path, data);
@@ -214,6 +214,19 @@ PictureDrawer painterDrawer(const PicturePainter &paint)
     };
 }
 
+PictureDrawer keyedDiffDrawer(DiffWidget &view)
+{
+    return [&view](QPaintDevice *device, bool) { view.drawKeyedPicture(device); };
+}
+
+// The view's picture with its legend strip under it.
+PictureCanvas keyedCanvas(DiffWidget &view)
+{
+    PictureCanvas canvas = widgetCanvas(view);
+    canvas.size = QSize(view.width(), view.height() + view.legendStripHeight(view.width()));
+    return canvas;
+}
+
 } // namespace
 
 QString imageFileFilters()
@@ -256,6 +269,13 @@ QImage diffPicture(DiffWidget &view)
     return rasterPicture(widgetCanvas(view), diffDrawer(view)).toImage();
 }
 
+QImage keyedDiffPicture(DiffWidget &view)
+{
+    if (view.width() <= 0 || view.height() <= 0)
+        return QImage();
+    return rasterPicture(keyedCanvas(view), keyedDiffDrawer(view)).toImage();
+}
+
 bool chartImageData(DistanceWidget &chart, ImageFormat format, QByteArray *data, QString *error)
 {
     return encodePicture(widgetCanvas(chart), format, chartDrawer(chart), data, error);
@@ -273,12 +293,17 @@ bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QStri
     return encodePicture(widgetCanvas(view), format, diffDrawer(view), data, error);
 }
 
+bool keyedDiffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error)
+{
+    return encodePicture(keyedCanvas(view), format, keyedDiffDrawer(view), data, error);
+}
+
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
                     const QString &selectedFilter)
 {
     if (refused(vectorRefusal(path, selectedFilter, chart.pictureShapes()), error))
         return false;
-    return savePicture(chart, path, error, selectedFilter, chartDrawer(chart));
+    return savePicture(widgetCanvas(chart), path, error, selectedFilter, chartDrawer(chart));
 }
 
 bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
@@ -286,7 +311,15 @@ bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
 {
     if (refused(vectorRefusal(path, selectedFilter, view.pictureShapes()), error))
         return false;
-    return savePicture(view, path, error, selectedFilter, diffDrawer(view));
+    return savePicture(widgetCanvas(view), path, error, selectedFilter, diffDrawer(view));
+}
+
+bool saveKeyedDiffImage(DiffWidget &view, const QString &path, QString *error,
+                        const QString &selectedFilter)
+{
+    if (refused(vectorRefusal(path, selectedFilter, view.pictureShapes()), error))
+        return false;
+    return savePicture(keyedCanvas(view), path, error, selectedFilter, keyedDiffDrawer(view));
 }
 
 void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes, const PictureSaver &save)
@@ -331,5 +364,5 @@ bool savePaintedImage(const QWidget &widget, qint64 shapes, const QString &path,
 {
     if (refused(vectorRefusal(path, selectedFilter, shapes), error))
         return false;
-    return savePicture(widget, path, error, selectedFilter, painterDrawer(paint));
+    return savePicture(widgetCanvas(widget), path, error, selectedFilter, painterDrawer(paint));
 }

@@ -31,6 +31,9 @@ bool imageFormatFor(const QString &path, const QString &selectedFilter, ImageFor
 // The picture as the screen shows it, at the device pixel ratio.
 QImage chartPicture(DistanceWidget &chart);
 QImage diffPicture(DiffWidget &view);
+// The view's picture with its legend line under it, as the comparison
+// window's "Save Image…" and "Copy Image" give it (DiffWidget::drawKeyedPicture).
+QImage keyedDiffPicture(DiffWidget &view);
 
 // The picture's bytes in `format`, for a caller that writes them itself;
 // false with the reason in `error` (when not null).
@@ -41,6 +44,7 @@ bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QStri
 // still needed for the fonts).
 bool seriesChartImageData(const SeriesModel &series, QSize size, ImageFormat format,
                           QByteArray *data, QString *error);
+bool keyedDiffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error);
 
 // Writes the picture to `path` whole or not at all (AtomicFile); on failure returns false,
 // leaves any earlier file as it was and puts the reason into `error` (when
@@ -51,6 +55,8 @@ bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
                     const QString &selectedFilter = QString());
 bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
                    const QString &selectedFilter = QString());
+bool saveKeyedDiffImage(DiffWidget &view, const QString &path, QString *error,
+                        const QString &selectedFilter = QString());
 
 // Saves a picture of `shapes` shapes the way a user of `parent` asks for it:
 // a save dialog through `prompts`, then `save` with the chosen path and

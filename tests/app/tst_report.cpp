@@ -20,6 +20,7 @@
 #include "ui/matrix_widget.h"
 #include "ui/picture_shapes.h"
 #include "ui/timeline_widget.h"
+#include "ui/view_image.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +31,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -909,15 +911,23 @@ void TestReport::imagesAreTheWindowsPixels()
     QCOMPARE(pixels(saved), screen(chart));
     chart.clearFrames();
 
+    // The bars in "Distinct Colours", whatever the random generator holds, and
+    // each view with its legend line under it, the two together of the size asked for.
+    std::srand(4242);
     std::map<QString, DiffWidget *> created;
     createDiffWidgets({ frames[4], frames[1], frames[2] }, created);
     QCOMPARE(int(created.size()), 2);
     for (const auto &[name, view] : created) {
         std::unique_ptr<DiffWidget> owned(view);
-        owned->resize(size);
+        owned->setColorChoice(name == QLatin1String("Bar"));
+        const int strip = owned->legendStripHeight(size.width());
+        QVERIFY(strip > 0);
+        owned->resize(size.width(), size.height() - strip);
         const QString path = output + QLatin1Char('/') + name.toLower() + QStringLiteral(".png");
         QVERIFY2(saved.load(path, "PNG"), qPrintable(path));
-        QCOMPARE(pixels(saved), screen(*owned));
+        QCOMPARE(saved.size(), size);
+        QCOMPARE(pixels(saved).copy(0, 0, size.width(), size.height() - strip), screen(*owned));
+        QCOMPARE(pixels(saved), pixels(keyedDiffPicture(*owned)));
     }
 }
 
@@ -1029,6 +1039,11 @@ void TestReport::vectorImagesHoldTheirText()
                         || bytes.contains("Centre: f2.csv</text>"));
             else if (QByteArray(view) == "lightness")
                 QVERIFY(bytes.contains("f0.csv - f2.csv"));
+            // The legend line, as text.
+            if (QByteArray(view) == "lightness")
+                QVERIFY(bytes.contains("f0.csv larger") && bytes.contains("f2.csv larger"));
+            else if (QByteArray(view) == "bar")
+                QVERIFY(bytes.contains("f0.csv") && bytes.contains("Cell height: "));
         } else {
             QVERIFY2(bytes.startsWith("%PDF-"), view);
         }

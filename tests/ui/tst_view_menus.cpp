@@ -13,6 +13,8 @@
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -135,6 +137,10 @@ void TestViewMenus::initTestCase()
 {
     registerDistanceFunctions();
     QVERIFY(dir.isValid());
+    // The comparison windows remember colour choices: not in the user's settings.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       dir.filePath(QStringLiteral("settings")));
 }
 
 bool TestViewMenus::showChart(DistanceWidget &chart, VariedSeries &series, FakePrompts &prompts)
@@ -518,18 +524,22 @@ void TestViewMenus::viewMenus()
     QVERIFY(tabs);
     QCOMPARE(tabTexts(window), QStringList({ "Bar", "Lightness" }));
 
-    // Bar: the images only. Its picture is saved as the screen shows it.
+    // Bar: the images and its colours. Its picture is saved as the screen
+    // shows it, with the legend line under it.
     auto *bar = static_cast<DiffWidget *>(tabs->widget(0));
     prompts.saveAnswer = dir.filePath(QStringLiteral("bar.png"));
     {
         const MenuAnswer answer(saveImageText);
         rightClick(*bar, QPoint(100, 100));
         QCOMPARE(int(answer.menus.size()), 1);
-        QCOMPARE(answer.menus[0], QStringList({ saveImageText, copyImageText }));
+        QCOMPARE(answer.menus[0], QStringList({ saveImageText, copyImageText, QString(),
+                                                QStringLiteral("Distinct Colours") }));
     }
     QImage saved;
     QVERIFY(saved.load(prompts.saveAnswer));
-    QCOMPARE(pixels(saved), pixels(bar->grab().toImage()));
+    const QImage barScreen = pixels(bar->grab().toImage());
+    QCOMPARE(pixels(saved).copy(QRect(QPoint(0, 0), barScreen.size())), barScreen);
+    QCOMPARE(pixels(saved), pixels(keyedDiffPicture(*bar)));
 
     // Lightness: also its colours and the difference.
     tabs->setCurrentIndex(1);
@@ -544,7 +554,11 @@ void TestViewMenus::viewMenus()
                  QStringList({ saveImageText, copyImageText, QString(),
                                QStringLiteral("Colour-Blind Safe Colours"), differenceText }));
     }
-    QCOMPARE(pixels(QGuiApplication::clipboard()->image()), pixels(lightness->grab().toImage()));
+    const QImage copied = pixels(QGuiApplication::clipboard()->image());
+    const QImage lightnessScreen = pixels(lightness->grab().toImage());
+    QCOMPARE(copied.copy(QRect(QPoint(0, 0), lightnessScreen.size())), lightnessScreen);
+    QCOMPARE(copied.height(),
+             lightnessScreen.height() + lightness->legendStripHeight(lightness->width()));
     QVERIFY(prompts.warnings.empty());
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,12 +1,16 @@
 #include "ui/compare/bar_diff.h"
 
 #include "frame/frame.h"
+#include "ui/compare/bar_colors.h"
 #include "ui/compare/bar_geometry.h"
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
 #include "ui/picture_shapes.h"
 
+#include <QAction>
 #include <QBrush>
+#include <QMenu>
+#include <QSignalBlocker>
 
 #include <cfloat>
 #include <cstdlib>
@@ -18,7 +22,18 @@ BarDiff::BarDiff(QWidget *parent)
     , maxValue(FLT_MIN)
     , frameCount(0)
     , minValue(FLT_MAX)
+    , distinctColors(false)
+    , distinctAction(new QAction(QStringLiteral("Distinct Colours"), this))
 {
+    distinctAction->setCheckable(true);
+    distinctAction->setToolTip(
+        QStringLiteral("A fixed palette that colour-blind eyes tell apart, in frame order"));
+    connect(distinctAction, &QAction::toggled, this, [this](bool on) {
+        if (on == distinctColors)
+            return;
+        setColorChoice(on);
+        emit colorChoiceChanged(on);
+    });
 }
 
 BarDiff::~BarDiff() = default;
@@ -50,13 +65,9 @@ DiffWidget *BarDiff::createDiff(const std::vector<Frame *> &frames)
         }
     }
 
-    for (int k = 0; k < view->frameCount; ++k) {
-        // Three draws in this order: blue, green, red.
-        const int blue = std::rand() % 256;
-        const int green = std::rand() % 256;
-        const int red = std::rand() % 256;
-        view->colors.push_back(QColor(red, green, blue, 255));
-    }
+    for (int k = 0; k < view->frameCount; ++k)
+        view->randomColors.push_back(QColor(randomBarColor([] { return std::rand(); })));
+    view->colors = view->randomColors;
     for (const Frame *frame : frames)
         view->frameNames.push_back(frame->name());
     frames[0]->concepts(view->conceptNames);
@@ -68,7 +79,37 @@ QString BarDiff::legend() const
     std::vector<ColoredEntry> entries;
     for (int k = 0; k < frameCount; ++k)
         entries.push_back({ colors[size_t(k)], frameNames[size_t(k)] });
-    return legendText(entries);
+    const QString scale = barScaleText(maxValue, minValue);
+    if (scale.isEmpty())
+        return legendText(entries);
+    return legendText(entries) + QStringLiteral("&nbsp;&nbsp; ") + scale.toHtmlEscaped();
+}
+
+void BarDiff::fillContextMenu(QMenu &menu)
+{
+    menu.addAction(distinctAction);
+}
+
+void BarDiff::setColorChoice(bool on)
+{
+    // Told by the action when the user changes it, not when this does.
+    const QSignalBlocker quiet(distinctAction);
+    distinctAction->setChecked(on);
+    if (on == distinctColors)
+        return;
+    distinctColors = on;
+    colors = randomColors;
+    if (on) {
+        for (int k = 0; k < frameCount; ++k)
+            colors[size_t(k)] = QColor(distinctColor(k));
+    }
+    redraw();
+    emit legendChanged();
+}
+
+bool BarDiff::colorChoice() const
+{
+    return distinctColors;
 }
 
 qint64 BarDiff::pictureShapes() const

@@ -12,7 +12,10 @@
 // largest value of all frames fill a cell's height. When some value is
 // negative, the zero line rises so that the largest positive and the largest
 // negative value both fit in a cell: positive bars stand on it, negative bars
-// hang from it.
+// hang from it. The colours are random (never too close to white to see)
+// unless "Distinct Colours" chooses a fixed palette.
+class QAction;
+
 class BarDiff : public DiffWidget
 {
 public:
@@ -22,9 +25,14 @@ public:
     // A bar view of `frames` (none of them null), or null for an empty list.
     DiffWidget *createDiff(const std::vector<Frame *> &frames) override;
 
-    // Each frame's colour and name.
+    // Each frame's colour and name, then the values a cell's height spans.
     QString legend() const override;
     qint64 pictureShapes() const override;
+    // The checkable "Distinct Colours".
+    void fillContextMenu(QMenu &menu) override;
+    // The palette of distinctColor in frame order instead of the random colours.
+    void setColorChoice(bool on) override;
+    bool colorChoice() const override;
 
 protected:
     void drawDiff() override;
@@ -41,4 +49,8 @@ private:
     // The frames' names, in frame order, and the first frame's concept names.
     std::vector<QString> frameNames;
     std::vector<QString> conceptNames;
+    // The random colours, kept while the palette is shown.
+    std::vector<QColor> randomColors;
+    bool distinctColors;
+    QAction *distinctAction;
 };

@@ -1,6 +1,7 @@
 #include "ui/compare/bar_geometry.h"
 
 #include "ui/compare/diff_grid.h"
+#include "ui/compare/diff_text.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -53,4 +54,17 @@ QRect signedBarRect(const DiffGrid &grid, const BarLayout &layout, int i, int j,
     const int hanging = std::min(-barH, below);
     return QRect((j + 1) * grid.cellW + k * barW, grid.top + (i + 1) * grid.cellH + layout.zeroLine,
                  barW, hanging);
+}
+
+QString barScaleText(float maxValue, float minValue)
+{
+    // maxValue starts at FLT_MIN: no value above it means no positive bar.
+    const bool positive = maxValue > FLT_MIN;
+    if (!(minValue < 0.0f)) {
+        if (!positive)
+            return QString();
+        return QStringLiteral("Full cell height: %1").arg(valueText(maxValue));
+    }
+    const QString top = positive ? valueText(maxValue) : QStringLiteral("0");
+    return QStringLiteral("Cell height: %1 (bottom) to %2 (top)").arg(valueText(minValue), top);
 }

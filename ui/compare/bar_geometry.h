@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 struct DiffGrid;
 
@@ -41,3 +42,9 @@ BarLayout barLayout(int cellH, float maxValue, float minValue);
 // edge), hanging from it otherwise; cut at the cell's top and bottom edges.
 QRect signedBarRect(const DiffGrid &grid, const BarLayout &layout, int i, int j, int k, int barW,
                     float value);
+
+// The legend's words for the values a cell's height spans, numbers as
+// valueText writes them: "Full cell height: 9" when no value is negative,
+// "Cell height: -2 (bottom) to 9 (top)" when some are (0 at the top when none
+// is positive); empty when no value is drawn (none above FLT_MIN, none below 0).
+QString barScaleText(float maxValue, float minValue);

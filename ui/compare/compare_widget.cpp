@@ -2,12 +2,19 @@
 
 #include "app/general_exception.h"
 #include "frame/frame.h"
+#include "frame/visible_text.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
+#include "ui/compare/largest_changes_panel.h"
+#include "ui/compare/lightness_diff.h"
+#include "ui/user_prompts.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSettings>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <map>
@@ -21,6 +28,33 @@ void deleteFrames(std::vector<Frame *> &frames)
     frames.clear();
 }
 
+// Where each view's colour choice is remembered.
+QString colorChoiceKey(const QString &viewName)
+{
+    if (viewName == QLatin1String("Bar"))
+        return QStringLiteral("compare/distinctColours");
+    if (viewName == QLatin1String("Lightness"))
+        return QStringLiteral("compare/colourBlindColours");
+    return QString();
+}
+
+// The user's settings of this program (the platform's usual place).
+QSettings userSettings()
+{
+    return QSettings(QSettings::UserScope, QStringLiteral("Corvane"), QStringLiteral("corvane"));
+}
+
+QComboBox *frameList(const std::vector<Frame *> &frames, int current)
+{
+    auto *list = new QComboBox();
+    for (const Frame *frame : frames)
+        list->addItem(visibleText(frame->name()));
+    list->setCurrentIndex(current);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(12);
+    return list;
+}
+
 } // namespace
 
 CompareWidget::CompareWidget(QWidget *parent)
@@ -29,6 +63,14 @@ CompareWidget::CompareWidget(QWidget *parent)
     , tabs(nullptr)
     , legend(nullptr)
     , prompts(nullptr)
+    , lightness(nullptr)
+    , pickRow(nullptr)
+    , firstList(nullptr)
+    , secondList(nullptr)
+    , changesButton(nullptr)
+    , changes(nullptr)
+    , firstIndex(0)
+    , secondIndex(1)
 {
     setWindowTitle(QStringLiteral("Frame Compare"));
     // Nothing else refers to a comparison window, so closing it ends it.
@@ -69,10 +111,21 @@ void CompareWidget::setFrames(const std::vector<Frame *> &selected)
 
     layout = new QHBoxLayout();
     tabs = new QTabWidget();
+    lightness = nullptr;
+    QSettings settings = userSettings();
     for (const auto &entry : views) {
-        entry.second->setUserPrompts(prompts);
-        tabs->addTab(entry.second, entry.first);
-        connect(entry.second, &DiffWidget::legendChanged, this, [this] { showLegend(); });
+        DiffWidget *view = entry.second;
+        view->setUserPrompts(prompts);
+        const QString key = colorChoiceKey(entry.first);
+        if (!key.isEmpty())
+            view->setColorChoice(settings.value(key, false).toBool());
+        tabs->addTab(view, entry.first);
+        connect(view, &DiffWidget::legendChanged, this, [this] { showLegend(); });
+        const QString name = entry.first;
+        connect(view, &DiffWidget::colorChoiceChanged, this,
+                [this, name](bool on) { rememberColorChoice(name, on); });
+        if (auto *grid = dynamic_cast<LightnessDiff *>(view))
+            lightness = grid;
     }
     legend = new QLabel();
     legend->setObjectName(QStringLiteral("legend"));
@@ -80,12 +133,103 @@ void CompareWidget::setFrames(const std::vector<Frame *> &selected)
     legend->setWordWrap(true);
     // The legend line sits under the tabs, in a column inside the window's layout.
     auto *column = new QVBoxLayout();
-    column->addWidget(tabs);
-    column->addWidget(legend);
+
+    firstIndex = 0;
+    secondIndex = 1;
+    if (lightness && frames.size() >= 3) {
+        pickRow = new QWidget();
+        pickRow->setObjectName(QStringLiteral("pickRow"));
+        firstList = frameList(frames, firstIndex);
+        firstList->setObjectName(QStringLiteral("firstFrame"));
+        secondList = frameList(frames, secondIndex);
+        secondList->setObjectName(QStringLiteral("secondFrame"));
+        auto *row = new QHBoxLayout(pickRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new QLabel(QStringLiteral("Difference of")));
+        row->addWidget(firstList, 1);
+        row->addWidget(new QLabel(QStringLiteral("minus")));
+        row->addWidget(secondList, 1);
+        const auto pick = [this] {
+            if (!comparePair(firstList->currentIndex(), secondList->currentIndex())) {
+                // Back to the pair still shown.
+                const QSignalBlocker blockFirst(firstList);
+                const QSignalBlocker blockSecond(secondList);
+                firstList->setCurrentIndex(firstIndex);
+                secondList->setCurrentIndex(secondIndex);
+            }
+        };
+        connect(firstList, qOverload<int>(&QComboBox::currentIndexChanged), this, pick);
+        connect(secondList, qOverload<int>(&QComboBox::currentIndexChanged), this, pick);
+        column->addWidget(pickRow);
+    }
+    column->addWidget(tabs, 2);
+    auto *bottom = new QHBoxLayout();
+    bottom->addWidget(legend, 1);
+    if (lightness) {
+        changesButton = new QToolButton();
+        changesButton->setObjectName(QStringLiteral("largestChangesButton"));
+        changesButton->setText(QStringLiteral("Largest Changes"));
+        changesButton->setCheckable(true);
+        changes = new LargestChangesPanel();
+        changes->setObjectName(QStringLiteral("largestChanges"));
+        changes->setUserPrompts(prompts);
+        changes->compare(*frames[0], *frames[1]);
+        changes->setVisible(false);
+        connect(changesButton, &QToolButton::toggled, changes, &QWidget::setVisible);
+        bottom->addWidget(changesButton, 0, Qt::AlignTop);
+    }
+    column->addLayout(bottom);
+    if (changes)
+        column->addWidget(changes, 1);
     layout->addLayout(column);
     setLayout(layout);
-    connect(tabs, &QTabWidget::currentChanged, this, [this] { showLegend(); });
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        showLegend();
+        showPickLists();
+    });
     showLegend();
+    showPickLists();
+}
+
+bool CompareWidget::comparePair(int first, int second)
+{
+    if (!lightness || first < 0 || second < 0 || size_t(first) >= frames.size()
+        || size_t(second) >= frames.size())
+        return false;
+    try {
+        lightness->compare(*frames[size_t(first)], *frames[size_t(second)]);
+    } catch (const GeneralException &error) {
+        UserPrompts &ask = prompts ? *prompts : DialogPrompts::shared();
+        ask.warning(this, QStringLiteral("Warning!!!"),
+                    QStringLiteral("These two frames cannot be subtracted."),
+                    visibleText(QString::fromUtf8(messageWithoutOrigin(error.message()))), false);
+        return false;
+    }
+    firstIndex = first;
+    secondIndex = second;
+    changes->compare(*frames[size_t(first)], *frames[size_t(second)]);
+    if (firstList) {
+        const QSignalBlocker blockFirst(firstList);
+        const QSignalBlocker blockSecond(secondList);
+        firstList->setCurrentIndex(first);
+        secondList->setCurrentIndex(second);
+    }
+    return true;
+}
+
+void CompareWidget::showPickLists()
+{
+    if (pickRow)
+        pickRow->setVisible(tabs->currentWidget() == lightness);
+}
+
+void CompareWidget::rememberColorChoice(const QString &viewName, bool on)
+{
+    const QString key = colorChoiceKey(viewName);
+    if (key.isEmpty())
+        return;
+    QSettings settings = userSettings();
+    settings.setValue(key, on);
 }
 
 void CompareWidget::setUserPrompts(UserPrompts *replacement)
@@ -97,6 +241,8 @@ void CompareWidget::setUserPrompts(UserPrompts *replacement)
         if (auto *view = dynamic_cast<DiffWidget *>(tabs->widget(i)))
             view->setUserPrompts(prompts);
     }
+    if (changes)
+        changes->setUserPrompts(prompts);
 }
 
 void CompareWidget::dropViews()
@@ -108,6 +254,15 @@ void CompareWidget::dropViews()
     tabs = nullptr;
     delete legend;
     legend = nullptr;
+    lightness = nullptr;
+    delete pickRow;
+    pickRow = nullptr;
+    firstList = nullptr;
+    secondList = nullptr;
+    delete changesButton;
+    changesButton = nullptr;
+    delete changes;
+    changes = nullptr;
 }
 
 void CompareWidget::showLegend()

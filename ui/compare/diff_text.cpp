@@ -37,11 +37,13 @@ QString cellToolTip(const QString &rowName, const QString &columnName,
 {
     QString text = QStringLiteral("<b>%1</b> &times; <b>%2</b><table cellspacing=\"0\">")
                        .arg(nameHtml(rowName), nameHtml(columnName));
+    // A number's cell never wraps (a narrow tip once showed "0." over
+    // "99999845"); names may.
     for (const CellValue &line : values) {
         const QString swatch = line.color.isValid() ? colorSwatch(line.color) : QString();
-        text +=
-            QStringLiteral("<tr><td>%1</td><td>%2&nbsp;&nbsp;</td><td align=\"right\">%3</td></tr>")
-                .arg(swatch, nameHtml(line.name), valueText(line.value));
+        text += QStringLiteral("<tr><td>%1</td><td>%2&nbsp;&nbsp;</td>"
+                               "<td align=\"right\" style=\"white-space:pre\">%3</td></tr>")
+                    .arg(swatch, nameHtml(line.name), valueText(line.value));
     }
     return text + QStringLiteral("</table>");
 }

@@ -1,5 +1,6 @@
 #include "ui/compare/diff_widget.h"
 
+#include "ui/compare/legend_strip.h"
 #include "ui/user_prompts.h"
 #include "ui/view_image.h"
 
@@ -78,6 +79,31 @@ void DiffWidget::fillContextMenu(QMenu &)
 {
 }
 
+void DiffWidget::setColorChoice(bool)
+{
+}
+
+bool DiffWidget::colorChoice() const
+{
+    return false;
+}
+
+int DiffWidget::legendStripHeight(int width) const
+{
+    return legendHeight(legend(), font(), width);
+}
+
+void DiffWidget::drawKeyedPicture(QPaintDevice *device)
+{
+    if (!painter.begin(device))
+        return;
+    drawDiff();
+    const int strip = legendStripHeight(width());
+    if (strip > 0)
+        drawLegend(painter, legend(), font(), QRect(0, height(), width(), strip));
+    painter.end();
+}
+
 QString DiffWidget::toolTipAt(const QPoint &, QRect *) const
 {
     return QString();
@@ -111,7 +137,7 @@ void DiffWidget::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu(this);
     menu.addAction(QStringLiteral("Save Image\u2026"), this, [this] { saveImage(); });
     menu.addAction(QStringLiteral("Copy Image"), this,
-                   [this] { QGuiApplication::clipboard()->setImage(diffPicture(*this)); });
+                   [this] { QGuiApplication::clipboard()->setImage(keyedDiffPicture(*this)); });
     QMenu own;
     fillContextMenu(own);
     if (!own.isEmpty()) {
@@ -135,7 +161,7 @@ void DiffWidget::saveImage()
 {
     askAndSaveImage(this, userPrompts(), pictureShapes(),
                     [this](const QString &path, QString *error, const QString &filter) {
-                        return saveDiffImage(*this, path, error, filter);
+                        return saveKeyedDiffImage(*this, path, error, filter);
                     });
 }
 

@@ -58,12 +58,27 @@ public:
     // "Save Image…" and "Copy Image" before them; none by default.
     virtual void fillContextMenu(QMenu &menu);
 
+    // Whether the view shows its alternative colours ("Distinct Colours" on
+    // the bars, the colour-blind pair on the lightness grid); views without
+    // one ignore the choice. colorChoiceChanged() tells when the user changes it.
+    virtual void setColorChoice(bool on);
+    virtual bool colorChoice() const;
+
+    // Height of the strip the legend line takes under the view's picture in
+    // saved and copied images, for a picture `width` pixels wide; 0 without
+    // a legend.
+    int legendStripHeight(int width) const;
+    // Draws the picture with its legend strip under it on `device`, whose size
+    // is the widget's width by its height plus legendStripHeight(width()).
+    void drawKeyedPicture(QPaintDevice *device);
+
     // Where the context menu's save dialogs and warnings go (not owned); null
     // for the real dialogs.
     void setUserPrompts(UserPrompts *prompts);
 
 signals:
     void legendChanged();
+    void colorChoiceChanged(bool on);
 
 protected:
     // Rich text of the tooltip over `pos`, empty for none; `area` receives the

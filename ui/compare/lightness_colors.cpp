@@ -1,5 +1,6 @@
 #include "ui/compare/lightness_colors.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -52,4 +53,16 @@ QRgb lightnessColor(float value, float scale, const LightnessPair &pair)
     const QRgb full = takesGreenForm(value) ? pair.larger : pair.smaller;
     return qRgb(blendChannel(intensity, qRed(full)), blendChannel(intensity, qGreen(full)),
                 blendChannel(intensity, qBlue(full)));
+}
+
+float fullColorMagnitude(float maxAbs)
+{
+    if (!(maxAbs > FLT_MIN))
+        return 0.0f;
+    const float scale = lightnessScale(maxAbs);
+    float magnitude = maxAbs;
+    // Rounding costs at most a step or two of the product.
+    for (int step = 0; step < 16 && lightnessIntensity(magnitude, scale) < 255; ++step)
+        magnitude = std::nextafter(magnitude, INFINITY);
+    return magnitude;
 }

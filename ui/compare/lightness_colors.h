@@ -35,3 +35,9 @@ QRgb lightnessColor(float value, float scale);
 // colour's at 255, as 255 - round(intensity x (255 - full) / 255); exactly
 // lightnessColor(value, scale) for greenRedPair().
 QRgb lightnessColor(float value, float scale, const LightnessPair &pair);
+
+// The smallest magnitude drawn at full colour (intensity 255) when the largest
+// magnitude is maxAbs: maxAbs itself, or the next float or two above it where
+// the rounded scale times maxAbs falls just below 255; 0 when no difference
+// exceeds FLT_MIN, so that nothing is coloured.
+float fullColorMagnitude(float maxAbs);

@@ -14,6 +14,7 @@
 #include <QBrush>
 #include <QMenu>
 #include <QPen>
+#include <QSignalBlocker>
 
 #include <cfloat>
 #include <cmath>
@@ -64,7 +65,12 @@ LightnessDiff::LightnessDiff(QWidget *parent)
     connect(exportAction, &QAction::triggered, this, [this] { exportDifference(); });
     colorBlindAction->setCheckable(true);
     colorBlindAction->setToolTip(QStringLiteral("Blue and orange instead of green and red"));
-    connect(colorBlindAction, &QAction::toggled, this, [this](bool on) { useColorBlindPair(on); });
+    connect(colorBlindAction, &QAction::toggled, this, [this](bool on) {
+        if (on == colorBlindPair)
+            return;
+        setColorChoice(on);
+        emit colorChoiceChanged(on);
+    });
 }
 
 LightnessDiff::~LightnessDiff()
@@ -77,25 +83,41 @@ DiffWidget *LightnessDiff::createDiff(const std::vector<Frame *> &frames)
     if (frames.size() < 2)
         return nullptr;
     std::unique_ptr<LightnessDiff> view(new LightnessDiff(nullptr));
-    view->differenceFrame = new Frame();
-    Frame::difference(*frames[0], *frames[1], *view->differenceFrame);
-    view->title =
-        visibleText(frames[0]->name()) + QStringLiteral(" - ") + visibleText(frames[1]->name());
-    view->firstName = frames[0]->name();
-    view->secondName = frames[1]->name();
-    view->firstCells = cellsOf(*frames[0]);
-    view->secondCells = cellsOf(*frames[1]);
-    view->differenceFrame->concepts(view->conceptNames);
-    view->first = frames[0];
-    view->second = frames[1];
+    view->compare(*frames[0], *frames[1]);
     return view.release();
+}
+
+void LightnessDiff::compare(const Frame &a, const Frame &b)
+{
+    auto difference = std::make_unique<Frame>();
+    Frame::difference(a, b, *difference);
+    delete differenceFrame;
+    differenceFrame = difference.release();
+    title = visibleText(a.name()) + QStringLiteral(" - ") + visibleText(b.name());
+    firstName = a.name();
+    secondName = b.name();
+    firstCells = cellsOf(a);
+    secondCells = cellsOf(b);
+    conceptNames.clear();
+    differenceFrame->concepts(conceptNames);
+    first = &a;
+    second = &b;
+    redraw();
+    emit legendChanged();
 }
 
 QString LightnessDiff::legend() const
 {
     const LightnessPair pair = colorBlindPair ? blueOrangePair() : greenRedPair();
-    return legendText({ { QColor(pair.larger), firstName + QStringLiteral(" larger") },
-                        { QColor(pair.smaller), secondName + QStringLiteral(" larger") } });
+    QString larger = firstName + QStringLiteral(" larger");
+    QString smaller = secondName + QStringLiteral(" larger");
+    const float full = differenceFrame ? fullColorMagnitude(largestMagnitude(*differenceFrame)) : 0;
+    if (full != 0.0f) {
+        // Differences are first minus second: positive where the first is larger.
+        larger += QStringLiteral(" (full colour at +%1)").arg(valueText(full));
+        smaller += QStringLiteral(" (full colour at %1)").arg(valueText(-full));
+    }
+    return legendText({ { QColor(pair.larger), larger }, { QColor(pair.smaller), smaller } });
 }
 
 qint64 LightnessDiff::pictureShapes() const
@@ -129,13 +151,21 @@ void LightnessDiff::exportDifference()
     }
 }
 
-void LightnessDiff::useColorBlindPair(bool on)
+void LightnessDiff::setColorChoice(bool on)
 {
+    // Told by the action when the user changes it, not when this does.
+    const QSignalBlocker quiet(colorBlindAction);
+    colorBlindAction->setChecked(on);
     if (on == colorBlindPair)
         return;
     colorBlindPair = on;
     redraw();
     emit legendChanged();
+}
+
+bool LightnessDiff::colorChoice() const
+{
+    return colorBlindPair;
 }
 
 void LightnessDiff::drawDiff()

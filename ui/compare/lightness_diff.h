@@ -23,8 +23,20 @@ public:
     // frames; raises when the two are not compatible.
     DiffWidget *createDiff(const std::vector<Frame *> &frames) override;
 
-    // Which colour means which frame is larger.
+    // Shows first minus second from now on (both owned by the caller and
+    // outliving the view): the grid, caption, legend and tooltips follow.
+    // Raises when the two are not compatible, leaving the view as it was.
+    void compare(const Frame &first, const Frame &second);
+    // The frames compared now; null before compare().
+    const Frame *firstFrame() const { return first; }
+    const Frame *secondFrame() const { return second; }
+
+    // Which colour means which frame is larger, and the difference either way
+    // from which the colour is full.
     QString legend() const override;
+    // The blue and orange pair instead of green and red.
+    void setColorChoice(bool on) override;
+    bool colorChoice() const override;
     qint64 pictureShapes() const override;
     // The checkable "Colour-Blind Safe Colours" action, then "Export
     // Difference…", which writes first minus second as a labelled file.
@@ -35,7 +47,6 @@ protected:
     QString toolTipAt(const QPoint &pos, QRect *area) const override;
 
 private:
-    void useColorBlindPair(bool on);
     void exportDifference();
 
     Frame *differenceFrame;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/frame.h"
+#include "ui/compare/bar_colors.h"
 #include "ui/compare/diff_widget.h"
 
 #include <QApplication>
@@ -41,27 +42,30 @@ inline QRgb rgbAt(const QImage &image, int x, int y)
     return image.pixel(x, y) | 0xff000000u;
 }
 
-inline QRgb white()
-{
-    return qRgb(255, 255, 255);
-}
-
 inline QRgb grey()
 {
     return qRgb(100, 100, 100);
 }
 
+inline QRgb white()
+{
+    return qRgb(255, 255, 255);
+}
+
 // The colours the bar view draws for `frameCount` frames after srand(seed):
-// three rand() draws per frame, blue, green and red.
+// three rand() draws per frame, blue, green and red, drawn again while the
+// colour is too close to white to see (contrast below 1.5 against white).
 inline std::vector<QRgb> barColorsAfterSeed(unsigned seed, int frameCount)
 {
     std::srand(seed);
     std::vector<QRgb> colors;
-    for (int k = 0; k < frameCount; ++k) {
+    while (int(colors.size()) < frameCount) {
         const int blue = std::rand() % 256;
         const int green = std::rand() % 256;
         const int red = std::rand() % 256;
-        colors.push_back(qRgb(red, green, blue));
+        const QRgb color = qRgb(red, green, blue);
+        if (contrastRatio(color, white()) >= 1.5)
+            colors.push_back(color);
     }
     return colors;
 }

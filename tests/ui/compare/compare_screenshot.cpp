@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -18,6 +20,9 @@
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // The window's default colours, whatever the user chose in the program.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QString prefix = QStringLiteral("compare");
     if (arguments.size() >= 2 && arguments.first() == QLatin1String("--prefix")) {

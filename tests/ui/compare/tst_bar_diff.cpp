@@ -8,7 +8,9 @@
 #include "ui/compare/diff_grid.h"
 #include "ui/compare/diff_text.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QtTest>
 
@@ -176,6 +178,8 @@ private slots:
     void cellToolTips();
     void noToolTipOffTheCells();
     void legendNamesEveryFrame();
+    void legendGivesBothEndsOfSignedValues();
+    void distinctColoursInFrameOrder();
 };
 
 void TestBarDiff::signedBars_data()
@@ -552,9 +556,68 @@ void TestBarDiff::legendNamesEveryFrame()
     std::srand(9);
     BarDiff prototype(nullptr);
     std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second }));
+    // The frames, then the value that fills a cell: the largest, 8.
     QCOMPARE(view->legend(), legendText({ { QColor(colors[0]), "first.csv" },
-                                          { QColor(colors[1]), "<i>second</i>" } }));
+                                          { QColor(colors[1]), "<i>second</i>" } })
+                                 + "&nbsp;&nbsp; Full cell height: 8");
     QVERIFY(view->legend().contains("&lt;i&gt;second&lt;/i&gt;"));
+}
+
+void TestBarDiff::legendGivesBothEndsOfSignedValues()
+{
+    Frame first = makeFrame("first.csv", 2, { 1.5f, -0.25f, 3, 0 });
+    Frame second = makeFrame("second.csv", 2, { 2, 0, -7, 0.5f });
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second }));
+    QVERIFY(view->legend().endsWith("&nbsp;&nbsp; Cell height: -7 (bottom) to 3 (top)"));
+}
+
+void TestBarDiff::distinctColoursInFrameOrder()
+{
+    Frame first = makeFrame("first", 3, firstCells);
+    Frame second = makeFrame("second", 3, secondCells);
+    Frame third = makeFrame("third", 4, thirdCells);
+    const std::vector<QRgb> random = barColorsAfterSeed(5, 3);
+    std::srand(5);
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second, &third }));
+    QVERIFY(!view->colorChoice());
+    QMenu menu;
+    view->fillContextMenu(menu);
+    QCOMPARE(menu.actions().size(), 1);
+    QAction *distinct = menu.actions().first();
+    QCOMPARE(distinct->text(), QStringLiteral("Distinct Colours"));
+    QVERIFY(distinct->isCheckable() && !distinct->isChecked());
+
+    QSignalSpy chosen(view.get(), &DiffWidget::colorChoiceChanged);
+    QSignalSpy legend(view.get(), &DiffWidget::legendChanged);
+    distinct->trigger();
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen[0][0].toBool(), true);
+    QCOMPARE(legend.size(), 1);
+    // Second row, third column: 5, 3 and 1 high; bar k in frame k's palette colour.
+    QImage image = render(*view, 640, 480);
+    const DiffGrid grid = diffGrid(640, 480, 0, 3);
+    const int barW = grid.cellW / 3;
+    const QRgb palette[] = { qRgb(0x44, 0x77, 0xAA), qRgb(0x66, 0xCC, 0xEE),
+                             qRgb(0x22, 0x88, 0x33) };
+    const int bottom = grid.top + 3 * grid.cellH - 2;
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(rgbAt(image, 3 * grid.cellW + k * barW + barW / 2, bottom), palette[k]);
+    QVERIFY(view->legend().contains("#4477aa") && view->legend().contains("#228833"));
+
+    // Off again: the view's own random colours come back.
+    distinct->trigger();
+    QCOMPARE(chosen.size(), 2);
+    QVERIFY(!view->colorChoice());
+    // Set by the program, not the user: the action follows, nothing is told.
+    view->setColorChoice(true);
+    QVERIFY(distinct->isChecked());
+    QCOMPARE(chosen.size(), 2);
+    QCOMPARE(legend.size(), 3);
+    view->setColorChoice(false);
+    image = render(*view, 640, 481);
+    QCOMPARE(rgbAt(image, 3 * grid.cellW + barW / 2, bottom), random[0]);
 }
 
 QTEST_MAIN(TestBarDiff)

@@ -23,6 +23,8 @@ private slots:
     void barLayout();
     void signedBarRect_data();
     void signedBarRect();
+    void scaleText_data();
+    void scaleText();
 };
 
 void TestBarGeometry::scaleOverflowsFromFourPixels_data()
@@ -164,6 +166,28 @@ void TestBarGeometry::signedBarRect()
     QTEST(bar, "expected");
     if (minValue >= 0.0f)
         QCOMPARE(bar, barRect(grid, 1, 2, 1, 58, ::barHeight(layout.scale, value)));
+}
+
+void TestBarGeometry::scaleText_data()
+{
+    QTest::addColumn<float>("maxValue");
+    QTest::addColumn<float>("minValue");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no negative value: the top") << 9.0f << 0.0f << "Full cell height: 9";
+    QTest::newRow("shortest text of the largest value")
+        << 0.99999845f << 0.25f << "Full cell height: 0.99999845";
+    QTest::newRow("signed: both ends") << 9.0f << -2.5f << "Cell height: -2.5 (bottom) to 9 (top)";
+    // maxValue never falls below FLT_MIN: there it means no positive value.
+    QTest::newRow("only negative values: 0 at the top")
+        << FLT_MIN << -4.0f << "Cell height: -4 (bottom) to 0 (top)";
+    QTest::newRow("nothing drawn") << FLT_MIN << 0.0f << "";
+}
+
+void TestBarGeometry::scaleText()
+{
+    QFETCH(float, maxValue);
+    QFETCH(float, minValue);
+    QTEST(barScaleText(maxValue, minValue), "text");
 }
 
 QTEST_APPLESS_MAIN(TestBarGeometry)

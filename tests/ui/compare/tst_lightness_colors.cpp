@@ -27,6 +27,8 @@ private slots:
     void color();
     void blueOrangeColor_data();
     void blueOrangeColor();
+    void fullColorMagnitude_data();
+    void fullColorMagnitude();
 };
 
 void TestLightnessColors::scale_data()
@@ -131,6 +133,31 @@ void TestLightnessColors::blueOrangeColor()
 {
     QFETCH(float, value);
     QTEST(lightnessColor(value, lightnessScale(1.7f), blueOrangePair()), "expected");
+}
+
+void TestLightnessColors::fullColorMagnitude_data()
+{
+    QTest::addColumn<float>("maxAbs");
+    QTest::addColumn<float>("full");
+    // 255 / 1.7f rounds to 150 exactly and 1.7f x 150 reaches 255.
+    QTest::newRow("the largest magnitude itself") << 1.7f << 1.7f;
+    // 0.3f x (255 / 0.3f) is 254.99999: the next float up, 0.30000004, is the
+    // first at full colour.
+    QTest::newRow("one float above the largest") << 0.3f << 0.30000004f;
+    QTest::newRow("no difference") << FLT_MIN << 0.0f;
+}
+
+void TestLightnessColors::fullColorMagnitude()
+{
+    QFETCH(float, maxAbs);
+    QFETCH(float, full);
+    QCOMPARE(::fullColorMagnitude(maxAbs), full);
+    // The first magnitude at intensity 255: the float below it is lighter.
+    if (full > 0.0f) {
+        const float scale = lightnessScale(maxAbs);
+        QCOMPARE(lightnessIntensity(full, scale), 255);
+        QVERIFY(lightnessIntensity(std::nextafter(full, 0.0f), scale) < 255);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestLightnessColors)

@@ -76,6 +76,9 @@ private slots:
     void colorBlindPairFromMenu();
     void colorBlindPairThroughRealContextMenu();
     void cellToolTips();
+    void legendGivesTheFullColourDifference_data();
+    void legendGivesTheFullColourDifference();
+    void compareShowsAnotherPair();
 };
 
 void TestLightnessDiff::fewerThanTwoFramesGiveNoView()
@@ -434,6 +437,71 @@ void TestLightnessDiff::cellToolTips()
     QCOMPARE(hoverToolTip(*view, QPoint(grid.cellW + 3, titleH + 3)), labelToolTip("A"));
     QVERIFY(hoverToolTip(*view, QPoint(400, titleH - 1)).isEmpty());
     QVERIFY(hoverToolTip(*view, QPoint(3, titleH + 3)).isEmpty());
+}
+
+void TestLightnessDiff::legendGivesTheFullColourDifference_data()
+{
+    QTest::addColumn<std::vector<float>>("first");
+    QTest::addColumn<std::vector<float>>("second");
+    QTest::addColumn<QString>("larger");
+    QTest::addColumn<QString>("smaller");
+    // 8 - 0 is the largest magnitude, and 255 / 8 is exact.
+    QTest::newRow("largest magnitude 8")
+        << pairFirst << pairSecond << "alpha larger (full colour at +8)"
+        << "beta larger (full colour at -8)";
+    // 0.3 x (255 / 0.3f) falls just below 255: full colour starts a float higher.
+    QTest::newRow("one float above 0.3")
+        << std::vector<float> { 0.3f, 0, 0, 0 } << std::vector<float> { 0, 0, 0, 0 }
+        << "alpha larger (full colour at +0.30000004)"
+        << "beta larger (full colour at -0.30000004)";
+    // Nothing is coloured: no number to give.
+    QTest::newRow("identical frames")
+        << std::vector<float> { 1, 2, 3, 4 } << std::vector<float> { 1, 2, 3, 4 } << "alpha larger"
+        << "beta larger";
+}
+
+void TestLightnessDiff::legendGivesTheFullColourDifference()
+{
+    QFETCH(std::vector<float>, first);
+    QFETCH(std::vector<float>, second);
+    QFETCH(QString, larger);
+    QFETCH(QString, smaller);
+    const int n = first.size() == 9 ? 3 : 2;
+    Frame a = makeFrame("alpha", n, first);
+    Frame b = makeFrame("beta", n, second);
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    QCOMPARE(view->legend(),
+             legendText({ { QColor(0, 255, 0), larger }, { QColor(255, 0, 0), smaller } }));
+}
+
+void TestLightnessDiff::compareShowsAnotherPair()
+{
+    Frame a = makeFrame("alpha", 3, pairFirst);
+    Frame b = makeFrame("beta", 3, pairSecond);
+    Frame c = makeFrame("gamma", 3, { 9, 8, 7, 6, 5, 4, 3, 2, 1 });
+    Frame wide = makeFrame("wide", 4, std::vector<float>(16, 1.0f));
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    auto *lightness = static_cast<LightnessDiff *>(view.get());
+    render(*view, 401, 302);
+    QSignalSpy legendChanges(view.get(), &DiffWidget::legendChanged);
+
+    lightness->compare(c, a);
+    QCOMPARE(legendChanges.size(), 1);
+    QCOMPARE(lightness->firstFrame(), &c);
+    QCOMPARE(lightness->secondFrame(), &a);
+    std::unique_ptr<DiffWidget> direct(prototype.createDiff({ &c, &a }));
+    const QImage shown = render(*view, 401, 302);
+    QCOMPARE(shown, render(*direct, 401, 302));
+    QCOMPARE(view->legend(), direct->legend());
+    QCOMPARE(hoverToolTip(*view, QPoint(200, 200)), hoverToolTip(*direct, QPoint(200, 200)));
+
+    // Frames that do not fit together: raised, and the view stays as it was.
+    const QString raised = raisedMessage([&] { lightness->compare(a, wide); });
+    QVERIFY2(raised.contains("not compatible"), qPrintable(raised));
+    QCOMPARE(lightness->secondFrame(), &a);
+    QCOMPARE(render(*view, 401, 303).copy(0, 0, 401, 200), shown.copy(0, 0, 401, 200));
 }
 
 QTEST_MAIN(TestLightnessDiff)
