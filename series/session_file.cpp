@@ -91,10 +91,12 @@ SessionFile readFileEntry(const QString &sessionPath, const QJsonValue &value, i
     if (text.isString() && bytes.isUndefined()) {
         name = text.toString();
     } else if (bytes.isString() && text.isUndefined()) {
-        const auto decoded = QByteArray::fromBase64Encoding(
-            bytes.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(bytes.toString().toLatin1(),
+                                           QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
-            damaged(sessionPath, where + QStringLiteral(" has a \"path_bytes\" that is not base64"));
+            damaged(sessionPath,
+                    where + QStringLiteral(" has a \"path_bytes\" that is not base64"));
         name = decodeFileName(*decoded);
     } else {
         damaged(sessionPath, where + QStringLiteral(" needs one \"path\" (text)"));
@@ -238,8 +240,8 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
         damaged(sessionPath, QStringLiteral("\"measure\" must be a measure's name"));
     session.measure = measure.toString();
 
-    session.centre = intField(sessionPath, root.value(QLatin1String("centre")),
-                              QStringLiteral("\"centre\""));
+    session.centre =
+        intField(sessionPath, root.value(QLatin1String("centre")), QStringLiteral("\"centre\""));
     if (fileCount > 0 ? (session.centre < 0 || session.centre >= fileCount) : session.centre != 0)
         damaged(sessionPath, QStringLiteral("\"centre\" names no file of the session"));
 

@@ -181,6 +181,53 @@ QRect ChartGeometry::captionRect(QSize text) const
     return QRect(QPoint(labelMargin + 1, labelMargin + 1), text);
 }
 
+std::vector<QRect> ChartGeometry::placedLabels(const std::vector<QPoint> &nodes,
+                                               const std::vector<QSize> &texts,
+                                               const QRect &caption) const
+{
+    // A label's box is drawn with a border 5 pixels wide, half of it outside.
+    const auto drawn = [](const QRect &box) { return box.adjusted(-3, -3, 3, 3); };
+    const QRect widget(QPoint(0, 0), size);
+    const QRect inside = widget.adjusted(labelMargin, labelMargin, -labelMargin, -labelMargin);
+    std::vector<QRect> taken;
+    if (!caption.isEmpty())
+        taken.push_back(drawn(caption));
+    const auto isFree = [&](const QRect &box) {
+        return std::none_of(taken.begin(), taken.end(),
+                            [&](const QRect &other) { return other.intersects(drawn(box)); });
+    };
+
+    std::vector<QRect> placed(nodes.size());
+    const int half = node / 2;
+    for (size_t i = 0; i < nodes.size() && i < texts.size(); ++i) {
+        const QPoint at = nodes[i];
+        const QSize text = texts[i];
+        if (!widget.contains(at) || text.isEmpty())
+            continue;
+        std::vector<QRect> candidates { labelRect(at, text) };
+        const int right = at.x() + half;
+        const int left = at.x() - half - text.width();
+        const int above = at.y() - half - text.height();
+        const int below = at.y() + half;
+        // Stacked lines leave room for both boxes' borders between them.
+        const int line = text.height() + 7;
+        for (int k = 0; k <= 4; ++k) {
+            for (int x : { right, left }) {
+                candidates.emplace_back(QPoint(x, above - k * line), text);
+                candidates.emplace_back(QPoint(x, below + k * line), text);
+            }
+        }
+        for (const QRect &box : candidates) {
+            if (inside.contains(box) && isFree(box)) {
+                placed[i] = box;
+                taken.push_back(drawn(box));
+                break;
+            }
+        }
+    }
+    return placed;
+}
+
 bool drawnInTray(float distance)
 {
     return !std::isfinite(distance);

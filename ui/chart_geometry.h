@@ -77,6 +77,15 @@ public:
     QRect labelRect(QPoint node, QSize text) const;
     // The box of the centre frame's name: the top-left corner of the widget.
     QRect captionRect(QSize text) const;
+    // The boxes of several frames' names, placed in the order given so that
+    // no two boxes (their thick borders included) overlap each other or
+    // `caption`: each takes labelRect() when that place is free, else the
+    // first free place beside its node (the four corners, then stacked one
+    // or more lines above or below), always wholly inside the widget. A name
+    // without a free place, or whose node lies outside the widget, gets an
+    // empty box and is not drawn.
+    std::vector<QRect> placedLabels(const std::vector<QPoint> &nodes,
+                                    const std::vector<QSize> &texts, const QRect &caption) const;
 
 private:
     QSize size;

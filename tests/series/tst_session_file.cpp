@@ -38,9 +38,9 @@ QString writeRawNamed(const QString &folder, const QByteArray &rawName, const QB
 
 QString sessionMessage(const QByteArray &text)
 {
-    return messageText(
-        raisedMessage([&] { parseSession(text, QStringLiteral("/data/study/day.corvane")); }),
-        QStringLiteral("session_file"));
+    return messageText(raisedMessage(
+                           [&] { parseSession(text, QStringLiteral("/data/study/day.corvane")); }),
+                       QStringLiteral("session_file"));
 }
 
 QString parseError(const QByteArray &text)
@@ -74,7 +74,10 @@ void TestSessionFile::roundTripKeepsEverythingAndNamesFilesRelatively()
     writeBytes(root + "/study/week01.csv", "1,2\n3,4\n");
     writeBytes(root + "/study/2020/corr.csv", "0,1\n1,0\n");
     writeBytes(root + "/elsewhere/week02.csv", "5,6\n7,8\n");
-    const QString raw = writeRawNamed(root + "/study", "w\xe9" "ek.csv", "9,9\n9,9\n");
+    const QString raw = writeRawNamed(root + "/study",
+                                      "w\xe9"
+                                      "ek.csv",
+                                      "9,9\n9,9\n");
 
     Session session;
     for (const QString &path : { root + "/study/week01.csv", root + "/study/2020/corr.csv",
@@ -101,8 +104,10 @@ void TestSessionFile::roundTripKeepsEverythingAndNamesFilesRelatively()
     QCOMPARE(files.at(1).toObject().value("path").toString(), QStringLiteral("2020/corr.csv"));
     QCOMPARE(files.at(2).toObject().value("path").toString(),
              QStringLiteral("../elsewhere/week02.csv"));
-    QCOMPARE(QByteArray::fromBase64(files.at(3).toObject().value("path_bytes").toString().toLatin1()),
-             QByteArray("w\xe9" "ek.csv"));
+    QCOMPARE(QByteArray::fromBase64(
+                 files.at(3).toObject().value("path_bytes").toString().toLatin1()),
+             QByteArray("w\xe9"
+                        "ek.csv"));
 
     const Session read = readSessionFile(sessionPath);
     QCOMPARE(read.files.size(), session.files.size());
@@ -185,7 +190,8 @@ void TestSessionFile::refusedSessions_data()
         return R"({"format":"corvane-session","version":1,"files":[)" + files + "]," + rest + "}";
     };
     const QByteArray good = R"("measure":"Simple Distance","centre":0,"marked":[])";
-    const QString damaged = QStringLiteral("The session file [/data/study/day.corvane] is damaged: ");
+    const QString damaged =
+        QStringLiteral("The session file [/data/study/day.corvane] is damaged: ");
 
     // Qt's parser gives the reason; the message adds where it stopped.
     const QString notJson = QStringLiteral(
@@ -207,9 +213,8 @@ void TestSessionFile::refusedSessions_data()
     QTest::newRow("version as text")
         << QByteArray(R"({"format":"corvane-session","version":"1"})")
         << damaged + QStringLiteral("\"version\" must be a whole number from 1");
-    QTest::newRow("files missing")
-        << QByteArray(R"({"format":"corvane-session","version":1})")
-        << damaged + QStringLiteral("\"files\" must be a list of files");
+    QTest::newRow("files missing") << QByteArray(R"({"format":"corvane-session","version":1})")
+                                   << damaged + QStringLiteral("\"files\" must be a list of files");
     QTest::newRow("file without path")
         << session(R"({"size":4,"sha256":")" + QByteArray(64, 'a') + R"("})", good)
         << damaged + QStringLiteral("file 1 of \"files\" needs one \"path\" (text)");
@@ -232,9 +237,8 @@ void TestSessionFile::refusedSessions_data()
     QTest::newRow("short digest")
         << session(R"({"path":"a","size":1,"sha256":"abc"})", good)
         << damaged + QStringLiteral("file 1 of \"files\" needs a \"sha256\" of 64 hex digits");
-    QTest::newRow("no measure")
-        << session(file, R"("centre":0,"marked":[])")
-        << damaged + QStringLiteral("\"measure\" must be a measure's name");
+    QTest::newRow("no measure") << session(file, R"("centre":0,"marked":[])")
+                                << damaged + QStringLiteral("\"measure\" must be a measure's name");
     QTest::newRow("centre past the files")
         << session(file, R"("measure":"Simple Distance","centre":1,"marked":[])")
         << damaged + QStringLiteral("\"centre\" names no file of the session");
@@ -250,9 +254,9 @@ void TestSessionFile::refusedSessions_data()
     QTest::newRow("marks not a list")
         << session(file, R"("measure":"Simple Distance","centre":0,"marked":3)")
         << damaged + QStringLiteral("\"marked\" must be a list of file positions");
-    QTest::newRow("pan of three")
-        << session(file, good + R"(,"chart":{"zoom_level":1,"pan":[1,2,3]})")
-        << damaged + QStringLiteral("\"pan\" must be two whole numbers");
+    QTest::newRow("pan of three") << session(file,
+                                             good + R"(,"chart":{"zoom_level":1,"pan":[1,2,3]})")
+                                  << damaged + QStringLiteral("\"pan\" must be two whole numbers");
     QTest::newRow("colour choice as text")
         << session(file, good + R"(,"colours":{"distinct_bar_colours":"yes"})")
         << damaged + QStringLiteral("\"distinct_bar_colours\" must be true or false");

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -38,6 +40,8 @@ private slots:
     void panShiftsEverythingButTheTray();
     void labelKeptInsideTheWidget_data();
     void labelKeptInsideTheWidget();
+    void placedLabelsNeverOverlap_data();
+    void placedLabelsNeverOverlap();
 };
 
 void TestChartGeometry::middleAndRadius_data()
@@ -378,6 +382,79 @@ void TestChartGeometry::labelKeptInsideTheWidget()
     QCOMPARE(placed, label);
     // The white border, 5 wide, stays inside too.
     QVERIFY(QRect(0, 0, 800, 500).contains(placed.adjusted(-3, -3, 3, 3)));
+}
+
+void TestChartGeometry::placedLabelsNeverOverlap_data()
+{
+    QTest::addColumn<QList<QPoint>>("nodes");
+    QTest::addColumn<QRect>("caption");
+    // 60 x 16 texts in an 800 x 500 widget, nodes of 40; the caption as the
+    // chart places a 120 x 16 one.
+    const QRect caption(4, 4, 120, 16);
+    QTest::newRow("one label, far from the caption") << QList<QPoint> { { 400, 250 } } << caption;
+    QTest::newRow("two nodes side by side")
+        << QList<QPoint> { { 400, 250 }, { 404, 252 } } << caption;
+    QTest::newRow("node under the caption")
+        << QList<QPoint> { { 30, 40 }, { 400, 250 } } << caption;
+    QTest::newRow("ten frames on one spot") << QList<QPoint>(10, QPoint(300, 300)) << caption;
+    QTest::newRow("a crowd too large to name every frame")
+        << QList<QPoint>(40, QPoint(300, 300)) << caption;
+    QTest::newRow("panned out of view")
+        << QList<QPoint> { { -30, 250 }, { 400, 900 }, { 400, 250 } } << caption;
+    QTest::newRow("along the right edge, no caption")
+        << QList<QPoint> { { 790, 100 }, { 790, 110 }, { 790, 120 } } << QRect();
+}
+
+void TestChartGeometry::placedLabelsNeverOverlap()
+{
+    QFETCH(QList<QPoint>, nodes);
+    QFETCH(QRect, caption);
+
+    const ChartGeometry geometry(800, 500, 40, 1.0f, 3);
+    const QSize text(60, 16);
+    const std::vector<QPoint> at(nodes.begin(), nodes.end());
+    const std::vector<QRect> placed =
+        geometry.placedLabels(at, std::vector<QSize>(at.size(), text), caption);
+    QCOMPARE(placed.size(), at.size());
+
+    const auto drawn = [](const QRect &box) { return box.adjusted(-3, -3, 3, 3); };
+    const QRect widget(0, 0, 800, 500);
+    std::vector<QRect> taken;
+    if (!caption.isEmpty())
+        taken.push_back(drawn(caption));
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (!widget.contains(at[i])) {
+            QVERIFY2(placed[i].isEmpty(), "a frame out of view has no label");
+            continue;
+        }
+        const QRect box = placed[i];
+        if (box.isEmpty()) {
+            // Left out only when its own place and every neighbour are taken.
+            const QRect own = geometry.labelRect(at[i], text);
+            QVERIFY(std::any_of(taken.begin(), taken.end(),
+                                [&](const QRect &t) { return t.intersects(drawn(own)); }));
+            continue;
+        }
+        QCOMPARE(box.size(), text);
+        QVERIFY(widget.contains(drawn(box)));
+        for (const QRect &other : taken)
+            QVERIFY2(!other.intersects(drawn(box)), qPrintable(QStringLiteral("label %1").arg(i)));
+        // The label stays beside its node: within a few lines of it.
+        QVERIFY(qAbs(box.center().y() - at[i].y()) <= 20 + 5 * (16 + 7));
+        QVERIFY(qAbs(box.center().x() - at[i].x()) <= 20 + 60);
+        // Where its usual place is free, it takes it.
+        const QRect own = geometry.labelRect(at[i], text);
+        const bool ownFree = std::none_of(taken.begin(), taken.end(),
+                                          [&](const QRect &t) { return t.intersects(drawn(own)); });
+        if (ownFree)
+            QCOMPARE(box, own);
+        taken.push_back(drawn(box));
+    }
+    // The first frame in view always gets its name.
+    const auto first =
+        std::find_if(at.begin(), at.end(), [&](const QPoint &p) { return widget.contains(p); });
+    if (first != at.end())
+        QVERIFY(!placed[size_t(first - at.begin())].isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestChartGeometry)
