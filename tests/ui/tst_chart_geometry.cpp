@@ -42,6 +42,9 @@ private slots:
     void labelKeptInsideTheWidget();
     void placedLabelsNeverOverlap_data();
     void placedLabelsNeverOverlap();
+    void roundRings_data();
+    void roundRings();
+    void ringsFollowTheZoom();
 };
 
 void TestChartGeometry::middleAndRadius_data()
@@ -455,6 +458,62 @@ void TestChartGeometry::placedLabelsNeverOverlap()
         std::find_if(at.begin(), at.end(), [&](const QPoint &p) { return widget.contains(p); });
     if (first != at.end())
         QVERIFY(!placed[size_t(first - at.begin())].isEmpty());
+}
+
+void TestChartGeometry::roundRings_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QList<double>>("rings");
+    QTest::newRow("0 to 60: every 20") << 0.0 << 60.0 << QList<double> { 20, 40, 60 };
+    QTest::newRow("0 to 1: quarters") << 0.0 << 1.0 << QList<double> { 0.25, 0.5, 0.75, 1 };
+    QTest::newRow("0 to 7.3: every 2") << 0.0 << 7.3 << QList<double> { 2, 4, 6 };
+    QTest::newRow("zoomed far out from the centre: 12.5 to 13.1")
+        << 12.5 << 13.1 << QList<double> { 12.6, 12.8, 13.0 };
+    QTest::newRow("0 to 45000: every 10000")
+        << 0.0 << 45000.0 << QList<double> { 10000, 20000, 30000, 40000 };
+    QTest::newRow("nothing to show") << 5.0 << 5.0 << QList<double>();
+    QTest::newRow("infinite reach") << 0.0 << qInf() << QList<double>();
+    QTest::newRow("no reach") << 0.0 << qQNaN() << QList<double>();
+}
+
+void TestChartGeometry::roundRings()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QList<double>, rings);
+    const std::vector<double> values = roundRingValues(low, high);
+    QCOMPARE(QList<double>(values.begin(), values.end()), rings);
+}
+
+void TestChartGeometry::ringsFollowTheZoom()
+{
+    // Frames up to 60 apart in an 800 x 500 widget.
+    const ChartGeometry plain(800, 500, 40, 60.0f, 5);
+    const std::vector<double> rings = plain.ringDistances();
+    QVERIFY(rings.size() >= 3 && rings.size() <= 5);
+    QVERIFY(rings.back() <= 60.0);
+
+    ChartView view;
+    view.zoomLevel = 8; // four times closer
+    const ChartGeometry zoomed(800, 500, 40, 60.0f, 5, view);
+    const std::vector<double> closer = zoomed.ringDistances();
+    QVERIFY(closer.size() >= 3 && closer.size() <= 5);
+    QVERIFY(closer.back() < rings.back());
+    // Every ring reaches into the widget.
+    const QPoint middle = zoomed.middle();
+    const double corner =
+        std::hypot(qMax(middle.x(), 800 - middle.x()), qMax(middle.y(), 500 - middle.y()));
+    for (double d : closer)
+        QVERIFY(d * zoomed.drawnScale() <= corner);
+
+    // Panned so that the centre is far off to the left: the rings start
+    // where the widget does.
+    view.pan = QPoint(-3000, 0);
+    const ChartGeometry away(800, 500, 40, 60.0f, 5, view);
+    const double gap = (3000 - 400) / double(away.drawnScale());
+    for (double d : away.ringDistances())
+        QVERIFY(d > gap);
 }
 
 QTEST_APPLESS_MAIN(TestChartGeometry)
