@@ -1,0 +1,433 @@
+#include "series/series_model.h"
+
+#include "app/general_exception.h"
+#include "distance/batch_distances.h"
+#include "distance/distance_functions.h"
+#include "frame/frame.h"
+#include "frame/visible_text.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+const char *const defaultDistanceFunction = "Simple Distance";
+
+} // namespace
+
+QString SeriesModel::defaultMeasure()
+{
+    return QString::fromLatin1(defaultDistanceFunction);
+}
+
+SeriesModel::SeriesModel(QObject *parent)
+    : QObject(parent)
+    , measureName(defaultMeasure())
+    , computedMeasure(defaultMeasure())
+    , maxDistance(FLT_MIN)
+    , chartScaleDistance(FLT_MIN)
+{
+    if (!findDistanceFunction(measureName)) {
+        throwGeneralException("distance_widget", __LINE__,
+                              "Failed to find default distance function [%s]",
+                              defaultDistanceFunction);
+    }
+}
+
+SeriesModel::~SeriesModel() = default;
+
+void SeriesModel::clearFrames()
+{
+    frameList.clear();
+    center = -1;
+    centreDistances.clear();
+    maxDistance = FLT_MIN;
+    chartScaleDistance = FLT_MIN;
+    resetFrameState();
+    emit framesChanged();
+}
+
+void SeriesModel::setFrames(const std::vector<Frame *> &list)
+{
+    if (list.empty())
+        return;
+    frameList = list;
+    center = 0;
+    resetFrameState();
+    nonFinite.reserve(frameList.size());
+    for (const Frame *frame : frameList)
+        nonFinite.push_back(::holdsNonFiniteValues(*frame) ? 1 : 0);
+    computeDistances();
+    emit framesChanged();
+}
+
+void SeriesModel::resetFrameState()
+{
+    const size_t n = frameList.size();
+    matrix.clear();
+    nonFinite.clear();
+    marked.assign(n, 0);
+    hovered.assign(n, 0);
+    highlighted = -1;
+    states.clear();
+    statesCount = 0;
+    means.clear();
+    meanFlags.clear();
+}
+
+const std::vector<Frame *> &SeriesModel::frames() const
+{
+    return frameList;
+}
+
+int SeriesModel::frameCount() const
+{
+    return int(frameList.size());
+}
+
+Frame *SeriesModel::frame(int index) const
+{
+    return isValidIndex(index) ? frameList[size_t(index)] : nullptr;
+}
+
+int SeriesModel::indexOfFrame(const Frame *frame) const
+{
+    for (size_t i = 0; i < frameList.size(); ++i) {
+        if (frameList[i] == frame)
+            return int(i);
+    }
+    return -1;
+}
+
+bool SeriesModel::isValidIndex(int index) const
+{
+    return index >= 0 && size_t(index) < frameList.size();
+}
+
+bool SeriesModel::holdsNonFiniteValues(int index) const
+{
+    return index >= 0 && size_t(index) < nonFinite.size() && nonFinite[size_t(index)] != 0;
+}
+
+void SeriesModel::setMeasure(const QString &name)
+{
+    if (!findDistanceFunction(name) || name == measureName)
+        return;
+    measureName = name;
+    matrix.clear();
+    emit measureChanged();
+}
+
+const QString &SeriesModel::measure() const
+{
+    return measureName;
+}
+
+const QString &SeriesModel::distancesMeasure() const
+{
+    return computedMeasure;
+}
+
+void SeriesModel::refreshDistances()
+{
+    computeDistances();
+}
+
+void SeriesModel::computeDistances()
+{
+    centreDistances.clear();
+    maxDistance = FLT_MIN;
+    chartScaleDistance = FLT_MIN;
+    computedMeasure = measureName;
+    // A partition found under another measure no longer describes the series.
+    if (statesCount != 0 && statesMeasure != computedMeasure) {
+        states.clear();
+        statesCount = 0;
+        emit statesChanged();
+    }
+    // No frames, no centre frame: nothing to measure.
+    if (frameList.empty())
+        return;
+    // Bit for bit the measure applied to (centre, frame) for every frame, in
+    // list order; on an incompatible frame it raises with the distances
+    // before it in place.
+    distancesFromCentre(findDistanceFunction(measureName), *frameList[size_t(center)], frameList,
+                        centreDistances);
+    for (const float d : centreDistances) {
+        // Strictly greater: a NaN never becomes the largest distance.
+        if (d > maxDistance)
+            maxDistance = d;
+        // An infinite distance goes to the tray; the finite ones keep the
+        // chart's scale.
+        if (std::isfinite(d) && d > chartScaleDistance)
+            chartScaleDistance = d;
+    }
+    emit distancesChanged();
+}
+
+int SeriesModel::centerIndex() const
+{
+    return center;
+}
+
+Frame *SeriesModel::centerFrame() const
+{
+    return frame(center);
+}
+
+void SeriesModel::setCenterIndex(int index)
+{
+    if (!isValidIndex(index))
+        return;
+    center = index;
+    computeDistances();
+    emit centerChanged();
+}
+
+void SeriesModel::centerOnExtremeMean(bool largest)
+{
+    if (frameList.empty())
+        return;
+    // Every frame is tried as centre: the mean of its distances to all frames
+    // (its own zero included) in double, compared strictly with the best so
+    // far kept as a float, so ties keep the earliest frame and NaN never wins.
+    // Each pair is measured once and kept for the next search, and the search
+    // raises for the first frame incompatible with the first, as trying the
+    // first frame would.
+    center = 0;
+    DistanceMatrix &kept = pairDistances();
+    const int best = kept.extremeMeanIndex(largest);
+    const std::vector<double> found = kept.meanDistances();
+    center = best;
+    computeDistances();
+    // The means stay known for the tooltips.
+    means = found;
+    meanFlags.assign(frameList.size(), 1);
+    meansMeasure = computedMeasure;
+    emit centerChanged();
+    if (std::none_of(means.begin(), means.end(), [](double m) { return std::isfinite(m); }))
+        reportNoFiniteMean();
+}
+
+void SeriesModel::reportNoFiniteMean()
+{
+    QStringList atFault;
+    for (size_t i = 0; i < frameList.size(); ++i) {
+        if (nonFinite[i] != 0)
+            atFault << visibleText(frameList[i]->name());
+    }
+    const QString text = QStringLiteral(
+        "No frame has a finite mean distance to all frames, so the search cannot choose a "
+        "centre; the first frame is shown as the centre.");
+    QString details;
+    if (!atFault.isEmpty()) {
+        details = QStringLiteral("These frames hold values that are not numbers (nan or inf): ")
+                  + atFault.join(QStringLiteral(", "));
+    } else {
+        details = QStringLiteral("The measure \"%1\" gives no finite distance between these "
+                                 "frames.")
+                      .arg(computedMeasure);
+    }
+    emit meanSearchFailed(text, details);
+}
+
+const std::vector<float> &SeriesModel::distances() const
+{
+    return centreDistances;
+}
+
+float SeriesModel::largestDistance() const
+{
+    return maxDistance;
+}
+
+float SeriesModel::chartMaxDistance() const
+{
+    return chartScaleDistance;
+}
+
+const std::vector<int> &SeriesModel::markedFlags() const
+{
+    return marked;
+}
+
+bool SeriesModel::isMarked(int index) const
+{
+    return isValidIndex(index) && marked[size_t(index)] != 0;
+}
+
+void SeriesModel::setMarked(int index, bool mark)
+{
+    if (!isValidIndex(index) || isMarked(index) == mark)
+        return;
+    marked[size_t(index)] = mark ? 1 : 0;
+    emit marksChanged();
+}
+
+void SeriesModel::toggleMarked(int index)
+{
+    setMarked(index, !isMarked(index));
+}
+
+void SeriesModel::clearMarks()
+{
+    if (std::none_of(marked.begin(), marked.end(), [](int flag) { return flag != 0; }))
+        return;
+    std::fill(marked.begin(), marked.end(), 0);
+    emit marksChanged();
+}
+
+std::vector<int> SeriesModel::markedIndices() const
+{
+    std::vector<int> indices;
+    for (size_t i = 0; i < marked.size(); ++i) {
+        if (marked[i] != 0)
+            indices.push_back(int(i));
+    }
+    return indices;
+}
+
+void SeriesModel::markedFrames(std::vector<Frame *> &out) const
+{
+    out.clear();
+    for (const int index : markedIndices())
+        out.push_back(frameList[size_t(index)]);
+}
+
+const std::vector<int> &SeriesModel::hoveredFlags() const
+{
+    return hovered;
+}
+
+int SeriesModel::hoveredIndex() const
+{
+    const auto found = std::find(hovered.begin(), hovered.end(), 1);
+    return found == hovered.end() ? -1 : int(found - hovered.begin());
+}
+
+void SeriesModel::setHovered(int index)
+{
+    const int wanted = isValidIndex(index) ? index : -1;
+    if (wanted == hoveredIndex())
+        return;
+    std::fill(hovered.begin(), hovered.end(), 0);
+    if (wanted >= 0)
+        hovered[size_t(wanted)] = 1;
+    emit hoverChanged();
+}
+
+int SeriesModel::highlightedIndex() const
+{
+    return highlighted;
+}
+
+void SeriesModel::setHighlighted(int index)
+{
+    const int wanted = isValidIndex(index) ? index : -1;
+    if (wanted == highlighted)
+        return;
+    highlighted = wanted;
+    emit highlightChanged();
+}
+
+bool SeriesModel::drawsLabel(int index) const
+{
+    return isValidIndex(index)
+           && (hovered[size_t(index)] == 1 || marked[size_t(index)] == 1 || index == highlighted);
+}
+
+const std::vector<int> &SeriesModel::frameStates() const
+{
+    return states;
+}
+
+int SeriesModel::frameState(int index) const
+{
+    return index >= 0 && size_t(index) < states.size() ? states[size_t(index)] : 0;
+}
+
+int SeriesModel::stateCount() const
+{
+    return statesCount;
+}
+
+void SeriesModel::setStates(const std::vector<int> &list, int count)
+{
+    // A partition of other frames, or with numbers outside 0..count, is no
+    // partition of this series.
+    if (list.size() != frameList.size() || count <= 0
+        || std::any_of(list.begin(), list.end(), [count](int s) { return s < 0 || s > count; }))
+        return;
+    states = list;
+    statesCount = count;
+    statesMeasure = computedMeasure;
+    emit statesChanged();
+}
+
+void SeriesModel::clearStates()
+{
+    if (statesCount == 0)
+        return;
+    states.clear();
+    statesCount = 0;
+    emit statesChanged();
+}
+
+DistanceMatrix &SeriesModel::pairDistances()
+{
+    matrix.setInput(findDistanceFunction(measureName), frameList);
+    return matrix;
+}
+
+float SeriesModel::pairDistance(int row, int column)
+{
+    const size_t n = frameList.size();
+    if (const std::vector<float> *kept = pairDistances().values())
+        return (*kept)[size_t(row) * n + size_t(column)];
+    return findDistanceFunction(measureName)(*frameList[size_t(row)], *frameList[size_t(column)]);
+}
+
+void SeriesModel::forgetMeansIfStale()
+{
+    if (meansMeasure != computedMeasure || means.size() != frameList.size()) {
+        means.assign(frameList.size(), 0.0);
+        meanFlags.assign(frameList.size(), 0);
+        meansMeasure = computedMeasure;
+    }
+}
+
+double SeriesModel::meanDistance(int index)
+{
+    forgetMeansIfStale();
+    const size_t i = size_t(index);
+    if (meanFlags[i] == 0) {
+        means[i] = meanDistanceOf(findDistanceFunction(computedMeasure), frameList, i);
+        meanFlags[i] = 1;
+    }
+    return means[i];
+}
+
+const std::vector<double> &SeriesModel::meanDistances()
+{
+    forgetMeansIfStale();
+    if (std::find(meanFlags.begin(), meanFlags.end(), 0) == meanFlags.end())
+        return means;
+    if (computedMeasure == measureName) {
+        // One pass over the kept matrix gives every mean.
+        means = pairDistances().meanDistances();
+        meanFlags.assign(frameList.size(), 1);
+        return means;
+    }
+    for (int i = 0; i < frameCount(); ++i)
+        meanDistance(i);
+    return means;
+}
+
+bool SeriesModel::meanKnown(int index) const
+{
+    return meansMeasure == computedMeasure && index >= 0 && size_t(index) < meanFlags.size()
+           && meanFlags[size_t(index)] != 0;
+}
