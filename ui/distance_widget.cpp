@@ -1,17 +1,16 @@
 #include "ui/distance_widget.h"
 
 #include "app/general_exception.h"
-#include "distance/batch_distances.h"
-#include "distance/distance_functions.h"
 #include "distance/result_files.h"
 #include "frame/frame.h"
 #include "frame/visible_text.h"
+#include "series/series_model.h"
 #include "ui/busy_cursor.h"
 #include "ui/chart_geometry.h"
-#include "ui/picture_shapes.h"
 #include "ui/tooltip_text.h"
 #include "ui/user_prompts.h"
 #include "ui/view_image.h"
+#include "view/chart_painter.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -23,19 +22,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QStringList>
 #include <QToolTip>
 #include <QWheelEvent>
 
-#include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <iostream>
 
 namespace {
 
-const char *const defaultDistanceFunction = "Simple Distance";
-const QColor spokeColor(150, 150, 150);
 // One wheel notch, in eighths of a degree.
 const int wheelNotch = 120;
 
@@ -47,36 +40,29 @@ QString distanceText(double value)
 } // namespace
 
 DistanceWidget::DistanceWidget(QWidget *parent)
+    : DistanceWidget(nullptr, parent)
+{
+}
+
+DistanceWidget::DistanceWidget(SeriesModel *series, QWidget *parent)
     : QWidget(parent)
-    , centerFrame(nullptr)
-    , maxDistance(FLT_MIN)
+    , model(series ? series : new SeriesModel(this))
     , pickImage(nullptr)
     , chartPixmap(nullptr)
     , dirty(true)
-    , distanceFunctionName(QString::fromLatin1(defaultDistanceFunction))
-    , nodeSize(40)
     , diagnostics(&std::cout)
-    , chartMaxDistance(FLT_MIN)
-    , highlighted(-1)
     , panning(false)
     , wheelRemainder(0)
-    , trayColor(255, 190, 60)
     , prompts(nullptr)
 {
-    if (!findDistanceFunction(distanceFunctionName)) {
-        throwGeneralException("distance_widget", __LINE__,
-                              "Failed to find default distance function [%s]",
-                              defaultDistanceFunction);
-    }
     pickImage = new QImage(width(), height(), QImage::Format_ARGB32);
     chartPixmap = new QPixmap(width(), height());
-    nodeColor = QColor(100, 255, 100, 255);
-    centerColor = QColor(255, 100, 100, 255);
     // Moves must arrive without a button held, for the hover highlight.
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Keys reset and zoom the view once the chart was clicked or scrolled.
     setFocusPolicy(Qt::WheelFocus);
+    connectSeries();
 }
 
 DistanceWidget::~DistanceWidget()
@@ -85,128 +71,102 @@ DistanceWidget::~DistanceWidget()
     delete chartPixmap;
 }
 
-void DistanceWidget::clearFrames()
+void DistanceWidget::connectSeries()
 {
-    centerFrame = nullptr;
-    frames.clear();
-    distances.clear();
-    colorToFrame.clear();
-    frameToColor.clear();
-    hovered.clear();
-    selected.clear();
-    pairMatrix.clear();
-    nonFinite.clear();
-    highlighted = -1;
-    view = ChartView();
-    means.clear();
-    meanKnown.clear();
+    // A new series or new distances move the nodes; the marks, the hover and
+    // the highlight only change the overlay.
+    connect(model, &SeriesModel::framesChanged, this, [this] {
+        view = ChartView();
+        invalidate();
+        emit marksChanged();
+    });
+    connect(model, &SeriesModel::distancesChanged, this, &DistanceWidget::invalidate);
+    connect(model, &SeriesModel::centerChanged, this, &DistanceWidget::marksChanged);
+    connect(model, &SeriesModel::marksChanged, this, [this] {
+        update();
+        emit marksChanged();
+    });
+    connect(model, &SeriesModel::hoverChanged, this, qOverload<>(&QWidget::update));
+    connect(model, &SeriesModel::highlightChanged, this, qOverload<>(&QWidget::update));
+    connect(model, &SeriesModel::meanSearchFailed, this, &DistanceWidget::meanSearchFailed);
+}
+
+void DistanceWidget::invalidate()
+{
     dirty = true;
     update();
-    emit marksChanged();
+}
+
+SeriesModel &DistanceWidget::series() const
+{
+    return *model;
+}
+
+void DistanceWidget::clearFrames()
+{
+    model->clearFrames();
 }
 
 void DistanceWidget::setFrames(const std::vector<Frame *> &list)
 {
-    if (list.empty())
-        return;
-    frames = list;
-    pairMatrix.clear();
-    centerFrame = frames[0];
-    colorToFrame.clear();
-    frameToColor.clear();
-    hovered.clear();
-    selected.clear();
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const unsigned int color = pickColorForIndex(int(i));
-        colorToFrame[color] = frames[i];
-        frameToColor[frames[i]] = color;
-        hovered.push_back(0);
-        selected.push_back(0);
-    }
-    nonFinite.clear();
-    for (const Frame *frame : frames)
-        nonFinite.push_back(::holdsNonFiniteValues(*frame) ? 1 : 0);
-    highlighted = -1;
-    view = ChartView();
-    means.clear();
-    meanKnown.clear();
-    computeDistances();
-    dirty = true;
-    update();
-    emit marksChanged();
+    model->setFrames(list);
 }
 
 void DistanceWidget::setDistanceFunction(const QString &name)
 {
-    if (findDistanceFunction(name) && name != distanceFunctionName) {
-        distanceFunctionName = name;
-        pairMatrix.clear();
-    }
+    model->setMeasure(name);
 }
 
 void DistanceWidget::refreshDistances()
 {
     dirty = true;
-    computeDistances();
+    model->refreshDistances();
     update();
 }
 
 void DistanceWidget::setCenterFrame(Frame *frame)
 {
-    for (Frame *candidate : frames) {
-        if (candidate == frame) {
-            centerFrame = candidate;
-            computeDistances();
-            dirty = true;
-            update();
-            emit marksChanged();
-            return;
-        }
-    }
+    model->setCenterIndex(model->indexOfFrame(frame));
 }
 
 void DistanceWidget::selectedFrames(std::vector<Frame *> &out) const
 {
-    out.clear();
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (selected[i] != 0)
-            out.push_back(frames[i]);
-    }
+    model->markedFrames(out);
 }
 
 Frame *DistanceWidget::currentCenterFrame() const
 {
-    return centerFrame;
+    return model->centerFrame();
 }
 
 const std::vector<Frame *> &DistanceWidget::shownFrames() const
 {
-    return frames;
+    return model->frames();
 }
 
 const std::vector<float> &DistanceWidget::currentDistances() const
 {
-    return distances;
+    return model->distances();
 }
 
 float DistanceWidget::largestDistance() const
 {
-    return maxDistance;
+    return model->largestDistance();
 }
 
 const QString &DistanceWidget::distanceFunction() const
 {
-    return distanceFunctionName;
+    return model->measure();
 }
 
 const std::vector<int> &DistanceWidget::hoveredFlags() const
 {
-    return hovered;
+    return model->hoveredFlags();
 }
 
 const std::vector<int> &DistanceWidget::selectedFlags() const
 {
-    return selected;
+    return model->markedFlags();
 }
 
 bool DistanceWidget::needsRedraw() const
@@ -221,20 +181,18 @@ const QImage &DistanceWidget::pickingImage() const
 
 Frame *DistanceWidget::frameForColor(unsigned int color) const
 {
-    const auto found = colorToFrame.find(color);
-    return found == colorToFrame.end() ? nullptr : found->second;
+    return model->frame(indexForPickColor(color));
 }
 
 unsigned int DistanceWidget::colorForFrame(Frame *frame) const
 {
-    const auto found = frameToColor.find(frame);
-    return found == frameToColor.end() ? 0u : found->second;
+    const int index = model->indexOfFrame(frame);
+    return index < 0 ? 0u : pickColorForIndex(index);
 }
 
 DistanceMatrix &DistanceWidget::pairDistances()
 {
-    pairMatrix.setInput(findDistanceFunction(distanceFunctionName), frames);
-    return pairMatrix;
+    return model->pairDistances();
 }
 
 void DistanceWidget::setDiagnosticStream(std::ostream &stream)
@@ -244,92 +202,23 @@ void DistanceWidget::setDiagnosticStream(std::ostream &stream)
 
 void DistanceWidget::loadMinDistance()
 {
-    centerOnExtremeMean(false);
+    if (model->frameCount() == 0)
+        return;
+    const BusyCursor busy;
+    model->centerOnExtremeMean(false);
 }
 
 void DistanceWidget::loadMaxDistance()
 {
-    centerOnExtremeMean(true);
-}
-
-void DistanceWidget::computeDistances()
-{
-    distances.clear();
-    maxDistance = FLT_MIN;
-    chartMaxDistance = FLT_MIN;
-    distancesMeasure = distanceFunctionName;
-    // No frames, no centre frame: nothing to measure.
-    if (frames.empty())
-        return;
-    // Bit for bit the measure applied to (centre, frame) for every frame, in
-    // list order; on an incompatible frame it raises with the distances
-    // before it in place.
-    distancesFromCentre(findDistanceFunction(distanceFunctionName), *centerFrame, frames,
-                        distances);
-    for (const float d : distances) {
-        // Strictly greater: a NaN never becomes the largest distance.
-        if (d > maxDistance)
-            maxDistance = d;
-        // An infinite distance goes to the tray; the finite ones keep the
-        // chart's scale.
-        if (std::isfinite(d) && d > chartMaxDistance)
-            chartMaxDistance = d;
-    }
-}
-
-void DistanceWidget::centerOnExtremeMean(bool largest)
-{
-    if (frames.empty())
+    if (model->frameCount() == 0)
         return;
     const BusyCursor busy;
-    // Every frame is tried as centre: the mean of its distances to all frames
-    // (its own zero included) in double, compared strictly with the best so
-    // far kept as a float, so ties keep the earliest frame and NaN never wins.
-    // Each pair is measured once and kept for the next search, and the search
-    // raises for the first frame incompatible with the first, as trying the
-    // first frame would.
-    centerFrame = frames[0];
-    DistanceMatrix &matrix = pairDistances();
-    const int best = matrix.extremeMeanIndex(largest);
-    const std::vector<double> found = matrix.meanDistances();
-    centerFrame = frames[size_t(best)];
-    computeDistances();
-    dirty = true;
-    update();
-    // The means stay known for the tooltips.
-    means = found;
-    meanKnown.assign(frames.size(), 1);
-    meansMeasure = distancesMeasure;
-    emit marksChanged();
-    if (std::none_of(means.begin(), means.end(), [](double m) { return std::isfinite(m); }))
-        reportNoFiniteMean();
-}
-
-void DistanceWidget::reportNoFiniteMean()
-{
-    QStringList atFault;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (nonFinite[i] != 0)
-            atFault << visibleText(frames[i]->name());
-    }
-    const QString text = QStringLiteral(
-        "No frame has a finite mean distance to all frames, so the search cannot choose a "
-        "centre; the first frame is shown as the centre.");
-    QString details;
-    if (!atFault.isEmpty()) {
-        details = QStringLiteral("These frames hold values that are not numbers (nan or inf): ")
-                  + atFault.join(QStringLiteral(", "));
-    } else {
-        details = QStringLiteral("The measure \"%1\" gives no finite distance between these "
-                                 "frames.")
-                      .arg(distancesMeasure);
-    }
-    emit meanSearchFailed(text, details);
+    model->centerOnExtremeMean(true);
 }
 
 ChartGeometry DistanceWidget::chartGeometry() const
 {
-    return ChartGeometry(width(), height(), nodeSize, chartMaxDistance, int(frames.size()), view);
+    return chartGeometryFor(*model, size(), view);
 }
 
 const std::vector<QPoint> &DistanceWidget::drawnPoints() const
@@ -352,8 +241,7 @@ void DistanceWidget::setChartView(const ChartView &changed)
     if (changed == view)
         return;
     view = changed;
-    dirty = true;
-    update();
+    invalidate();
 }
 
 void DistanceWidget::resetView()
@@ -363,72 +251,46 @@ void DistanceWidget::resetView()
 
 void DistanceWidget::setHighlightedFrame(Frame *frame)
 {
-    const unsigned int color = colorForFrame(frame);
-    const int index = color == 0u ? -1 : indexForPickColor(color);
-    if (index == highlighted)
-        return;
-    highlighted = index;
-    update();
+    model->setHighlighted(model->indexOfFrame(frame));
 }
 
 Frame *DistanceWidget::highlightedFrame() const
 {
-    return highlighted < 0 ? nullptr : frames[size_t(highlighted)];
+    return model->frame(model->highlightedIndex());
 }
 
 void DistanceWidget::setFrameSelected(Frame *frame, bool marked)
 {
-    const unsigned int color = colorForFrame(frame);
-    if (color == 0u)
-        return;
-    int &flag = selected[size_t(indexForPickColor(color))];
-    if ((flag != 0) == marked)
-        return;
-    flag = marked ? 1 : 0;
-    update();
-    emit marksChanged();
+    model->setMarked(model->indexOfFrame(frame), marked);
 }
 
 bool DistanceWidget::holdsNonFiniteValues(int index) const
 {
-    return index >= 0 && size_t(index) < nonFinite.size() && nonFinite[size_t(index)] != 0;
+    return model->holdsNonFiniteValues(index);
 }
 
 double DistanceWidget::meanDistance(int index)
 {
-    if (meansMeasure != distancesMeasure || means.size() != frames.size()) {
-        means.assign(frames.size(), 0.0);
-        meanKnown.assign(frames.size(), 0);
-        meansMeasure = distancesMeasure;
-    }
-    const size_t i = size_t(index);
-    if (meanKnown[i] == 0) {
-        means[i] = meanDistanceOf(findDistanceFunction(distancesMeasure), frames, i);
-        meanKnown[i] = 1;
-    }
-    return means[i];
+    return model->meanDistance(index);
 }
 
 QString DistanceWidget::frameToolTip(int index)
 {
     const size_t i = size_t(index);
-    QString text = visibleText(frames[i]->name());
-    if (frames[i] == centerFrame)
+    QString text = visibleText(model->frame(index)->name());
+    if (index == model->centerIndex())
         text += QStringLiteral(" (centre)");
-    text += QStringLiteral("\nDistance from the centre: ") + distanceText(double(distances[i]));
+    text += QStringLiteral("\nDistance from the centre: ")
+            + distanceText(double(model->distances()[i]));
     text += QStringLiteral("\nMean distance to all frames: ") + distanceText(meanDistance(index));
-    if (nonFinite[i] != 0)
+    if (model->holdsNonFiniteValues(index))
         text += QStringLiteral("\nHolds values that are not numbers (nan or inf)");
     return plainToolTip(text);
 }
 
 int DistanceWidget::centerIndex() const
 {
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i] == centerFrame)
-            return int(i);
-    }
-    return -1;
+    return model->centerIndex();
 }
 
 void DistanceWidget::paintEvent(QPaintEvent *)
@@ -442,16 +304,14 @@ void DistanceWidget::refreshBuffers()
 {
     // A move to a screen of another pixel density redraws the chart for it.
     if (dirty || chartPixmap->devicePixelRatio() != devicePixelRatioF()) {
-        QPainter painter;
-        redrawBuffers(painter);
+        redrawBuffers();
         dirty = false;
     }
 }
 
 void DistanceWidget::resizeEvent(QResizeEvent *)
 {
-    dirty = true;
-    update();
+    invalidate();
 }
 
 void DistanceWidget::ensureBuffers()
@@ -469,65 +329,19 @@ void DistanceWidget::ensureBuffers()
     chartPixmap->setDevicePixelRatio(ratio);
 }
 
-void DistanceWidget::redrawBuffers(QPainter &painter)
+void DistanceWidget::redrawBuffers()
 {
     ensureBuffers();
     pickImage->fill(0u);
-    chartPixmap->fill(Qt::black);
 
     const ChartGeometry geometry = chartGeometry();
-    const int center = centerIndex();
-    points = geometry.framePoints(distances, center);
-    // Frames without a finite distance sit in the tray, drawn over the chart.
-    const auto inTray = [&](size_t i) { return int(i) != center && drawnInTray(distances[i]); };
-
-    // Antialiasing off: every covered pixel must carry an exact pick colour.
+    points = chartPoints(*model, geometry);
+    QPainter painter;
     if (painter.begin(pickImage)) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        for (size_t i = 0; i < frames.size(); ++i) {
-            if (inTray(i))
-                continue;
-            const bool isCenter = frames[i] == centerFrame;
-            drawFrameNode(frames[i], points[i].x(), points[i].y(), painter, isCenter, true);
-        }
-        for (size_t i = 0; i < frames.size(); ++i) {
-            if (inTray(i))
-                drawTrayNode(frames[i], points[i], painter, true);
-        }
+        paintChartPicking(painter, *model, points);
         painter.end();
     }
-
-    if (painter.begin(chartPixmap)) {
-        drawChartPass(painter, geometry);
-        painter.end();
-    }
-}
-
-void DistanceWidget::drawChartPass(QPainter &painter, const ChartGeometry &geometry)
-{
-    const int center = centerIndex();
-    const auto inTray = [&](size_t i) { return int(i) != center && drawnInTray(distances[i]); };
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QPoint middle = geometry.middle();
-    bool centerMet = false;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i] == centerFrame) {
-            centerMet = true;
-            continue;
-        }
-        if (inTray(i))
-            continue;
-        painter.setPen(QPen(spokeColor, 0));
-        painter.drawLine(middle, points[i]);
-        drawFrameNode(frames[i], points[i].x(), points[i].y(), painter, false, false);
-    }
-    // The centre node goes last so that it lies over every spoke.
-    if (centerMet)
-        drawFrameNode(centerFrame, middle.x(), middle.y(), painter, true, false);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (inTray(i))
-            drawTrayNode(frames[i], points[i], painter, false);
-    }
+    paintChartLayer(*chartPixmap, *model, geometry, points);
 }
 
 void DistanceWidget::drawPicture(QPainter &painter, bool fromBuffer)
@@ -536,94 +350,15 @@ void DistanceWidget::drawPicture(QPainter &painter, bool fromBuffer)
     refreshBuffers();
     if (fromBuffer) {
         painter.drawPixmap(0, 0, *chartPixmap);
+        paintChartOverlay(painter, *model, points, size());
     } else {
-        painter.fillRect(QRect(0, 0, width(), height()), Qt::black);
-        drawChartPass(painter, chartGeometry());
+        paintChartPicture(painter, *model, chartGeometry(), points, size());
     }
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    drawOverlay(painter);
-}
-
-QRect DistanceWidget::labelBox(QPainter &painter, const QString &text, QPoint at,
-                               bool caption) const
-{
-    const QRect bounds = painter.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text);
-    // The geometry only needs the widget size for labels.
-    const ChartGeometry geometry(width(), height(), nodeSize, FLT_MIN, 0);
-    return caption ? geometry.captionRect(bounds.size()) : geometry.labelRect(at, bounds.size());
-}
-
-void DistanceWidget::drawLabel(QPainter &painter, const QRect &box, const QString &text)
-{
-    painter.setPen(QPen(Qt::white, 5));
-    painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
-    painter.drawRect(box);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawText(box, Qt::AlignHCenter, text);
-}
-
-void DistanceWidget::drawOverlay(QPainter &painter)
-{
-    // The centre frame's name stays in view in the top-left corner.
-    if (centerFrame) {
-        const QString caption = QStringLiteral("Centre: ") + visibleText(centerFrame->name());
-        drawLabel(painter, labelBox(painter, caption, QPoint(), true), caption);
-    }
-    const int half = nodeSize / 2;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (!drawsLabel(i))
-            continue;
-        const int x = points[i].x();
-        const int y = points[i].y();
-        painter.setPen(QPen(Qt::white, 5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRect(x - half, y - half, nodeSize, nodeSize));
-
-        const QString text = visibleText(frames[i]->name());
-        drawLabel(painter, labelBox(painter, text, points[i], false), text);
-    }
-}
-
-bool DistanceWidget::drawsLabel(size_t index) const
-{
-    return index < hovered.size()
-           && (hovered[index] == 1 || selected[index] == 1 || int(index) == highlighted);
 }
 
 qint64 DistanceWidget::pictureShapes() const
 {
-    qint64 labels = 0;
-    for (size_t i = 0; i < frames.size(); ++i)
-        labels += drawsLabel(i) ? 1 : 0;
-    return chartShapes(qint64(frames.size()), labels);
-}
-
-void DistanceWidget::drawFrameNode(Frame *frame, int x, int y, QPainter &painter, bool isCenter,
-                                   bool forPicking)
-{
-    const QRect square(x - nodeSize / 2, y - nodeSize / 2, nodeSize, nodeSize);
-    QColor color;
-    if (forPicking) {
-        const auto found = frameToColor.find(frame);
-        color = QColor::fromRgb(pickPixel(found == frameToColor.end() ? 0u : found->second));
-    } else {
-        color = isCenter ? centerColor : nodeColor;
-    }
-    painter.setPen(QPen(color, 0));
-    painter.setBrush(QBrush(color, Qt::SolidPattern));
-    painter.drawEllipse(square);
-}
-
-void DistanceWidget::drawTrayNode(Frame *frame, QPoint point, QPainter &painter, bool forPicking)
-{
-    if (forPicking) {
-        drawFrameNode(frame, point.x(), point.y(), painter, false, true);
-        return;
-    }
-    const QRect square(point.x() - nodeSize / 2, point.y() - nodeSize / 2, nodeSize, nodeSize);
-    painter.setPen(QPen(trayColor, 0));
-    painter.setBrush(QBrush(trayColor, Qt::SolidPattern));
-    painter.drawEllipse(square);
+    return chartPictureShapes(*model);
 }
 
 long long DistanceWidget::pickAt(const QPoint &position) const
@@ -637,7 +372,7 @@ long long DistanceWidget::pickAt(const QPoint &position) const
 
 int DistanceWidget::lookUpPick(unsigned int color)
 {
-    if (colorToFrame.find(color) == colorToFrame.end()) {
+    if (!model->isValidIndex(indexForPickColor(color))) {
         *diagnostics << "Failed to find color: " << color << std::endl;
         return -1;
     }
@@ -656,14 +391,8 @@ void DistanceWidget::mouseMoveEvent(QMouseEvent *event)
     const long long picked = pickAt(event->position().toPoint());
     if (picked < 0)
         return;
-    clearHovered();
-    if (picked != 0) {
-        const int index = lookUpPick(unsigned(picked));
-        if (index < 0)
-            return;
-        hovered[size_t(index)] = 1;
-    }
-    update();
+    // An unknown colour hovers nothing.
+    model->setHovered(picked == 0 ? -1 : lookUpPick(unsigned(picked)));
 }
 
 void DistanceWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -677,10 +406,8 @@ void DistanceWidget::mouseReleaseEvent(QMouseEvent *event)
         const int index = lookUpPick(unsigned(picked));
         if (index < 0)
             return;
-        if (event->button() == Qt::LeftButton) {
-            selected[size_t(index)] = selected[size_t(index)] == 0 ? 1 : 0;
-            emit marksChanged();
-        }
+        if (event->button() == Qt::LeftButton)
+            model->toggleMarked(index);
     }
     update();
 }
@@ -695,10 +422,9 @@ void DistanceWidget::mouseDoubleClickEvent(QMouseEvent *event)
         if (index < 0)
             return;
         if (event->button() == Qt::LeftButton) {
-            setCenterFrame(frames[size_t(index)]);
-            clearHovered();
-            clearSelected();
-            emit marksChanged();
+            model->setCenterIndex(index);
+            model->setHovered(-1);
+            model->clearMarks();
         }
     } else if (event->button() == Qt::LeftButton) {
         // A double-click on the background returns to the unzoomed chart.
@@ -728,8 +454,8 @@ void DistanceWidget::contextMenuEvent(QContextMenuEvent *event)
     QAction *matrixAction = menu.addAction(QStringLiteral("Export Distance Matrix\u2026"), this,
                                            [this] { exportDistanceMatrix(); });
     // Without frames there is nothing to export.
-    distancesAction->setEnabled(!frames.empty());
-    matrixAction->setEnabled(!frames.empty());
+    distancesAction->setEnabled(model->frameCount() != 0);
+    matrixAction->setEnabled(model->frameCount() != 0);
     menu.exec(event->globalPos());
 }
 
@@ -778,10 +504,10 @@ void DistanceWidget::exportDistances()
         // compares, as floats.
         DistanceMatrix &matrix = pairDistances();
         std::vector<float> meanValues;
-        meanValues.reserve(frames.size());
-        for (size_t i = 0; i < frames.size(); ++i)
+        meanValues.reserve(model->frames().size());
+        for (size_t i = 0; i < model->frames().size(); ++i)
             meanValues.push_back(matrix.meanDistance(i));
-        writeDistancesCsv(path, frames, distances, meanValues);
+        writeDistancesCsv(path, model->frames(), model->distances(), meanValues);
     } catch (const GeneralException &error) {
         reportFailedExport(QStringLiteral("distances"), path, error);
     }
@@ -794,7 +520,7 @@ void DistanceWidget::exportDistanceMatrix()
         return;
     try {
         const BusyCursor busy;
-        writeDistanceMatrix(path, frames, pairDistances());
+        writeDistanceMatrix(path, model->frames(), pairDistances());
     } catch (const GeneralException &error) {
         reportFailedExport(QStringLiteral("distance matrix"), path, error);
     }
@@ -851,21 +577,11 @@ bool DistanceWidget::event(QEvent *event)
     auto *help = static_cast<QHelpEvent *>(event);
     const long long picked = pickAt(help->pos());
     const unsigned int color = picked > 0 ? unsigned(picked) : 0u;
-    if (color != 0u && colorToFrame.find(color) != colorToFrame.end()) {
+    if (color != 0u && model->isValidIndex(indexForPickColor(color))) {
         QToolTip::showText(help->globalPos(), frameToolTip(indexForPickColor(color)), this);
     } else {
         QToolTip::hideText();
         event->ignore();
     }
     return true;
-}
-
-void DistanceWidget::clearHovered()
-{
-    std::fill(hovered.begin(), hovered.end(), 0);
-}
-
-void DistanceWidget::clearSelected()
-{
-    std::fill(selected.begin(), selected.end(), 0);
 }

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <iosfwd>
-#include <map>
 #include <vector>
 
 class Frame;
@@ -16,18 +15,30 @@ class GeneralException;
 class QImage;
 class QPainter;
 class QPixmap;
+class SeriesModel;
 class UserPrompts;
 
-// The radial chart of distances from the centre frame. Frames are held by
-// non-owning pointer; the owner calls clearFrames() before deleting them.
+// The radial chart of distances from the centre frame of a series. The
+// series (frames, measure, centre, marks, hover) lives in a SeriesModel the
+// widget reads and changes; the widget keeps only its buffers, the view
+// (zoom and shift) and the pointer's state, and draws through the chart's
+// painter functions (view/chart_painter.h).
 class DistanceWidget : public QWidget
 {
     Q_OBJECT
 
 public:
+    // A chart with a series model of its own.
     explicit DistanceWidget(QWidget *parent = nullptr);
+    // A chart of `series` (not owned; it must outlive the widget).
+    explicit DistanceWidget(SeriesModel *series, QWidget *parent = nullptr);
     ~DistanceWidget() override;
 
+    // The series the chart shows.
+    SeriesModel &series() const;
+
+    // The operations below forward to the series, by frame where the series
+    // takes an index.
     // Forgets every frame; the chart becomes empty.
     void clearFrames();
     // Shows the given frames (an empty list changes nothing); the first one
@@ -135,11 +146,11 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void computeDistances();
-    void centerOnExtremeMean(bool largest);
+    void connectSeries();
+    // The chart must be drawn again (the series or the size changed).
+    void invalidate();
     void ensureBuffers();
     void refreshBuffers();
-    void drawChartPass(QPainter &painter, const ChartGeometry &geometry);
     // The context menu's actions.
     void saveImage();
     void copyImage();
@@ -149,61 +160,24 @@ private:
     QString exportFileName(const QString &caption);
     void reportFailedExport(const QString &what, const QString &path,
                             const GeneralException &error);
-    void redrawBuffers(QPainter &painter);
-    void drawOverlay(QPainter &painter);
-    void drawFrameNode(Frame *frame, int x, int y, QPainter &painter, bool isCenter,
-                       bool forPicking);
-    void drawTrayNode(Frame *frame, QPoint point, QPainter &painter, bool forPicking);
-    void drawLabel(QPainter &painter, const QRect &box, const QString &text);
-    // Whether the frame at `index` is drawn with a ring and its name.
-    bool drawsLabel(size_t index) const;
-    QRect labelBox(QPainter &painter, const QString &text, QPoint at, bool caption) const;
-    void reportNoFiniteMean();
+    void redrawBuffers();
     // The pick colour under `position`, or -1 when it lies outside the image.
     long long pickAt(const QPoint &position) const;
     // The frame index of a non-zero pick colour, or -1 after reporting an
     // unknown colour.
     int lookUpPick(unsigned int color);
-    void clearHovered();
-    void clearSelected();
 
-    Frame *centerFrame;
-    std::vector<Frame *> frames;
-    std::vector<float> distances;
-    float maxDistance;
+    SeriesModel *model;
     QImage *pickImage;
     QPixmap *chartPixmap;
     bool dirty;
-    QString distanceFunctionName;
-    std::map<unsigned int, Frame *> colorToFrame;
-    std::map<Frame *, unsigned int> frameToColor;
-    QColor nodeColor;
-    QColor centerColor;
-    int nodeSize;
-    std::vector<int> hovered;
-    std::vector<int> selected;
 
     // Frame points of the last redraw, shared by the buffers and the overlay.
     std::vector<QPoint> points;
     std::ostream *diagnostics;
-    // Serves the min/max search (and the matrix's users) from one pass.
-    DistanceMatrix pairMatrix;
-
-    // The largest finite distance (never below FLT_MIN): the chart's scale.
-    float chartMaxDistance;
-    // The measure the distances were last computed with.
-    QString distancesMeasure;
-    // Per frame: whether it holds values that are not numbers.
-    std::vector<char> nonFinite;
-    // Mean distances by frame index for `meansMeasure`, where known.
-    std::vector<double> means;
-    std::vector<char> meanKnown;
-    QString meansMeasure;
-    int highlighted;
     ChartView view;
     bool panning;
     QPoint panFrom;
     int wheelRemainder;
-    QColor trayColor;
     UserPrompts *prompts;
 };

@@ -1,0 +1,197 @@
+#include "view/chart_painter.h"
+
+#include "frame/frame.h"
+#include "frame/visible_text.h"
+#include "series/series_model.h"
+#include "ui/picture_shapes.h"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QString>
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+
+size_t drawnCount(const SeriesModel &series, const std::vector<QPoint> &points)
+{
+    return std::min(size_t(series.frameCount()), points.size());
+}
+
+// Frames without a finite distance sit in the tray, drawn over the chart.
+bool inTray(const SeriesModel &series, size_t i)
+{
+    return int(i) != series.centerIndex() && drawnInTray(series.distances()[i]);
+}
+
+void drawNode(QPainter &painter, QPoint at, const QColor &color)
+{
+    const QRect square(at.x() - chartNodeSize / 2, at.y() - chartNodeSize / 2, chartNodeSize,
+                       chartNodeSize);
+    painter.setPen(QPen(color, 0));
+    painter.setBrush(QBrush(color, Qt::SolidPattern));
+    painter.drawEllipse(square);
+}
+
+QRect labelBox(QPainter &painter, const QString &text, QPoint at, bool caption, QSize size)
+{
+    const QRect bounds = painter.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text);
+    // The geometry only needs the device size for labels.
+    const ChartGeometry geometry(size.width(), size.height(), chartNodeSize, FLT_MIN, 0);
+    return caption ? geometry.captionRect(bounds.size()) : geometry.labelRect(at, bounds.size());
+}
+
+void drawLabel(QPainter &painter, const QRect &box, const QString &text)
+{
+    painter.setPen(QPen(Qt::white, 5));
+    painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    painter.drawRect(box);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawText(box, Qt::AlignHCenter, text);
+}
+
+} // namespace
+
+QColor chartNodeColor()
+{
+    return QColor(100, 255, 100, 255);
+}
+
+QColor chartCenterColor()
+{
+    return QColor(255, 100, 100, 255);
+}
+
+QColor chartTrayColor()
+{
+    return QColor(255, 190, 60);
+}
+
+QColor chartSpokeColor()
+{
+    return QColor(150, 150, 150);
+}
+
+ChartGeometry chartGeometryFor(const SeriesModel &series, QSize size, const ChartView &view)
+{
+    return ChartGeometry(size.width(), size.height(), chartNodeSize, series.chartMaxDistance(),
+                         series.frameCount(), view);
+}
+
+std::vector<QPoint> chartPoints(const SeriesModel &series, const ChartGeometry &geometry)
+{
+    return geometry.framePoints(series.distances(), series.centerIndex());
+}
+
+void paintChartPicking(QPainter &painter, const SeriesModel &series,
+                       const std::vector<QPoint> &points)
+{
+    // Antialiasing off: every covered pixel must carry an exact pick colour.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const size_t n = drawnCount(series, points);
+    const auto pickColor = [](size_t i) {
+        return QColor::fromRgb(pickPixel(pickColorForIndex(int(i))));
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (!inTray(series, i))
+            drawNode(painter, points[i], pickColor(i));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (inTray(series, i))
+            drawNode(painter, points[i], pickColor(i));
+    }
+}
+
+void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
+                const std::vector<QPoint> &points)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QPoint middle = geometry.middle();
+    const int center = series.centerIndex();
+    const size_t n = drawnCount(series, points);
+    bool centerMet = false;
+    for (size_t i = 0; i < n; ++i) {
+        if (int(i) == center) {
+            centerMet = true;
+            continue;
+        }
+        if (inTray(series, i))
+            continue;
+        painter.setPen(QPen(chartSpokeColor(), 0));
+        painter.drawLine(middle, points[i]);
+        drawNode(painter, points[i], chartNodeColor());
+    }
+    // The centre node goes last so that it lies over every spoke.
+    if (centerMet)
+        drawNode(painter, middle, chartCenterColor());
+    for (size_t i = 0; i < n; ++i) {
+        if (inTray(series, i))
+            drawNode(painter, points[i], chartTrayColor());
+    }
+}
+
+void paintChartLayer(QPixmap &layer, const SeriesModel &series, const ChartGeometry &geometry,
+                     const std::vector<QPoint> &points)
+{
+    layer.fill(Qt::black);
+    QPainter painter;
+    if (painter.begin(&layer)) {
+        paintChart(painter, series, geometry, points);
+        painter.end();
+    }
+}
+
+void paintChartOverlay(QPainter &painter, const SeriesModel &series,
+                       const std::vector<QPoint> &points, QSize size)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The centre frame's name stays in view in the top-left corner.
+    if (const Frame *centre = series.centerFrame()) {
+        const QString caption = QStringLiteral("Centre: ") + visibleText(centre->name());
+        drawLabel(painter, labelBox(painter, caption, QPoint(), true, size), caption);
+    }
+    const int half = chartNodeSize / 2;
+    const size_t n = drawnCount(series, points);
+    for (size_t i = 0; i < n; ++i) {
+        if (!series.drawsLabel(int(i)))
+            continue;
+        const int x = points[i].x();
+        const int y = points[i].y();
+        painter.setPen(QPen(Qt::white, 5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRect(x - half, y - half, chartNodeSize, chartNodeSize));
+
+        const QString text = visibleText(series.frame(int(i))->name());
+        drawLabel(painter, labelBox(painter, text, points[i], false, size), text);
+    }
+}
+
+void paintChartPicture(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
+                       const std::vector<QPoint> &points, QSize size)
+{
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::black);
+    paintChart(painter, series, geometry, points);
+    paintChartOverlay(painter, series, points, size);
+}
+
+void paintChartPictureBuffered(QPainter &painter, const SeriesModel &series,
+                               const ChartGeometry &geometry, const std::vector<QPoint> &points,
+                               QSize size, qreal ratio)
+{
+    QPixmap layer(size * ratio);
+    layer.setDevicePixelRatio(ratio);
+    paintChartLayer(layer, series, geometry, points);
+    painter.drawPixmap(0, 0, layer);
+    paintChartOverlay(painter, series, points, size);
+}
+
+qint64 chartPictureShapes(const SeriesModel &series)
+{
+    qint64 labels = 0;
+    for (int i = 0; i < series.frameCount(); ++i)
+        labels += series.drawsLabel(i) ? 1 : 0;
+    return chartShapes(qint64(series.frameCount()), labels);
+}

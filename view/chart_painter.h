@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/chart_geometry.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QSize>
+#include <QtGlobal>
+
+#include <vector>
+
+class QPainter;
+class QPixmap;
+class SeriesModel;
+
+// The radial chart of a series, drawn through any QPainter: the window's
+// buffers, a saved picture, the report. The passes take the frame points
+// the geometry gives (chartPoints), so that the chart, the picking image and
+// the overlay always agree.
+
+// The diameter of a node and of its highlight ring, in pixels.
+constexpr int chartNodeSize = 40;
+// Fill and outline of an ordinary node, of the centre's node, of a node in
+// the tray (frames without a finite distance), and the spokes' colour.
+QColor chartNodeColor();
+QColor chartCenterColor();
+QColor chartTrayColor();
+QColor chartSpokeColor();
+
+// The geometry of the chart of `series` on a device of `size`, under `view`.
+ChartGeometry chartGeometryFor(const SeriesModel &series, QSize size,
+                               const ChartView &view = ChartView());
+// Where every frame is drawn, in frame order.
+std::vector<QPoint> chartPoints(const SeriesModel &series, const ChartGeometry &geometry);
+
+// The hidden picking image: every node filled with its frame's pick colour
+// (pickPixel), without antialiasing, the tray's nodes last.
+void paintChartPicking(QPainter &painter, const SeriesModel &series,
+                       const std::vector<QPoint> &points);
+// Spokes and nodes (the centre's last, over every spoke), then the tray;
+// antialiased, over whatever the device holds.
+void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
+                const std::vector<QPoint> &points);
+// The chart on black filling `layer`, as the window keeps it between paints.
+void paintChartLayer(QPixmap &layer, const SeriesModel &series, const ChartGeometry &geometry,
+                     const std::vector<QPoint> &points);
+// What is drawn over the chart on every paint: the centre's caption in the
+// top-left corner and, for each hovered, marked or highlighted frame, a
+// ring and its name. `size` is the device's size in its own units.
+void paintChartOverlay(QPainter &painter, const SeriesModel &series,
+                       const std::vector<QPoint> &points, QSize size);
+// The whole picture drawn anew on a device of `size`: black background,
+// chart, overlay (vector targets keep shapes and text).
+void paintChartPicture(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
+                       const std::vector<QPoint> &points, QSize size);
+// The whole picture as the screen shows it, on a raster device of `size` at
+// pixel ratio `ratio`: the chart layer as the window buffers it, then the
+// overlay.
+void paintChartPictureBuffered(QPainter &painter, const SeriesModel &series,
+                               const ChartGeometry &geometry, const std::vector<QPoint> &points,
+                               QSize size, qreal ratio);
+
+// How many shapes paintChartPicture draws (see ui/picture_shapes.h).
+qint64 chartPictureShapes(const SeriesModel &series);
