@@ -3,9 +3,9 @@
 #include "app/report.h"
 #include "app/result_set.h"
 #include "frame/frame.h"
+#include "series/series_model.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
-#include "ui/distance_widget.h"
 #include "ui/picture_shapes.h"
 #include "ui/view_image.h"
 
@@ -44,14 +44,14 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
     }
     QByteArray data;
 
-    // The chart as the window shows it with this measure and centre.
-    DistanceWidget chart;
-    chart.resize(request.imageSize);
-    chart.setDistanceFunction(request.measure);
-    chart.setFrames(frames);
-    chart.setCenterFrame(frames[size_t(centre)]);
-    const bool chartDrawn = chartImageData(chart, format, &data, error);
-    chart.clearFrames();
+    // The chart as the window shows it with this measure and centre, drawn
+    // by the window's painter functions.
+    SeriesModel series;
+    series.setMeasure(request.measure);
+    series.setFrames(frames);
+    series.setCenterIndex(centre);
+    const bool chartDrawn = seriesChartImageData(series, request.imageSize, format, &data, error);
+    series.clearFrames();
     if (!chartDrawn)
         return false;
     results.add(QStringLiteral("chart") + suffix).write(data);

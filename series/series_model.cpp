@@ -118,6 +118,8 @@ void SeriesModel::setMeasure(const QString &name)
         return;
     measureName = name;
     matrix.clear();
+    // A partition found on the matrix of another measure no longer holds.
+    clearStates();
     emit measureChanged();
 }
 
@@ -142,12 +144,6 @@ void SeriesModel::computeDistances()
     maxDistance = FLT_MIN;
     chartScaleDistance = FLT_MIN;
     computedMeasure = measureName;
-    // A partition found under another measure no longer describes the series.
-    if (statesCount != 0 && statesMeasure != computedMeasure) {
-        states.clear();
-        statesCount = 0;
-        emit statesChanged();
-    }
     // No frames, no centre frame: nothing to measure.
     if (frameList.empty())
         return;
@@ -363,7 +359,6 @@ void SeriesModel::setStates(const std::vector<int> &list, int count)
         return;
     states = list;
     statesCount = count;
-    statesMeasure = computedMeasure;
     emit statesChanged();
 }
 

@@ -107,7 +107,7 @@ public:
     // --- States (a partition of the frames into recurring states) ---
     // One state number per frame index, 1..stateCount(), 0 for a frame
     // without state; empty while no partition is set. Cleared when the frames
-    // change and when the distances are computed with another measure.
+    // or the measure (whose kept matrix the partition is found on) change.
     const std::vector<int> &frameStates() const;
     int frameState(int index) const;
     int stateCount() const;
@@ -169,7 +169,6 @@ private:
     int highlighted = -1;
     std::vector<int> states;
     int statesCount = 0;
-    QString statesMeasure;
     // Serves the min/max search, the exports and the matrix views from one pass.
     DistanceMatrix matrix;
     // Mean distances by frame index for `meansMeasure`, where known.

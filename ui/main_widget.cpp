@@ -5,9 +5,11 @@
 #include "frame/frame.h"
 #include "frame/series_loader.h"
 #include "frame/visible_text.h"
+#include "series/series_model.h"
 #include "ui/busy_cursor.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/distance_widget.h"
+#include "ui/frames_list_model.h"
 #include "ui/user_prompts.h"
 
 #include <QDragEnterEvent>
@@ -15,15 +17,12 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMimeData>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,12 +31,8 @@
 
 namespace {
 
-// The role of a Frames row that holds its frame's name as written; the row's
-// text shows it (see visibleText).
-const int frameNameRole = Qt::UserRole;
-
 // A pane of the list splitter: a label above a list.
-QWidget *makeListPane(QLabel *label, QListWidget *list)
+QWidget *makeListPane(QLabel *label, QWidget *list)
 {
     QWidget *pane = new QWidget();
     QVBoxLayout *layout = new QVBoxLayout();
@@ -74,19 +69,6 @@ private:
     bool &flag;
 };
 
-// A dot in the centre node's colour, beside the centre frame's name.
-QIcon centreIcon()
-{
-    QPixmap dot(12, 12);
-    dot.fill(Qt::transparent);
-    QPainter painter(&dot);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 100, 100));
-    painter.drawEllipse(QRectF(1, 1, 10, 10));
-    return QIcon(dot);
-}
-
 } // namespace
 
 MainWidget::MainWidget(QWidget *parent)
@@ -97,6 +79,7 @@ MainWidget::MainWidget(QWidget *parent)
     , loading(false)
 {
     setWindowTitle(QStringLiteral("Corvane"));
+    shownSeries = new SeriesModel(this);
 
     mainLayout = new QHBoxLayout();
     mainSplitter = new QSplitter(Qt::Horizontal);
@@ -109,14 +92,16 @@ MainWidget::MainWidget(QWidget *parent)
     distanceList = new QListWidget();
     listSplitter->addWidget(makeListPane(distanceLabel, distanceList));
     framesLabel = new QLabel(QStringLiteral("Frames"));
-    framesList = new QListWidget();
+    framesList = new QListView();
+    framesModel = new FramesListModel(shownSeries, shownSeries);
+    framesList->setModel(framesModel);
     listSplitter->addWidget(makeListPane(framesLabel, framesList));
     leftLayout->addWidget(listSplitter);
     leftPane->setLayout(leftLayout);
 
     QWidget *rightPane = new QWidget();
     rightLayout = new QVBoxLayout();
-    distanceWidget = new DistanceWidget();
+    distanceWidget = new DistanceWidget(shownSeries);
     rightLayout->addWidget(distanceWidget);
     QWidget *buttonBar = new QWidget();
     buttonLayout = new QHBoxLayout();
@@ -164,18 +149,16 @@ MainWidget::MainWidget(QWidget *parent)
     setAcceptDrops(true);
 
     // The lists show what the chart uses: the measure in use stays marked
-    // (a single click does not move the mark), the frames list marks the
-    // centre frame, the marked frames and frames holding non-numbers, and it
-    // drives the chart: the current name is highlighted, a double-click
-    // makes it the centre, its box marks it for comparison.
+    // (a single click does not move the mark), the frames list (a view of
+    // the series) marks the centre frame, the marked frames and frames
+    // holding non-numbers, and it drives the chart: the current row is
+    // highlighted, a double-click makes it the centre, its box marks it for
+    // comparison.
     connect(distanceList, &QListWidget::itemClicked, this, &MainWidget::markMeasureInUse);
     connect(distanceList, &QListWidget::itemDoubleClicked, this, &MainWidget::markMeasureInUse);
-    connect(distanceWidget, &DistanceWidget::marksChanged, this, &MainWidget::markFrames);
-    connect(framesList->model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { markFrameRows(first, last); });
-    connect(framesList, &QListWidget::itemChanged, this, &MainWidget::frameItemChanged);
-    connect(framesList, &QListWidget::currentItemChanged, this, &MainWidget::highlightFrameItem);
-    connect(framesList, &QListWidget::itemDoubleClicked, this, &MainWidget::centreOnFrameItem);
+    connect(framesList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &MainWidget::highlightFrameRow);
+    connect(framesList, &QListView::doubleClicked, this, &MainWidget::centreOnFrameRow);
     connect(distanceWidget, &DistanceWidget::meanSearchFailed, this,
             &MainWidget::warnMeanSearchFailed);
     markMeasureInUse();
@@ -183,8 +166,9 @@ MainWidget::MainWidget(QWidget *parent)
 
 MainWidget::~MainWidget()
 {
-    // The distance view goes with the widget tree after this body; it never
-    // reads its frame pointers while being destroyed.
+    // The views forget the frames before they go; the series and the widget
+    // tree go after this body and never read the frame pointers on the way.
+    shownSeries->clearFrames();
     for (Frame *frame : frames)
         delete frame;
 }
@@ -192,6 +176,11 @@ MainWidget::~MainWidget()
 DistanceWidget *MainWidget::distanceView() const
 {
     return distanceWidget;
+}
+
+SeriesModel *MainWidget::seriesModel() const
+{
+    return shownSeries;
 }
 
 void MainWidget::setUserPrompts(UserPrompts *replacement)
@@ -272,19 +261,11 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
     busy.reset();
     std::vector<std::unique_ptr<Frame>> &loaded = series.frames;
 
-    for (std::unique_ptr<Frame> &frame : loaded) {
+    for (std::unique_ptr<Frame> &frame : loaded)
         frames.push_back(frame.release());
-        framesByName[frames.back()->name()] = frames.back();
-    }
-    {
-        const BusyCursor busy;
-        distanceWidget->setFrames(frames);
-    }
-    for (const auto &entry : framesByName) {
-        auto *item = new QListWidgetItem(visibleText(entry.first));
-        item->setData(frameNameRole, entry.first);
-        framesList->addItem(item);
-    }
+    // The chart and the Frames list follow the series.
+    const BusyCursor measuring;
+    shownSeries->setFrames(frames);
 }
 
 QStringList MainWidget::droppedFiles(const QMimeData *data)
@@ -358,12 +339,10 @@ void MainWidget::launchCompare()
 
 void MainWidget::discardFrames()
 {
-    distanceWidget->clearFrames();
-    framesList->clear();
+    shownSeries->clearFrames();
     for (Frame *frame : frames)
         delete frame;
     frames.clear();
-    framesByName.clear();
 }
 
 void MainWidget::markMeasureInUse()
@@ -379,80 +358,17 @@ void MainWidget::markMeasureInUse()
     }
 }
 
-void MainWidget::markFrames()
+void MainWidget::highlightFrameRow(const QModelIndex &current)
 {
-    markFrameRows(0, framesList->count() - 1);
+    shownSeries->setHighlighted(
+        framesModel->frameIndexOfRow(current.isValid() ? current.row() : -1));
 }
 
-void MainWidget::markFrameRows(int first, int last)
+void MainWidget::centreOnFrameRow(const QModelIndex &index)
 {
-    for (int row = first; row <= last; ++row) {
-        if (QListWidgetItem *item = framesList->item(row))
-            markFrameItem(item);
-    }
-}
-
-Frame *MainWidget::frameOfItem(const QListWidgetItem *item) const
-{
-    if (!item)
-        return nullptr;
-    const auto found = framesByName.find(item->data(frameNameRole).toString());
-    return found == framesByName.end() ? nullptr : found->second;
-}
-
-void MainWidget::markFrameItem(QListWidgetItem *item)
-{
-    Frame *frame = frameOfItem(item);
-    const unsigned int color = distanceWidget->colorForFrame(frame);
-    if (color == 0u)
-        return;
-    const int index = int(color) - 1;
-    const bool centre = frame == distanceWidget->currentCenterFrame();
-    const bool marked = distanceWidget->selectedFlags()[size_t(index)] != 0;
-    const bool nonFinite = distanceWidget->holdsNonFiniteValues(index);
-
-    QStringList notes;
-    if (centre)
-        notes << QStringLiteral("Centre frame");
-    if (marked)
-        notes << QStringLiteral("Marked for comparison");
-    if (nonFinite) {
-        notes << QStringLiteral("Holds values that are not numbers (nan or inf): its distances "
-                                "are not numbers, so it sits in the column at the chart's "
-                                "right edge");
-    }
-
-    markingFrames = true;
-    QFont font = item->font();
-    font.setBold(centre);
-    item->setFont(font);
-    item->setCheckState(marked ? Qt::Checked : Qt::Unchecked);
-    if (nonFinite)
-        item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    else if (centre)
-        item->setIcon(centreIcon());
-    else
-        item->setIcon(QIcon());
-    item->setToolTip(notes.join(QLatin1Char('\n')));
-    markingFrames = false;
-}
-
-void MainWidget::frameItemChanged(QListWidgetItem *item)
-{
-    if (markingFrames)
-        return;
-    distanceWidget->setFrameSelected(frameOfItem(item), item->checkState() == Qt::Checked);
-}
-
-void MainWidget::highlightFrameItem(QListWidgetItem *item)
-{
-    distanceWidget->setHighlightedFrame(frameOfItem(item));
-}
-
-void MainWidget::centreOnFrameItem(QListWidgetItem *item)
-{
-    if (Frame *frame = frameOfItem(item))
-        distanceWidget->setCenterFrame(frame);
+    const int frame = framesModel->frameIndexOfRow(index.row());
+    if (frame >= 0)
+        shownSeries->setCenterIndex(frame);
 }
 
 void MainWidget::warnMeanSearchFailed(const QString &text, const QString &details)

@@ -4,16 +4,18 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <vector>
 
 class DistanceWidget;
 class Frame;
+class FramesListModel;
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
+class QListView;
 class QListWidgetItem;
+class QModelIndex;
 class QPushButton;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -21,6 +23,7 @@ class QDropEvent;
 class QMimeData;
 class QSplitter;
 class QVBoxLayout;
+class SeriesModel;
 class UserPrompts;
 
 // The program's main window: loads frame files, lists the measures and the
@@ -35,6 +38,8 @@ public:
 
     // The distance chart inside the window.
     DistanceWidget *distanceView() const;
+    // The series the chart and the Frames list show.
+    SeriesModel *seriesModel() const;
     // Replaces the dialogs the window asks through (not owned); null restores
     // the real dialogs.
     void setUserPrompts(UserPrompts *prompts);
@@ -60,21 +65,18 @@ private slots:
     void loadFrames();
     void switchDistanceFunction(QListWidgetItem *item);
     void launchCompare();
-    // The lists' marks: the measure in use, the centre and marked frames.
+    // The measures list's mark: the measure in use.
     void markMeasureInUse();
-    void markFrames();
-    void markFrameRows(int first, int last);
-    void frameItemChanged(QListWidgetItem *item);
-    void highlightFrameItem(QListWidgetItem *item);
-    void centreOnFrameItem(QListWidgetItem *item);
+    // The Frames list's current row is highlighted on the chart; a
+    // double-click makes its frame the centre.
+    void highlightFrameRow(const QModelIndex &current);
+    void centreOnFrameRow(const QModelIndex &index);
     void warnMeanSearchFailed(const QString &text, const QString &details);
 
 private:
     void discardFrames();
     // Accepts a drag or drop of local files as a copy; ignores anything else.
     bool acceptFileDrag(QDropEvent *event);
-    Frame *frameOfItem(const QListWidgetItem *item) const;
-    void markFrameItem(QListWidgetItem *item);
 
     QHBoxLayout *mainLayout;
     QSplitter *mainSplitter;
@@ -84,7 +86,7 @@ private:
     QLabel *distanceLabel;
     QListWidget *distanceList;
     QLabel *framesLabel;
-    QListWidget *framesList;
+    QListView *framesList;
     QVBoxLayout *rightLayout;
     DistanceWidget *distanceWidget;
     QHBoxLayout *buttonLayout;
@@ -92,7 +94,11 @@ private:
     QPushButton *loadMaxButton;
     QPushButton *compareButton;
     std::vector<Frame *> frames;
-    std::map<QString, Frame *> framesByName;
+    // The series of `frames`, shared by the chart and the Frames list; a
+    // child of the window created before the widgets, so that it goes first
+    // and takes the list's model with it.
+    SeriesModel *shownSeries;
+    FramesListModel *framesModel;
 
     std::unique_ptr<UserPrompts> dialogPrompts;
     UserPrompts *prompts;
@@ -100,6 +106,4 @@ private:
     // the last load.
     QString dialogDirectory;
     bool loading;
-    // Set while the window itself changes the frames list's marks.
-    bool markingFrames = false;
 };

@@ -7,14 +7,17 @@
 #include "ui/distance_widget.h"
 #include "ui/picture_shapes.h"
 #include "ui/user_prompts.h"
+#include "view/chart_painter.h"
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSvgGenerator>
 
 #include <functional>
@@ -38,10 +41,38 @@ const FormatName formatNames[] = {
 // `raster` tells a pixel device from a vector one.
 using PictureDrawer = std::function<void(QPaintDevice *device, bool raster)>;
 
-QPixmap rasterPicture(const QWidget &widget, const PictureDrawer &draw)
+// Where a picture is drawn: its size in its own units, the pixel ratio of
+// its PNG, the resolution its text is measured at in SVG and PDF (as on
+// screen), and the SVG's title.
+struct PictureCanvas
 {
-    const qreal ratio = widget.devicePixelRatioF();
-    QPixmap pixmap(deviceSize(widget.size(), ratio));
+    QSize size;
+    qreal ratio;
+    int dpi;
+    QString title;
+};
+
+// The canvas of a widget's picture: the widget's own.
+PictureCanvas widgetCanvas(const QWidget &widget)
+{
+    return { widget.size(), widget.devicePixelRatioF(), widget.logicalDpiY(),
+             widget.windowTitle() };
+}
+
+// The canvas a window of `size` that is not shown would have: on the
+// primary screen, untitled.
+PictureCanvas screenCanvas(QSize size)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return { size, 1.0, 72, QString() };
+    return { size, screen->devicePixelRatio(), qRound(screen->logicalDotsPerInchY()), QString() };
+}
+
+QPixmap rasterPicture(const PictureCanvas &canvas, const PictureDrawer &draw)
+{
+    const qreal ratio = canvas.ratio;
+    QPixmap pixmap(deviceSize(canvas.size, ratio));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::white);
     draw(&pixmap, true);
@@ -55,14 +86,14 @@ QString fail(QString *error, const QString &text)
     return text;
 }
 
-bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
+bool writePicture(QIODevice *out, const PictureCanvas &canvas, ImageFormat format,
                   const PictureDrawer &draw)
 {
-    const QSize size = widget.size();
-    const int dpi = widget.logicalDpiY();
+    const QSize size = canvas.size;
+    const int dpi = canvas.dpi;
     switch (format) {
     case ImageFormat::Png:
-        return rasterPicture(widget, draw).toImage().save(out, "PNG");
+        return rasterPicture(canvas, draw).toImage().save(out, "PNG");
     case ImageFormat::Svg: {
         QSvgGenerator svg;
         svg.setOutputDevice(out);
@@ -70,7 +101,7 @@ bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
         svg.setViewBox(QRect(QPoint(0, 0), size));
         // Text is measured as on screen, so that it fits its boxes alike.
         svg.setResolution(dpi);
-        svg.setTitle(widget.windowTitle());
+        svg.setTitle(canvas.title);
         svg.setDescription(QStringLiteral("Drawn by Corvane"));
         draw(&svg, false);
         return true;
@@ -91,16 +122,16 @@ bool writePicture(QIODevice *out, const QWidget &widget, ImageFormat format,
 }
 
 // The picture's bytes in `format`; false with the reason in `error`.
-bool encodePicture(const QWidget &widget, ImageFormat format, const PictureDrawer &draw,
+bool encodePicture(const PictureCanvas &canvas, ImageFormat format, const PictureDrawer &draw,
                    QByteArray *data, QString *error)
 {
-    if (widget.width() <= 0 || widget.height() <= 0) {
+    if (canvas.size.width() <= 0 || canvas.size.height() <= 0) {
         fail(error, QStringLiteral("The view has no area to draw"));
         return false;
     }
     QBuffer buffer(data);
     buffer.open(QIODevice::WriteOnly);
-    if (!writePicture(&buffer, widget, format, draw)) {
+    if (!writePicture(&buffer, canvas, format, draw)) {
         fail(error, QStringLiteral("The image could not be drawn"));
         return false;
     }
@@ -117,7 +148,7 @@ bool savePicture(const QWidget &widget, const QString &path, QString *error,
         return false;
     }
     QByteArray data;
-    if (!encodePicture(widget, format, draw, &data, error))
+    if (!encodePicture(widgetCanvas(widget), format, draw, &data, error))
         return false;
     try {
         writeFileAtomically(path, data);
@@ -152,6 +183,21 @@ PictureDrawer chartDrawer(DistanceWidget &chart)
     return [&chart](QPaintDevice *device, bool raster) {
         QPainter painter(device);
         chart.drawPicture(painter, raster);
+    };
+}
+
+// The chart of a series drawn by the painter functions alone, as the window
+// would draw it on `canvas`.
+PictureDrawer seriesChartDrawer(const SeriesModel &series, const PictureCanvas &canvas)
+{
+    return [&series, canvas](QPaintDevice *device, bool raster) {
+        const ChartGeometry geometry = chartGeometryFor(series, canvas.size);
+        const std::vector<QPoint> points = chartPoints(series, geometry);
+        QPainter painter(device);
+        if (raster)
+            paintChartPictureBuffered(painter, series, geometry, points, canvas.size, canvas.ratio);
+        else
+            paintChartPicture(painter, series, geometry, points, canvas.size);
     };
 }
 
@@ -192,24 +238,31 @@ QImage chartPicture(DistanceWidget &chart)
 {
     if (chart.width() <= 0 || chart.height() <= 0)
         return QImage();
-    return rasterPicture(chart, chartDrawer(chart)).toImage();
+    return rasterPicture(widgetCanvas(chart), chartDrawer(chart)).toImage();
 }
 
 QImage diffPicture(DiffWidget &view)
 {
     if (view.width() <= 0 || view.height() <= 0)
         return QImage();
-    return rasterPicture(view, diffDrawer(view)).toImage();
+    return rasterPicture(widgetCanvas(view), diffDrawer(view)).toImage();
 }
 
 bool chartImageData(DistanceWidget &chart, ImageFormat format, QByteArray *data, QString *error)
 {
-    return encodePicture(chart, format, chartDrawer(chart), data, error);
+    return encodePicture(widgetCanvas(chart), format, chartDrawer(chart), data, error);
+}
+
+bool seriesChartImageData(const SeriesModel &series, QSize size, ImageFormat format,
+                          QByteArray *data, QString *error)
+{
+    const PictureCanvas canvas = screenCanvas(size);
+    return encodePicture(canvas, format, seriesChartDrawer(series, canvas), data, error);
 }
 
 bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error)
 {
-    return encodePicture(view, format, diffDrawer(view), data, error);
+    return encodePicture(widgetCanvas(view), format, diffDrawer(view), data, error);
 }
 
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,

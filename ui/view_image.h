@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -9,6 +10,7 @@
 class DiffWidget;
 class DistanceWidget;
 class QWidget;
+class SeriesModel;
 class UserPrompts;
 
 // Pictures of the chart and of the comparison views, drawn by the code that
@@ -33,6 +35,11 @@ QImage diffPicture(DiffWidget &view);
 // false with the reason in `error` (when not null).
 bool chartImageData(DistanceWidget &chart, ImageFormat format, QByteArray *data, QString *error);
 bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error);
+// The chart of `series` as a window of `size` that is not shown would draw
+// it on the primary screen, drawn without a widget (QGuiApplication is
+// still needed for the fonts).
+bool seriesChartImageData(const SeriesModel &series, QSize size, ImageFormat format,
+                          QByteArray *data, QString *error);
 
 // Writes the picture to `path` whole or not at all (AtomicFile); on failure returns false,
 // leaves any earlier file as it was and puts the reason into `error` (when

@@ -385,8 +385,12 @@ void TestSeriesModel::statesClearedByAnotherMeasure()
     // Another centre under the same measure keeps them.
     model.setCenterIndex(1);
     QCOMPARE(model.stateCount(), 2);
+    // An unknown measure changes nothing.
+    model.setMeasure(QStringLiteral("No Such Measure"));
+    QCOMPARE(model.stateCount(), 2);
+    QSignalSpy states(&model, &SeriesModel::statesChanged);
     model.setMeasure(QStringLiteral("Population Stdev"));
-    model.refreshDistances();
+    QCOMPARE(states.count(), 1);
     QCOMPARE(model.stateCount(), 0);
     QVERIFY(model.frameStates().empty());
 }

@@ -11,7 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -103,9 +103,9 @@ int main(int argc, char **argv)
     sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, points[size_t(visible[n / 5])]);
     sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, points[size_t(visible[n * 3 / 5])]);
     sendMouse(view, QEvent::MouseMove, Qt::NoButton, points[size_t(visible[n * 4 / 5])]);
-    auto *frames = window.findChild<QListWidget *>(QStringLiteral("framesList"));
-    frames->setCurrentRow(visible[n * 2 / 5]);
-    frames->scrollToItem(frames->currentItem());
+    auto *frames = window.findChild<QListView *>(QStringLiteral("framesList"));
+    frames->setCurrentIndex(frames->model()->index(visible[n * 2 / 5], 0));
+    frames->scrollTo(frames->currentIndex());
     QApplication::processEvents();
 
     if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {

@@ -95,7 +95,7 @@ private:
     QTemporaryDir scratch;
     std::unique_ptr<MainWidget> window;
     FakePrompts prompts;
-    QListWidget *framesList = nullptr;
+    QListView *framesList = nullptr;
     DistanceWidget *view = nullptr;
 };
 
@@ -112,7 +112,7 @@ void TestBadFiles::init()
     prompts = FakePrompts();
     window = showMainWindow(prompts);
     QVERIFY(window);
-    framesList = window->findChild<QListWidget *>(QStringLiteral("framesList"));
+    framesList = window->findChild<QListView *>(QStringLiteral("framesList"));
     view = window->distanceView();
     QVERIFY(framesList && view);
 }
@@ -373,7 +373,7 @@ void TestBadFiles::nothingLoadedAfterOnlyBadFiles()
     QCOMPARE(prompts.warnings[1].text, QStringLiteral("Failed to load file: ") + binary);
     QVERIFY(view->shownFrames().empty());
     QCOMPARE(view->currentCenterFrame(), nullptr);
-    QCOMPARE(framesList->count(), 0);
+    QCOMPARE(rowCount(framesList), 0);
 
     // The empty window still takes every command.
     auto *measures = window->findChild<QListWidget *>(QStringLiteral("distanceList"));

@@ -28,9 +28,9 @@ QPoint pointOfFrame(const DistanceWidget *view, int index)
 }
 
 // Double-clicks a list row the way a user does: a click, then the double-click.
-void doubleClickRow(QListWidget *list, int row)
+void doubleClickRow(QAbstractItemView *list, int row)
 {
-    const QPoint point = list->visualItemRect(list->item(row)).center();
+    const QPoint point = rowRect(list, row).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
 }
@@ -64,7 +64,7 @@ private slots:
     void namesAreShownAsWritten();
     void incompatibleFrameRejected_data();
     void incompatibleFrameRejected();
-    void duplicateNamesListedOnce();
+    void duplicateNamesListedPerFrame();
     void frameListSortedByName();
     void doubleClickOnMeasureRecomputes();
     void doubleClickOnFrameNameMakesItTheCentre();
@@ -86,7 +86,7 @@ private:
     std::unique_ptr<MainWidget> window;
     FakePrompts prompts;
     QListWidget *distanceList = nullptr;
-    QListWidget *framesList = nullptr;
+    QListView *framesList = nullptr;
     DistanceWidget *view = nullptr;
 };
 
@@ -101,7 +101,7 @@ void TestMainWidget::init()
     window = showMainWindow(prompts);
     QVERIFY(window);
     distanceList = window->findChild<QListWidget *>(QStringLiteral("distanceList"));
-    framesList = window->findChild<QListWidget *>(QStringLiteral("framesList"));
+    framesList = window->findChild<QListView *>(QStringLiteral("framesList"));
     view = window->distanceView();
     QVERIFY(distanceList && framesList && view);
 }
@@ -143,7 +143,7 @@ void TestMainWidget::windowParts()
     labels.sort();
     QCOMPARE(labels, QStringList({ "Distance Functions", "Frames" }));
     QVERIFY(view->isVisible());
-    QVERIFY(framesList->count() == 0);
+    QVERIFY(rowCount(framesList) == 0);
 }
 
 void TestMainWidget::measureListInRegistryOrder()
@@ -229,7 +229,7 @@ void TestMainWidget::loadFrameFilesLoadsLikeTheDialog()
     window->loadFrameFiles({});
     QVERIFY(view->shownFrames().empty());
     QCOMPARE(view->currentCenterFrame(), nullptr);
-    QCOMPARE(framesList->count(), 0);
+    QCOMPARE(rowCount(framesList), 0);
 }
 
 void TestMainWidget::remainingWarningsCanBeDismissed_data()
@@ -393,10 +393,10 @@ void TestMainWidget::droppedFilesLoad()
 void TestMainWidget::cancelEmptiesEverything()
 {
     load({ fixture("a.csv"), fixture("b.csv") });
-    QCOMPARE(framesList->count(), 2);
+    QCOMPARE(rowCount(framesList), 2);
     load({});
     QCOMPARE(prompts.dialogs, 2);
-    QCOMPARE(framesList->count(), 0);
+    QCOMPARE(rowCount(framesList), 0);
     QVERIFY(view->shownFrames().empty());
     QCOMPARE(view->currentCenterFrame(), nullptr);
     QVERIFY(prompts.warnings.empty());
@@ -524,15 +524,36 @@ void TestMainWidget::incompatibleFrameRejected()
         QCOMPARE(frame->conceptCount(), view->currentCenterFrame()->conceptCount());
 }
 
-void TestMainWidget::duplicateNamesListedOnce()
+void TestMainWidget::duplicateNamesListedPerFrame()
 {
-    load({ fixture("a.csv"), fixture("other/a.csv"), fixture("b.csv") });
+    load({ fixture("a.csv"), fixture("b.csv"), fixture("other/a.csv") });
     QVERIFY(prompts.warnings.empty());
-    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv", "a.csv", "b.csv" }));
-    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "b.csv" }));
+    QCOMPARE(frameNames(view->shownFrames()), QStringList({ "a.csv", "b.csv", "a.csv" }));
+    // One row per frame, sorted by name; a repeated name keeps load order.
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "a.csv", "b.csv" }));
     // Both frames with the same name are in the view: their values differ.
     QCOMPARE(view->shownFrames()[0]->cell(0, 1), 1.0f);
-    QCOMPARE(view->shownFrames()[1]->cell(0, 1), 7.0f);
+    QCOMPARE(view->shownFrames()[2]->cell(0, 1), 7.0f);
+
+    // Each row reaches its own frame: as centre, as mark, as highlight.
+    doubleClickRow(framesList, 1);
+    QCOMPARE(view->currentCenterFrame(), view->shownFrames()[2]);
+    QCOMPARE(view->highlightedFrame(), view->shownFrames()[2]);
+    QVERIFY(rowData(framesList, 1, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!rowData(framesList, 0, Qt::FontRole).value<QFont>().bold());
+    doubleClickRow(framesList, 0);
+    QCOMPARE(view->currentCenterFrame(), view->shownFrames()[0]);
+    QVERIFY(!rowData(framesList, 1, Qt::FontRole).value<QFont>().bold());
+
+    framesList->model()->setData(framesList->model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 0, 1 }));
+    QCOMPARE(Qt::CheckState(rowData(framesList, 0, Qt::CheckStateRole).toInt()), Qt::Unchecked);
+    // A mark made on the chart ticks the row of that very frame.
+    QTRY_VERIFY(!view->needsRedraw());
+    QTest::mouseClick(view, Qt::LeftButton, {}, pointOfFrame(view, 0));
+    QCOMPARE(view->selectedFlags(), std::vector<int>({ 1, 0, 1 }));
+    QCOMPARE(Qt::CheckState(rowData(framesList, 0, Qt::CheckStateRole).toInt()), Qt::Checked);
+    QCOMPARE(Qt::CheckState(rowData(framesList, 2, Qt::CheckStateRole).toInt()), Qt::Unchecked);
 }
 
 void TestMainWidget::frameListSortedByName()
@@ -598,10 +619,10 @@ void TestMainWidget::doubleClickOnFrameNameMakesItTheCentre()
     load({ fixture("c.csv"), fixture("a.csv"), fixture("b.csv") });
     QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "b.csv", "c.csv" }));
     // The centre, c.csv, is bold with the centre's dot; the others are plain.
-    QVERIFY(framesList->item(2)->font().bold());
-    QVERIFY(!framesList->item(2)->icon().isNull());
-    QVERIFY(!framesList->item(0)->font().bold());
-    QVERIFY(framesList->item(0)->icon().isNull());
+    QVERIFY(rowData(framesList, 2, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!rowData(framesList, 2, Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(!rowData(framesList, 0, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(rowData(framesList, 0, Qt::DecorationRole).value<QIcon>().isNull());
 
     doubleClickRow(framesList, 1);
     QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("b.csv"));
@@ -609,9 +630,9 @@ void TestMainWidget::doubleClickOnFrameNameMakesItTheCentre()
     for (const Frame *frame : view->shownFrames())
         expected.push_back(simpleDistance(*view->currentCenterFrame(), *frame));
     QCOMPARE(view->currentDistances(), expected);
-    QVERIFY(framesList->item(1)->font().bold());
-    QVERIFY(!framesList->item(2)->font().bold());
-    QVERIFY(framesList->item(2)->icon().isNull());
+    QVERIFY(rowData(framesList, 1, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!rowData(framesList, 2, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(rowData(framesList, 2, Qt::DecorationRole).value<QIcon>().isNull());
 }
 
 void TestMainWidget::selectingANameHighlightsItsNode()
@@ -622,8 +643,7 @@ void TestMainWidget::selectingANameHighlightsItsNode()
     const QPoint edge = node + QPoint(20, 0);
     QVERIFY(QColor(view->grab().toImage().pixel(edge)) != QColor(Qt::white));
 
-    QTest::mouseClick(framesList->viewport(), Qt::LeftButton, {},
-                      framesList->visualItemRect(framesList->item(2)).center());
+    QTest::mouseClick(framesList->viewport(), Qt::LeftButton, {}, rowRect(framesList, 2).center());
     QCOMPARE(view->highlightedFrame(), view->shownFrames()[2]);
     // Drawn like a hovered frame: a white ring on the node's edge.
     QCOMPARE(QColor(view->grab().toImage().pixel(edge)), QColor(Qt::white));
@@ -636,25 +656,29 @@ void TestMainWidget::marksFollowTheChart()
     load({ fixture("a.csv"), fixture("b.csv"), fixture("c.csv") });
     QTRY_VERIFY(!view->needsRedraw());
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(framesList->item(row)->checkState(), Qt::Unchecked);
+        QCOMPARE(Qt::CheckState(rowData(framesList, row, Qt::CheckStateRole).toInt()),
+                 Qt::Unchecked);
 
     // Marking a node on the chart ticks its name...
     QTest::mouseClick(view, Qt::LeftButton, {}, pointOfFrame(view, 1));
     QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 1, 0 }));
-    QCOMPARE(framesList->item(1)->checkState(), Qt::Checked);
-    QVERIFY(framesList->item(1)->toolTip().contains(QStringLiteral("Marked for comparison")));
+    QCOMPARE(Qt::CheckState(rowData(framesList, 1, Qt::CheckStateRole).toInt()), Qt::Checked);
+    QVERIFY(rowData(framesList, 1, Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("Marked for comparison")));
 
     // ...and ticking a name marks its node.
-    framesList->item(2)->setCheckState(Qt::Checked);
+    framesList->model()->setData(framesList->model()->index(2, 0), Qt::Checked, Qt::CheckStateRole);
     QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 1, 1 }));
-    framesList->item(1)->setCheckState(Qt::Unchecked);
+    framesList->model()->setData(framesList->model()->index(1, 0), Qt::Unchecked,
+                                 Qt::CheckStateRole);
     QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 0, 1 }));
 
     // A double-click on a node clears the marks, in the list too.
     QTest::mouseDClick(view, Qt::LeftButton, {}, pointOfFrame(view, 1));
     QCOMPARE(view->currentCenterFrame()->name(), QStringLiteral("b.csv"));
-    QCOMPARE(framesList->item(2)->checkState(), Qt::Unchecked);
-    QVERIFY(framesList->item(1)->font().bold());
+    QCOMPARE(Qt::CheckState(rowData(framesList, 2, Qt::CheckStateRole).toInt()), Qt::Unchecked);
+    QVERIFY(rowData(framesList, 1, Qt::FontRole).value<QFont>().bold());
 }
 
 void TestMainWidget::framesWithoutNumbersAreMarkedAndWarnedAbout()
@@ -669,9 +693,12 @@ void TestMainWidget::framesWithoutNumbersAreMarkedAndWarnedAbout()
     }
     load({ fixture("a.csv"), bad, fixture("b.csv") });
     QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "b.csv", "hole.csv" }));
-    QVERIFY(framesList->item(2)->toolTip().contains(QStringLiteral("not numbers")));
-    QVERIFY(!framesList->item(2)->icon().isNull());
-    QVERIFY(!framesList->item(1)->toolTip().contains(QStringLiteral("not numbers")));
+    QVERIFY(
+        rowData(framesList, 2, Qt::ToolTipRole).toString().contains(QStringLiteral("not numbers")));
+    QVERIFY(!rowData(framesList, 2, Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(!rowData(framesList, 1, Qt::ToolTipRole)
+                 .toString()
+                 .contains(QStringLiteral("not numbers")));
     QVERIFY(prompts.warnings.empty());
 
     // Every mean is NaN: the search says so and names the frame at fault.
@@ -731,7 +758,7 @@ void TestMainWidget::cancelledLoadKeepsFilesReadSoFar()
     prompts.cancelAt = 0;
     load({ fixture("a.csv"), fixture("b.csv") });
     QVERIFY(view->shownFrames().empty());
-    QCOMPARE(framesList->count(), 0);
+    QCOMPARE(rowCount(framesList), 0);
 }
 
 void TestMainWidget::cursorIsRestoredAfterWork()

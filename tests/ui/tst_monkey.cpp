@@ -4,6 +4,7 @@
 #include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/distance_widget.h"
+#include "ui/frames_list_model.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
 #include "ui_test_support.h"
@@ -98,7 +99,7 @@ private:
     std::ostringstream diagnostics;
     DistanceWidget *view = nullptr;
     QListWidget *distanceList = nullptr;
-    QListWidget *framesList = nullptr;
+    QListView *framesList = nullptr;
     int comparesOpened = 0;
     int badFileChosen = 0;
     // Where the last mouse event happened, in screen coordinates.
@@ -408,16 +409,24 @@ void TestMonkey::checkInvariants()
     if (centre)
         QVERIFY(std::find(frames.begin(), frames.end(), centre) != frames.end());
 
-    // The frame list shows each loaded name once, sorted.
-    std::set<QString> names;
+    // The frame list shows every loaded frame, repeated names included,
+    // sorted by name, and each row reaches its own frame.
+    QStringList names;
     for (const Frame *frame : frames) {
         QCOMPARE(frame->conceptCount(), centre->conceptCount());
-        names.insert(frame->name());
+        names << frame->name();
     }
+    names.sort();
     QStringList listed;
-    for (int i = 0; i < framesList->count(); ++i)
-        listed << framesList->item(i)->text();
-    QCOMPARE(listed, QStringList(names.begin(), names.end()));
+    std::set<int> reached;
+    for (int i = 0; i < rowCount(framesList); ++i) {
+        listed << rowData(framesList, i, FramesListModel::FrameNameRole).toString();
+        const int index = rowData(framesList, i, FramesListModel::FrameIndexRole).toInt();
+        QCOMPARE(frames[size_t(index)]->name(), listed.back());
+        reached.insert(index);
+    }
+    QCOMPARE(listed, names);
+    QCOMPARE(reached.size(), frames.size());
 
     QVERIFY(window->isVisible());
     // A closed comparison window is gone, not merely hidden.
@@ -464,7 +473,7 @@ void TestMonkey::storm()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     view = window->distanceView();
     distanceList = window->findChild<QListWidget *>(QStringLiteral("distanceList"));
-    framesList = window->findChild<QListWidget *>(QStringLiteral("framesList"));
+    framesList = window->findChild<QListView *>(QStringLiteral("framesList"));
     QVERIFY(view && distanceList && framesList);
     view->setDiagnosticStream(diagnostics);
     // The chart's and the views' context menus open on right presses; the

@@ -5,8 +5,10 @@
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -191,12 +193,28 @@ private:
     QTimer timer;
 };
 
-inline QStringList listTexts(const QListWidget *list)
+inline QStringList listTexts(const QAbstractItemView *list)
 {
     QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        texts << list->model()->index(i, 0).data().toString();
     return texts;
+}
+
+// What a list's row holds in `role`, and where the row is drawn.
+inline QVariant rowData(const QAbstractItemView *list, int row, int role)
+{
+    return list->model()->index(row, 0).data(role);
+}
+
+inline QRect rowRect(const QAbstractItemView *list, int row)
+{
+    return list->visualRect(list->model()->index(row, 0));
+}
+
+inline int rowCount(const QAbstractItemView *list)
+{
+    return list->model()->rowCount();
 }
 
 inline QStringList frameNames(const std::vector<Frame *> &frames)
