@@ -5,11 +5,10 @@
 # the installed program, removes the package and checks nothing is left.
 # Needs root (or sudo): it installs and removes the package on this machine.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 cd "$(dirname "$0")/.."
 repo=$PWD
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 # Waits for another apt or dpkg run (an unattended upgrade, say) to finish.
 apt_get() { DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 

@@ -5,10 +5,10 @@
 # fuzz/corpus/regressions/, which the normal test suite replays, and the
 # script fails.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 seconds=${1:-120}
-jobs=${JOBS:-$(nproc)}
 
 # The fuzz preset: clang, -O1 -g, the fuzz target only.
 cmake --preset fuzz >/dev/null

@@ -3,6 +3,7 @@
 # any further packages named as arguments, skipping those already present.
 # Needs root (or sudo) on Debian 12.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 packages=(cmake make g++ qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libhwy-dev fontconfig
           fonts-dejavu-core
@@ -16,8 +17,6 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \

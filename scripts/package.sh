@@ -4,8 +4,8 @@
 # flags), builds it, runs CPack and moves the package to dist/. The last line
 # printed is the package's path.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 cd "$(dirname "$0")/.."
-jobs=${JOBS:-$(nproc)}
 
 scripts/install-deps.sh dpkg-dev file gzip
 

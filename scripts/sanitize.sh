@@ -5,8 +5,8 @@
 # The build (-O1, so the run is fast and the stack traces readable) and the
 # sanitizer options are the asan presets of CMakePresets.json.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 cd "$(dirname "$0")/.."
-jobs=${JOBS:-$(nproc)}
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
