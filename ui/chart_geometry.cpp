@@ -181,6 +181,111 @@ QRect ChartGeometry::captionRect(QSize text) const
     return QRect(QPoint(labelMargin + 1, labelMargin + 1), text);
 }
 
+float ChartGeometry::drawnScale() const
+{
+    return viewScale;
+}
+
+std::vector<double> ChartGeometry::ringDistances() const
+{
+    const QPoint centre = middle();
+    const double dx0 = centre.x(), dx1 = size.width() - centre.x();
+    const double dy0 = centre.y(), dy1 = size.height() - centre.y();
+    // Nearest: 0 when the centre is in view, else the gap to the widget.
+    const double gapX = std::max({ 0.0, -dx0, -dx1 });
+    const double gapY = std::max({ 0.0, -dy0, -dy1 });
+    const double nearest = std::hypot(gapX, gapY);
+    const double farthest =
+        std::hypot(std::max(std::abs(dx0), std::abs(dx1)), std::max(std::abs(dy0), std::abs(dy1)));
+    const double pixels = double(viewScale);
+    const double reach = double(chartRadius) / double(chartScale);
+    if (!(pixels > 0) || !std::isfinite(pixels))
+        return {};
+    return roundRingValues(nearest / pixels, std::min(farthest / pixels, reach));
+}
+
+std::vector<QRect> ChartGeometry::placedLabels(const std::vector<QPoint> &nodes,
+                                               const std::vector<QSize> &texts,
+                                               const QRect &caption) const
+{
+    // A label's box is drawn with a border 5 pixels wide, half of it outside.
+    const auto drawn = [](const QRect &box) { return box.adjusted(-3, -3, 3, 3); };
+    const QRect widget(QPoint(0, 0), size);
+    const QRect inside = widget.adjusted(labelMargin, labelMargin, -labelMargin, -labelMargin);
+    std::vector<QRect> taken;
+    if (!caption.isEmpty())
+        taken.push_back(drawn(caption));
+    const auto isFree = [&](const QRect &box) {
+        return std::none_of(taken.begin(), taken.end(),
+                            [&](const QRect &other) { return other.intersects(drawn(box)); });
+    };
+
+    std::vector<QRect> placed(nodes.size());
+    const int half = node / 2;
+    for (size_t i = 0; i < nodes.size() && i < texts.size(); ++i) {
+        const QPoint at = nodes[i];
+        const QSize text = texts[i];
+        if (!widget.contains(at) || text.isEmpty())
+            continue;
+        std::vector<QRect> candidates { labelRect(at, text) };
+        const int right = at.x() + half;
+        const int left = at.x() - half - text.width();
+        const int above = at.y() - half - text.height();
+        const int below = at.y() + half;
+        // Stacked lines leave room for both boxes' borders between them.
+        const int line = text.height() + 7;
+        for (int k = 0; k <= 4; ++k) {
+            for (int x : { right, left }) {
+                candidates.emplace_back(QPoint(x, above - k * line), text);
+                candidates.emplace_back(QPoint(x, below + k * line), text);
+            }
+        }
+        for (const QRect &box : candidates) {
+            if (inside.contains(box) && isFree(box)) {
+                placed[i] = box;
+                taken.push_back(drawn(box));
+                break;
+            }
+        }
+    }
+    return placed;
+}
+
+std::vector<double> roundRingValues(double low, double high)
+{
+    if (!std::isfinite(low) || !std::isfinite(high) || !(high > low) || high <= 0)
+        return {};
+    low = std::max(low, 0.0);
+    // The multiples of factor x 10^exponent in (low, high]; each value is
+    // rounded once from its decimal form, so 12.6 is the double nearest 12.6.
+    const auto valuesOf = [&](double factor, int exponent) {
+        const double power = std::pow(10.0, std::abs(exponent));
+        const auto value = [&](double k) {
+            return exponent < 0 ? k * factor / power : k * factor * power;
+        };
+        std::vector<double> values;
+        for (double k = std::floor(low / value(1)) + 1; value(k) <= high && values.size() < 6; ++k)
+            if (value(k) > low)
+                values.push_back(value(k));
+        return values;
+    };
+    // Largest steps first: the first giving three to five rings wins; else
+    // the one giving the count nearest four.
+    const int top = int(std::floor(std::log10(high - low)));
+    std::vector<double> best;
+    const auto off = [](size_t n) { return std::abs(int(n) - 4); };
+    for (int exponent = top; exponent >= top - 3; --exponent) {
+        for (double factor : { 5.0, 2.5, 2.0, 1.0 }) {
+            std::vector<double> values = valuesOf(factor, exponent);
+            if (values.size() >= 3 && values.size() <= 5)
+                return values;
+            if (best.empty() || off(values.size()) < off(best.size()))
+                best = values;
+        }
+    }
+    return best;
+}
+
 bool drawnInTray(float distance)
 {
     return !std::isfinite(distance);

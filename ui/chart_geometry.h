@@ -77,6 +77,21 @@ public:
     QRect labelRect(QPoint node, QSize text) const;
     // The box of the centre frame's name: the top-left corner of the widget.
     QRect captionRect(QSize text) const;
+    // Pixels per unit of distance as drawn: the scale times the view's zoom.
+    float drawnScale() const;
+    // The distances of the rings drawn for scale: round values (see
+    // roundRingValues) between the nearest and the farthest distance from the
+    // centre that the widget shows, and no farther than the farthest frame.
+    std::vector<double> ringDistances() const;
+    // The boxes of several frames' names, placed in the order given so that
+    // no two boxes (their thick borders included) overlap each other or
+    // `caption`: each takes labelRect() when that place is free, else the
+    // first free place beside its node (the four corners, then stacked one
+    // or more lines above or below), always wholly inside the widget. A name
+    // without a free place, or whose node lies outside the widget, gets an
+    // empty box and is not drawn.
+    std::vector<QRect> placedLabels(const std::vector<QPoint> &nodes,
+                                    const std::vector<QSize> &texts, const QRect &caption) const;
 
 private:
     QSize size;
@@ -88,6 +103,11 @@ private:
     float viewScale;
     float step;
 };
+
+// Three to five round values (multiples of 1, 2, 2.5 or 5 times a power of
+// ten) in (low, high], for rings that give the chart a scale; fewer when the
+// range is empty or not finite.
+std::vector<double> roundRingValues(double low, double high);
 
 // Whether a frame at this distance sits in the tray instead of on the chart.
 bool drawnInTray(float distance);

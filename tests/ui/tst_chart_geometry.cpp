@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -38,6 +40,11 @@ private slots:
     void panShiftsEverythingButTheTray();
     void labelKeptInsideTheWidget_data();
     void labelKeptInsideTheWidget();
+    void placedLabelsNeverOverlap_data();
+    void placedLabelsNeverOverlap();
+    void roundRings_data();
+    void roundRings();
+    void ringsFollowTheZoom();
 };
 
 void TestChartGeometry::middleAndRadius_data()
@@ -378,6 +385,135 @@ void TestChartGeometry::labelKeptInsideTheWidget()
     QCOMPARE(placed, label);
     // The white border, 5 wide, stays inside too.
     QVERIFY(QRect(0, 0, 800, 500).contains(placed.adjusted(-3, -3, 3, 3)));
+}
+
+void TestChartGeometry::placedLabelsNeverOverlap_data()
+{
+    QTest::addColumn<QList<QPoint>>("nodes");
+    QTest::addColumn<QRect>("caption");
+    // 60 x 16 texts in an 800 x 500 widget, nodes of 40; the caption as the
+    // chart places a 120 x 16 one.
+    const QRect caption(4, 4, 120, 16);
+    QTest::newRow("one label, far from the caption") << QList<QPoint> { { 400, 250 } } << caption;
+    QTest::newRow("two nodes side by side")
+        << QList<QPoint> { { 400, 250 }, { 404, 252 } } << caption;
+    QTest::newRow("node under the caption")
+        << QList<QPoint> { { 30, 40 }, { 400, 250 } } << caption;
+    QTest::newRow("ten frames on one spot") << QList<QPoint>(10, QPoint(300, 300)) << caption;
+    QTest::newRow("a crowd too large to name every frame")
+        << QList<QPoint>(40, QPoint(300, 300)) << caption;
+    QTest::newRow("panned out of view")
+        << QList<QPoint> { { -30, 250 }, { 400, 900 }, { 400, 250 } } << caption;
+    QTest::newRow("along the right edge, no caption")
+        << QList<QPoint> { { 790, 100 }, { 790, 110 }, { 790, 120 } } << QRect();
+}
+
+void TestChartGeometry::placedLabelsNeverOverlap()
+{
+    QFETCH(QList<QPoint>, nodes);
+    QFETCH(QRect, caption);
+
+    const ChartGeometry geometry(800, 500, 40, 1.0f, 3);
+    const QSize text(60, 16);
+    const std::vector<QPoint> at(nodes.begin(), nodes.end());
+    const std::vector<QRect> placed =
+        geometry.placedLabels(at, std::vector<QSize>(at.size(), text), caption);
+    QCOMPARE(placed.size(), at.size());
+
+    const auto drawn = [](const QRect &box) { return box.adjusted(-3, -3, 3, 3); };
+    const QRect widget(0, 0, 800, 500);
+    std::vector<QRect> taken;
+    if (!caption.isEmpty())
+        taken.push_back(drawn(caption));
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (!widget.contains(at[i])) {
+            QVERIFY2(placed[i].isEmpty(), "a frame out of view has no label");
+            continue;
+        }
+        const QRect box = placed[i];
+        if (box.isEmpty()) {
+            // Left out only when its own place and every neighbour are taken.
+            const QRect own = geometry.labelRect(at[i], text);
+            QVERIFY(std::any_of(taken.begin(), taken.end(),
+                                [&](const QRect &t) { return t.intersects(drawn(own)); }));
+            continue;
+        }
+        QCOMPARE(box.size(), text);
+        QVERIFY(widget.contains(drawn(box)));
+        for (const QRect &other : taken)
+            QVERIFY2(!other.intersects(drawn(box)), qPrintable(QStringLiteral("label %1").arg(i)));
+        // The label stays beside its node: within a few lines of it.
+        QVERIFY(qAbs(box.center().y() - at[i].y()) <= 20 + 5 * (16 + 7));
+        QVERIFY(qAbs(box.center().x() - at[i].x()) <= 20 + 60);
+        // Where its usual place is free, it takes it.
+        const QRect own = geometry.labelRect(at[i], text);
+        const bool ownFree = std::none_of(taken.begin(), taken.end(),
+                                          [&](const QRect &t) { return t.intersects(drawn(own)); });
+        if (ownFree)
+            QCOMPARE(box, own);
+        taken.push_back(drawn(box));
+    }
+    // The first frame in view always gets its name.
+    const auto first =
+        std::find_if(at.begin(), at.end(), [&](const QPoint &p) { return widget.contains(p); });
+    if (first != at.end())
+        QVERIFY(!placed[size_t(first - at.begin())].isEmpty());
+}
+
+void TestChartGeometry::roundRings_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QList<double>>("rings");
+    QTest::newRow("0 to 60: every 20") << 0.0 << 60.0 << QList<double> { 20, 40, 60 };
+    QTest::newRow("0 to 1: quarters") << 0.0 << 1.0 << QList<double> { 0.25, 0.5, 0.75, 1 };
+    QTest::newRow("0 to 7.3: every 2") << 0.0 << 7.3 << QList<double> { 2, 4, 6 };
+    QTest::newRow("zoomed far out from the centre: 12.5 to 13.1")
+        << 12.5 << 13.1 << QList<double> { 12.6, 12.8, 13.0 };
+    QTest::newRow("0 to 45000: every 10000")
+        << 0.0 << 45000.0 << QList<double> { 10000, 20000, 30000, 40000 };
+    QTest::newRow("nothing to show") << 5.0 << 5.0 << QList<double>();
+    QTest::newRow("infinite reach") << 0.0 << qInf() << QList<double>();
+    QTest::newRow("no reach") << 0.0 << qQNaN() << QList<double>();
+}
+
+void TestChartGeometry::roundRings()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QList<double>, rings);
+    const std::vector<double> values = roundRingValues(low, high);
+    QCOMPARE(QList<double>(values.begin(), values.end()), rings);
+}
+
+void TestChartGeometry::ringsFollowTheZoom()
+{
+    // Frames up to 60 apart in an 800 x 500 widget.
+    const ChartGeometry plain(800, 500, 40, 60.0f, 5);
+    const std::vector<double> rings = plain.ringDistances();
+    QVERIFY(rings.size() >= 3 && rings.size() <= 5);
+    QVERIFY(rings.back() <= 60.0);
+
+    ChartView view;
+    view.zoomLevel = 8; // four times closer
+    const ChartGeometry zoomed(800, 500, 40, 60.0f, 5, view);
+    const std::vector<double> closer = zoomed.ringDistances();
+    QVERIFY(closer.size() >= 3 && closer.size() <= 5);
+    QVERIFY(closer.back() < rings.back());
+    // Every ring reaches into the widget.
+    const QPoint middle = zoomed.middle();
+    const double corner =
+        std::hypot(qMax(middle.x(), 800 - middle.x()), qMax(middle.y(), 500 - middle.y()));
+    for (double d : closer)
+        QVERIFY(d * zoomed.drawnScale() <= corner);
+
+    // Panned so that the centre is far off to the left: the rings start
+    // where the widget does.
+    view.pan = QPoint(-3000, 0);
+    const ChartGeometry away(800, 500, 40, 60.0f, 5, view);
+    const double gap = (3000 - 400) / double(away.drawnScale());
+    for (double d : away.ringDistances())
+        QVERIFY(d > gap);
 }
 
 QTEST_APPLESS_MAIN(TestChartGeometry)

@@ -1,0 +1,306 @@
+#include "series/session_file.h"
+
+#include "app/atomic_file.h"
+#include "app/general_exception.h"
+#include "frame/file_access.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char *const moduleName = "session_file";
+const char *const formatName = "corvane-session";
+
+QByteArray shownPath(const QString &path)
+{
+    return encodeFileName(path);
+}
+
+// Whether the name holds bytes that are not UTF-8 (kept as lone surrogates).
+bool holdsRawBytes(const QString &name)
+{
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
+QString sessionFolder(const QString &sessionPath)
+{
+    return QFileInfo(sessionPath).absolutePath();
+}
+
+[[noreturn]] void damaged(const QString &sessionPath, const QString &what)
+{
+    throwGeneralException(moduleName, __LINE__, "The session file [%s] is damaged: %s",
+                          shownPath(sessionPath).constData(), what.toUtf8().constData());
+}
+
+// A whole number of JSON within [low, high], or nothing.
+bool wholeNumber(const QJsonValue &value, double low, double high, double &out)
+{
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (!(number >= low && number <= high) || std::floor(number) != number)
+        return false;
+    out = number;
+    return true;
+}
+
+int intField(const QString &sessionPath, const QJsonValue &value, const QString &what)
+{
+    double number = 0;
+    if (!wholeNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                     number))
+        damaged(sessionPath, QStringLiteral("%1 must be a whole number").arg(what));
+    return static_cast<int>(number);
+}
+
+bool boolField(const QString &sessionPath, const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined())
+        return false;
+    if (!value.isBool())
+        damaged(sessionPath, QStringLiteral("\"%1\" must be true or false").arg(key));
+    return value.toBool();
+}
+
+SessionFile readFileEntry(const QString &sessionPath, const QJsonValue &value, int position)
+{
+    const QString where = QStringLiteral("file %1 of \"files\"").arg(position + 1);
+    if (!value.isObject())
+        damaged(sessionPath, where + QStringLiteral(" is not an object"));
+    const QJsonObject entry = value.toObject();
+
+    QString name;
+    const QJsonValue text = entry.value(QLatin1String("path"));
+    const QJsonValue bytes = entry.value(QLatin1String("path_bytes"));
+    if (text.isString() && bytes.isUndefined()) {
+        name = text.toString();
+    } else if (bytes.isString() && text.isUndefined()) {
+        const auto decoded =
+            QByteArray::fromBase64Encoding(bytes.toString().toLatin1(),
+                                           QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            damaged(sessionPath,
+                    where + QStringLiteral(" has a \"path_bytes\" that is not base64"));
+        name = decodeFileName(*decoded);
+    } else {
+        damaged(sessionPath, where + QStringLiteral(" needs one \"path\" (text)"));
+    }
+    if (name.isEmpty() || name.contains(QChar(0)))
+        damaged(sessionPath, where + QStringLiteral(" has an empty or unusable path"));
+
+    SessionFile file;
+    file.path = QDir::cleanPath(QDir(sessionFolder(sessionPath)).absoluteFilePath(name));
+
+    double size = 0;
+    if (!wholeNumber(entry.value(QLatin1String("size")), 0, 9007199254740992.0, size))
+        damaged(sessionPath, where + QStringLiteral(" needs a \"size\" in bytes"));
+    file.size = static_cast<qint64>(size);
+
+    const QJsonValue digest = entry.value(QLatin1String("sha256"));
+    const QByteArray hex = digest.toString().toLatin1();
+    const bool isHex = hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                       });
+    if (!digest.isString() || !isHex)
+        damaged(sessionPath, where + QStringLiteral(" needs a \"sha256\" of 64 hex digits"));
+    file.sha256 = QByteArray::fromHex(hex);
+    return file;
+}
+
+} // namespace
+
+SessionFile describeSessionFile(const QString &path)
+{
+    QFile file;
+    if (!openRegularFile(path, file))
+        throwGeneralException(moduleName, __LINE__, "Unable to read file [%s]",
+                              shownPath(path).constData());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        throwGeneralException(moduleName, __LINE__, "Unable to read file [%s]",
+                              shownPath(path).constData());
+    SessionFile described;
+    described.path = path;
+    described.size = file.size();
+    described.sha256 = hash.result();
+    return described;
+}
+
+QString sessionFileChange(const SessionFile &file)
+{
+    QFile opened;
+    if (!openRegularFile(file.path, opened)) {
+        struct stat status;
+        if (::stat(encodeFileName(file.path).constData(), &status) != 0 && errno == ENOENT)
+            return QStringLiteral("is missing");
+        return QStringLiteral("could not be read");
+    }
+    if (opened.size() != file.size)
+        return QStringLiteral("has changed since the session was saved");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&opened) || opened.error() != QFileDevice::NoError)
+        return QStringLiteral("could not be read");
+    if (hash.result() != file.sha256)
+        return QStringLiteral("has changed since the session was saved");
+    return QString();
+}
+
+QByteArray sessionText(const Session &session, const QString &sessionPath)
+{
+    const QDir folder(sessionFolder(sessionPath));
+    QJsonArray files;
+    for (const SessionFile &file : session.files) {
+        QJsonObject entry;
+        const QString name = folder.relativeFilePath(file.path);
+        if (holdsRawBytes(name))
+            entry.insert(QStringLiteral("path_bytes"),
+                         QString::fromLatin1(encodeFileName(name).toBase64()));
+        else
+            entry.insert(QStringLiteral("path"), name);
+        entry.insert(QStringLiteral("size"), static_cast<double>(file.size));
+        entry.insert(QStringLiteral("sha256"), QString::fromLatin1(file.sha256.toHex()));
+        files.append(entry);
+    }
+    QJsonArray marked;
+    for (int index : session.marked)
+        marked.append(index);
+
+    QJsonObject chart;
+    chart.insert(QStringLiteral("zoom_level"), session.zoomLevel);
+    chart.insert(QStringLiteral("pan"), QJsonArray { session.pan.x(), session.pan.y() });
+    QJsonObject colours;
+    colours.insert(QStringLiteral("distinct_bar_colours"), session.distinctBarColours);
+    colours.insert(QStringLiteral("colour_blind_lightness"), session.colourBlindLightness);
+
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), QLatin1String(formatName));
+    root.insert(QStringLiteral("version"), sessionFormatVersion);
+    root.insert(QStringLiteral("files"), files);
+    root.insert(QStringLiteral("measure"), session.measure);
+    root.insert(QStringLiteral("centre"), session.centre);
+    root.insert(QStringLiteral("marked"), marked);
+    root.insert(QStringLiteral("chart"), chart);
+    root.insert(QStringLiteral("colours"), colours);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+Session parseSession(const QByteArray &text, const QString &sessionPath)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        throwGeneralException(moduleName, __LINE__,
+                              "The file [%s] is not a Corvane session: it is not JSON (%s at "
+                              "byte %d)",
+                              shownPath(sessionPath).constData(),
+                              error.errorString().toUtf8().constData(), error.offset);
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value(QLatin1String("format")) != QLatin1String(formatName))
+        throwGeneralException(moduleName, __LINE__,
+                              "The file [%s] is not a Corvane session: it has no \"format\": "
+                              "\"%s\"",
+                              shownPath(sessionPath).constData(), formatName);
+    double version = 0;
+    if (!wholeNumber(root.value(QLatin1String("version")), 1, 1e9, version))
+        damaged(sessionPath, QStringLiteral("\"version\" must be a whole number from 1"));
+    if (version > sessionFormatVersion)
+        throwGeneralException(moduleName, __LINE__,
+                              "The session file [%s] was written by a newer Corvane (format "
+                              "version %d); this version reads format version %d",
+                              shownPath(sessionPath).constData(), static_cast<int>(version),
+                              sessionFormatVersion);
+
+    Session session;
+    const QJsonValue files = root.value(QLatin1String("files"));
+    if (!files.isArray())
+        damaged(sessionPath, QStringLiteral("\"files\" must be a list of files"));
+    const QJsonArray fileList = files.toArray();
+    for (qsizetype i = 0; i < fileList.size(); ++i)
+        session.files.push_back(readFileEntry(sessionPath, fileList.at(i), static_cast<int>(i)));
+    const int fileCount = static_cast<int>(session.files.size());
+
+    const QJsonValue measure = root.value(QLatin1String("measure"));
+    if (!measure.isString())
+        damaged(sessionPath, QStringLiteral("\"measure\" must be a measure's name"));
+    session.measure = measure.toString();
+
+    session.centre =
+        intField(sessionPath, root.value(QLatin1String("centre")), QStringLiteral("\"centre\""));
+    if (fileCount > 0 ? (session.centre < 0 || session.centre >= fileCount) : session.centre != 0)
+        damaged(sessionPath, QStringLiteral("\"centre\" names no file of the session"));
+
+    const QJsonValue marked = root.value(QLatin1String("marked"));
+    if (!marked.isArray())
+        damaged(sessionPath, QStringLiteral("\"marked\" must be a list of file positions"));
+    for (const QJsonValue &value : marked.toArray()) {
+        const int index = intField(sessionPath, value, QStringLiteral("each of \"marked\""));
+        if (index < 0 || index >= fileCount)
+            damaged(sessionPath, QStringLiteral("\"marked\" names no file of the session"));
+        if (std::find(session.marked.begin(), session.marked.end(), index) == session.marked.end())
+            session.marked.push_back(index);
+    }
+
+    const QJsonValue chart = root.value(QLatin1String("chart"));
+    if (!chart.isUndefined()) {
+        if (!chart.isObject())
+            damaged(sessionPath, QStringLiteral("\"chart\" must be an object"));
+        const QJsonObject view = chart.toObject();
+        session.zoomLevel = intField(sessionPath, view.value(QLatin1String("zoom_level")),
+                                     QStringLiteral("\"zoom_level\""));
+        const QJsonArray pan = view.value(QLatin1String("pan")).toArray();
+        if (pan.size() != 2)
+            damaged(sessionPath, QStringLiteral("\"pan\" must be two whole numbers"));
+        session.pan = QPoint(intField(sessionPath, pan.at(0), QStringLiteral("\"pan\"")),
+                             intField(sessionPath, pan.at(1), QStringLiteral("\"pan\"")));
+    }
+
+    const QJsonValue colours = root.value(QLatin1String("colours"));
+    if (!colours.isUndefined()) {
+        if (!colours.isObject())
+            damaged(sessionPath, QStringLiteral("\"colours\" must be an object"));
+        session.distinctBarColours =
+            boolField(sessionPath, colours.toObject(), "distinct_bar_colours");
+        session.colourBlindLightness =
+            boolField(sessionPath, colours.toObject(), "colour_blind_lightness");
+    }
+    return session;
+}
+
+Session readSessionFile(const QString &path)
+{
+    QFile file;
+    if (!openRegularFile(path, file))
+        throwGeneralException(moduleName, __LINE__, "Unable to open file [%s]",
+                              shownPath(path).constData());
+    if (file.size() > maxSessionFileSize)
+        throwGeneralException(moduleName, __LINE__,
+                              "The file [%s] is not a Corvane session: it is larger than %d MiB",
+                              shownPath(path).constData(),
+                              static_cast<int>(maxSessionFileSize / (1024 * 1024)));
+    const QByteArray text = file.read(maxSessionFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        throwGeneralException(moduleName, __LINE__, "Unable to read file [%s]",
+                              shownPath(path).constData());
+    return parseSession(text, QFileInfo(path).absoluteFilePath());
+}
+
+void writeSessionFile(const QString &path, const Session &session)
+{
+    writeFileAtomically(path, sessionText(session, QFileInfo(path).absoluteFilePath()));
+}

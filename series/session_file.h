@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+
+#include <vector>
+
+// A saved session: what the user was looking at, so that it can be opened
+// again. The files are named as paths relative to the session file, so a
+// folder holding both can move as a whole; each carries its size and SHA-256,
+// so a file that changed since is told apart from the one that was saved.
+//
+// The text is JSON (see "Sessions" in the README):
+//
+//     { "format": "corvane-session", "version": 1,
+//       "files": [ { "path": "week01.csv", "size": 1234, "sha256": "9f…" }, … ],
+//       "measure": "Simple Distance", "centre": 0, "marked": [ 2, 5 ],
+//       "chart": { "zoom_level": 0, "pan": [ 0, 0 ] },
+//       "colours": { "distinct_bar_colours": false, "colour_blind_lightness": false } }
+//
+// A name that is not valid UTF-8 is kept as its bytes ("path_bytes", base64)
+// instead of "path".
+
+// One file of the series as the session remembers it.
+struct SessionFile
+{
+    // Absolute path, decoded as decodeFileName decodes names.
+    QString path;
+    qint64 size = -1;
+    // The SHA-256 of the file's bytes (32 bytes).
+    QByteArray sha256;
+};
+
+struct Session
+{
+    std::vector<SessionFile> files;
+    QString measure;
+    // The centre and the marked frames, as positions in `files`.
+    int centre = 0;
+    std::vector<int> marked;
+    // The chart's zoom level and shift, as the chart keeps them.
+    int zoomLevel = 0;
+    QPoint pan;
+    bool distinctBarColours = false;
+    bool colourBlindLightness = false;
+};
+
+// The session format this version writes, and the newest it reads.
+constexpr int sessionFormatVersion = 1;
+// Larger session files are refused before they are read.
+constexpr qint64 maxSessionFileSize = 16 * 1024 * 1024;
+
+// The size and SHA-256 of the file at `path` (absolute), read now. Raises a
+// GeneralException (module "session_file") when it cannot be read.
+SessionFile describeSessionFile(const QString &path);
+
+// Why the file no longer is the one the session saved ("is missing", "has
+// changed since the session was saved"), or an empty text when it still is.
+QString sessionFileChange(const SessionFile &file);
+
+// The session as the JSON text saved at `sessionPath`.
+QByteArray sessionText(const Session &session, const QString &sessionPath);
+
+// The session held by `text`, read from `sessionPath` (relative paths are
+// resolved against its folder). Everything is checked before anything is
+// returned: text that is not JSON, JSON of another program, a newer format,
+// a missing or mistyped field, a centre or mark that names no file, each
+// raises a GeneralException (module "session_file") whose message says what
+// is wrong.
+Session parseSession(const QByteArray &text, const QString &sessionPath);
+
+// Reads and parses the session file at `path`.
+Session readSessionFile(const QString &path);
+// Writes the session file at `path`, whole or not at all.
+void writeSessionFile(const QString &path, const Session &session);

@@ -1,0 +1,288 @@
+#include "series/session_file.h"
+
+#include "frame/file_access.h"
+#include "support/raised_message.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A file named by raw bytes that are not UTF-8, made with the system's call.
+QString writeRawNamed(const QString &folder, const QByteArray &rawName, const QByteArray &bytes)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + rawName;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size())
+        qFatal("cannot write %s", path.constData());
+    ::close(fd);
+    return decodeFileName(path);
+}
+
+QString sessionMessage(const QByteArray &text)
+{
+    return messageText(raisedMessage(
+                           [&] { parseSession(text, QStringLiteral("/data/study/day.corvane")); }),
+                       QStringLiteral("session_file"));
+}
+
+QString parseError(const QByteArray &text)
+{
+    QJsonParseError error;
+    QJsonDocument::fromJson(text, &error);
+    return error.errorString();
+}
+
+} // namespace
+
+class TestSessionFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTripKeepsEverythingAndNamesFilesRelatively();
+    void movedFolderStillFindsItsFiles();
+    void changedFilesAreToldApart_data();
+    void changedFilesAreToldApart();
+    void refusedSessions_data();
+    void refusedSessions();
+    void oversizedFileIsRefusedBeforeReading();
+};
+
+void TestSessionFile::roundTripKeepsEverythingAndNamesFilesRelatively()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    writeBytes(root + "/study/week01.csv", "1,2\n3,4\n");
+    writeBytes(root + "/study/2020/corr.csv", "0,1\n1,0\n");
+    writeBytes(root + "/elsewhere/week02.csv", "5,6\n7,8\n");
+    const QString raw = writeRawNamed(root + "/study",
+                                      "w\xe9"
+                                      "ek.csv",
+                                      "9,9\n9,9\n");
+
+    Session session;
+    for (const QString &path : { root + "/study/week01.csv", root + "/study/2020/corr.csv",
+                                 root + "/elsewhere/week02.csv", raw })
+        session.files.push_back(describeSessionFile(path));
+    session.measure = QStringLiteral("Sample Stdev");
+    session.centre = 2;
+    session.marked = { 3, 0 };
+    session.zoomLevel = 5;
+    session.pan = QPoint(-40, 17);
+    session.distinctBarColours = true;
+    session.colourBlindLightness = true;
+
+    const QString sessionPath = root + "/study/day.corvane";
+    writeSessionFile(sessionPath, session);
+
+    // Paths are written relative to the session's folder, readable by people;
+    // the name that is not UTF-8 keeps its bytes.
+    QFile written(sessionPath);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QJsonObject root0 = QJsonDocument::fromJson(written.readAll()).object();
+    const QJsonArray files = root0.value("files").toArray();
+    QCOMPARE(files.at(0).toObject().value("path").toString(), QStringLiteral("week01.csv"));
+    QCOMPARE(files.at(1).toObject().value("path").toString(), QStringLiteral("2020/corr.csv"));
+    QCOMPARE(files.at(2).toObject().value("path").toString(),
+             QStringLiteral("../elsewhere/week02.csv"));
+    QCOMPARE(QByteArray::fromBase64(
+                 files.at(3).toObject().value("path_bytes").toString().toLatin1()),
+             QByteArray("w\xe9"
+                        "ek.csv"));
+
+    const Session read = readSessionFile(sessionPath);
+    QCOMPARE(read.files.size(), session.files.size());
+    for (size_t i = 0; i < read.files.size(); ++i) {
+        QCOMPARE(read.files[i].path, session.files[i].path);
+        QCOMPARE(read.files[i].size, session.files[i].size);
+        QCOMPARE(read.files[i].sha256, session.files[i].sha256);
+        QCOMPARE(sessionFileChange(read.files[i]), QString());
+    }
+    QCOMPARE(read.files[3].sha256,
+             QCryptographicHash::hash("9,9\n9,9\n", QCryptographicHash::Sha256));
+    QCOMPARE(read.measure, session.measure);
+    QCOMPARE(read.centre, session.centre);
+    QCOMPARE(read.marked, session.marked);
+    QCOMPARE(read.zoomLevel, session.zoomLevel);
+    QCOMPARE(read.pan, session.pan);
+    QCOMPARE(read.distinctBarColours, true);
+    QCOMPARE(read.colourBlindLightness, true);
+}
+
+void TestSessionFile::movedFolderStillFindsItsFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeBytes(dir.path() + "/before/a.csv", "1\n");
+    writeBytes(dir.path() + "/before/sub/b.csv", "2\n");
+    Session session;
+    session.files = { describeSessionFile(dir.path() + "/before/a.csv"),
+                      describeSessionFile(dir.path() + "/before/sub/b.csv") };
+    session.measure = QStringLiteral("Simple Distance");
+    writeSessionFile(dir.path() + "/before/s.corvane", session);
+
+    QVERIFY(QDir(dir.path()).rename("before", "after"));
+    const Session read = readSessionFile(dir.path() + "/after/s.corvane");
+    QCOMPARE(read.files.at(0).path, dir.path() + "/after/a.csv");
+    QCOMPARE(read.files.at(1).path, dir.path() + "/after/sub/b.csv");
+    QCOMPARE(sessionFileChange(read.files.at(0)), QString());
+    QCOMPARE(sessionFileChange(read.files.at(1)), QString());
+}
+
+void TestSessionFile::changedFilesAreToldApart_data()
+{
+    QTest::addColumn<QByteArray>("now");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("unchanged") << QByteArray("1,2\n3,4\n") << false << QString();
+    QTest::newRow("same size, other digit")
+        << QByteArray("1,2\n3,5\n") << false
+        << QStringLiteral("has changed since the session was saved");
+    QTest::newRow("grown") << QByteArray("1,2\n3,4\n\n") << false
+                           << QStringLiteral("has changed since the session was saved");
+    QTest::newRow("removed") << QByteArray() << true << QStringLiteral("is missing");
+}
+
+void TestSessionFile::changedFilesAreToldApart()
+{
+    QFETCH(QByteArray, now);
+    QFETCH(bool, removed);
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + "/f.csv";
+    writeBytes(path, "1,2\n3,4\n");
+    const SessionFile saved = describeSessionFile(path);
+    if (removed)
+        QVERIFY(QFile::remove(path));
+    else
+        writeBytes(path, now);
+    QCOMPARE(sessionFileChange(saved), change);
+}
+
+void TestSessionFile::refusedSessions_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray file =
+        R"({"path":"a.csv","size":4,"sha256":")" + QByteArray(64, 'a') + R"("})";
+    auto session = [&](const QByteArray &files, const QByteArray &rest) {
+        return R"({"format":"corvane-session","version":1,"files":[)" + files + "]," + rest + "}";
+    };
+    const QByteArray good = R"("measure":"Simple Distance","centre":0,"marked":[])";
+    const QString damaged =
+        QStringLiteral("The session file [/data/study/day.corvane] is damaged: ");
+
+    // Qt's parser gives the reason; the message adds where it stopped.
+    const QString notJson = QStringLiteral(
+        "The file [/data/study/day.corvane] is not a Corvane session: it is not JSON (%1 at byte "
+        "%2)");
+    QTest::newRow("cut short") << QByteArray("{\"format\":")
+                               << notJson.arg(parseError("{\"format\":")).arg(10);
+    QTest::newRow("a frame file") << QByteArray("1,2\n3,4\n")
+                                  << notJson.arg(parseError("1,2\n3,4\n")).arg(1);
+    const QString foreign = QStringLiteral(
+        "The file [/data/study/day.corvane] is not a Corvane session: it has no \"format\": "
+        "\"corvane-session\"");
+    QTest::newRow("another program's JSON") << QByteArray(R"({"format":"tiled-map"})") << foreign;
+    QTest::newRow("a list") << QByteArray("[1,2]") << foreign;
+    QTest::newRow("newer format")
+        << QByteArray(R"({"format":"corvane-session","version":2,"files":"later"})")
+        << QStringLiteral("The session file [/data/study/day.corvane] was written by a newer "
+                          "Corvane (format version 2); this version reads format version 1");
+    QTest::newRow("version as text")
+        << QByteArray(R"({"format":"corvane-session","version":"1"})")
+        << damaged + QStringLiteral("\"version\" must be a whole number from 1");
+    QTest::newRow("files missing") << QByteArray(R"({"format":"corvane-session","version":1})")
+                                   << damaged + QStringLiteral("\"files\" must be a list of files");
+    QTest::newRow("file without path")
+        << session(R"({"size":4,"sha256":")" + QByteArray(64, 'a') + R"("})", good)
+        << damaged + QStringLiteral("file 1 of \"files\" needs one \"path\" (text)");
+    QTest::newRow("file with two paths")
+        << session(R"({"path":"a","path_bytes":"YQ==","size":1,"sha256":")" + QByteArray(64, 'a')
+                       + R"("})",
+                   good)
+        << damaged + QStringLiteral("file 1 of \"files\" needs one \"path\" (text)");
+    QTest::newRow("path bytes not base64")
+        << session(R"({"path_bytes":"%%%","size":1,"sha256":")" + QByteArray(64, 'a') + R"("})",
+                   good)
+        << damaged + QStringLiteral("file 1 of \"files\" has a \"path_bytes\" that is not base64");
+    QTest::newRow("empty path")
+        << session(R"({"path":"","size":1,"sha256":")" + QByteArray(64, 'a') + R"("})", good)
+        << damaged + QStringLiteral("file 1 of \"files\" has an empty or unusable path");
+    QTest::newRow("negative size")
+        << session(file + R"(,{"path":"b","size":-1,"sha256":")" + QByteArray(64, 'a') + R"("})",
+                   good)
+        << damaged + QStringLiteral("file 2 of \"files\" needs a \"size\" in bytes");
+    QTest::newRow("short digest")
+        << session(R"({"path":"a","size":1,"sha256":"abc"})", good)
+        << damaged + QStringLiteral("file 1 of \"files\" needs a \"sha256\" of 64 hex digits");
+    QTest::newRow("no measure") << session(file, R"("centre":0,"marked":[])")
+                                << damaged + QStringLiteral("\"measure\" must be a measure's name");
+    QTest::newRow("centre past the files")
+        << session(file, R"("measure":"Simple Distance","centre":1,"marked":[])")
+        << damaged + QStringLiteral("\"centre\" names no file of the session");
+    QTest::newRow("centre not whole")
+        << session(file, R"("measure":"Simple Distance","centre":0.5,"marked":[])")
+        << damaged + QStringLiteral("\"centre\" must be a whole number");
+    QTest::newRow("centre beyond int")
+        << session(file, R"("measure":"Simple Distance","centre":1e300,"marked":[])")
+        << damaged + QStringLiteral("\"centre\" must be a whole number");
+    QTest::newRow("mark past the files")
+        << session(file, R"("measure":"Simple Distance","centre":0,"marked":[0,-1])")
+        << damaged + QStringLiteral("\"marked\" names no file of the session");
+    QTest::newRow("marks not a list")
+        << session(file, R"("measure":"Simple Distance","centre":0,"marked":3)")
+        << damaged + QStringLiteral("\"marked\" must be a list of file positions");
+    QTest::newRow("pan of three") << session(file,
+                                             good + R"(,"chart":{"zoom_level":1,"pan":[1,2,3]})")
+                                  << damaged + QStringLiteral("\"pan\" must be two whole numbers");
+    QTest::newRow("colour choice as text")
+        << session(file, good + R"(,"colours":{"distinct_bar_colours":"yes"})")
+        << damaged + QStringLiteral("\"distinct_bar_colours\" must be true or false");
+}
+
+void TestSessionFile::refusedSessions()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QCOMPARE(sessionMessage(text), message);
+}
+
+void TestSessionFile::oversizedFileIsRefusedBeforeReading()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + "/huge.corvane";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(maxSessionFileSize + 1)); // sparse: nothing is written
+    file.close();
+    QCOMPARE(messageText(raisedMessage([&] { readSessionFile(path); }),
+                         QStringLiteral("session_file")),
+             QStringLiteral("The file [%1] is not a Corvane session: it is larger than 16 MiB")
+                 .arg(path));
+}
+
+QTEST_GUILESS_MAIN(TestSessionFile)
+#include "tst_session_file.moc"
