@@ -5,6 +5,7 @@
 #include "app/usage_text.h"
 #include "app/version.h"
 #include "frame/visible_text.h"
+#include "series/session_file.h"
 #include "ui/main_widget.h"
 
 #include <QCommandLineOption>
@@ -50,7 +51,8 @@ struct Parser
         parser.setApplicationDescription(
             QStringLiteral("Explores how a series of frames differ.\n"
                            "The frame files given are loaded at start, as if chosen with "
-                           "\"Load Frames\"."));
+                           "\"Load Frames\"; a single session file (.corvane) is opened as "
+                           "\"Open Session\" opens it."));
         // Qt's options are single-dash words (-platform, -style).
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOption(help);
@@ -123,7 +125,10 @@ int runCorvane(int &argc, char **argv, std::ostream &out, std::ostream &err,
         // Runs once the event loop has started, after the window is shown.
         if (!files.isEmpty() || started) {
             QTimer::singleShot(0, target, [target, files, started] {
-                if (!files.isEmpty())
+                // One file that names a session opens it; frame files load.
+                if (files.size() == 1 && isSessionFileName(files.front()))
+                    target->openSession(files.front());
+                else if (!files.isEmpty())
                     target->loadFrameFiles(files);
                 if (started)
                     started(*target);

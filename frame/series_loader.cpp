@@ -233,7 +233,7 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
                       const SeriesFailureHandler &onFailure)
 {
     SeriesLoad result;
-    QStringList loadedPaths;
+    QStringList &loadedPaths = result.paths;
     // Every consumer sees the frames under names that tell them apart.
     const auto nameFrames = [&] {
         QStringList names;

@@ -21,6 +21,8 @@ struct SeriesFailure
 struct SeriesLoad
 {
     std::vector<std::unique_ptr<Frame>> frames;
+    // The path each frame was read from, as given, in the same order.
+    QStringList paths;
     std::vector<SeriesFailure> failures;
     bool cancelled = false; // the progress callback asked to stop
 };

@@ -282,6 +282,11 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
     return session;
 }
 
+bool isSessionFileName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".corvane"), Qt::CaseInsensitive);
+}
+
 Session readSessionFile(const QString &path)
 {
     QFile file;

@@ -70,6 +70,9 @@ QByteArray sessionText(const Session &session, const QString &sessionPath);
 // is wrong.
 Session parseSession(const QByteArray &text, const QString &sessionPath);
 
+// Whether `path` names a session file: it ends in ".corvane" (any case).
+bool isSessionFileName(const QString &path);
+
 // Reads and parses the session file at `path`.
 Session readSessionFile(const QString &path);
 // Writes the session file at `path`, whole or not at all.

@@ -225,8 +225,9 @@ void DistanceWidget::searchWithoutNonFinite()
     if (model->frameCount() == 0)
         return;
     const BusyCursor busy;
-    const FiniteSearch search = findMeanDistanceCentreOverFinite(
-        findDistanceFunction(model->measure()), model->frames(), lastSearchLargest);
+    const FiniteSearch search =
+        findMeanDistanceCentreOverFinite(findDistanceFunction(model->measure()), model->frames(),
+                                         lastSearchLargest);
     if (search.centre >= 0)
         model->setCenterIndex(search.centre);
 }

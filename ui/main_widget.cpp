@@ -1,13 +1,17 @@
 #include "ui/main_widget.h"
 
+#include "app/general_exception.h"
 #include "distance/distance_functions.h"
 #include "frame/file_access.h"
 #include "frame/frame.h"
 #include "frame/series_loader.h"
 #include "frame/visible_text.h"
 #include "series/series_model.h"
+#include "series/session_file.h"
 #include "ui/busy_cursor.h"
+#include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
+#include "ui/corvane_settings.h"
 #include "ui/distance_widget.h"
 #include "ui/frames_list_model.h"
 #include "ui/matrix_widget.h"
@@ -24,12 +28,15 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -177,6 +184,7 @@ MainWidget::MainWidget(QWidget *parent)
     connect(distanceWidget, &DistanceWidget::meanSearchFailed, this,
             &MainWidget::warnMeanSearchFailed);
     markMeasureInUse();
+    addSessionControls();
 }
 
 MainWidget::~MainWidget()
@@ -239,6 +247,12 @@ void MainWidget::loadFrames()
 
 void MainWidget::loadFrameFiles(const QStringList &paths)
 {
+    loadFrameFilesWith(paths, {});
+}
+
+void MainWidget::loadFrameFilesWith(const QStringList &paths,
+                                    const std::vector<SeriesFailure> &earlier)
+{
     // A load runs nested event loops (warning boxes, the progress dialog); a
     // second load started from one of them would free the frames the first
     // one is filling.
@@ -249,7 +263,7 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
     discardFrames();
     if (!paths.isEmpty())
         dialogDirectory = QFileInfo(paths.front()).absolutePath();
-    const int total = int(paths.size());
+    const int total = int(paths.size()) + int(earlier.size());
     const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, total);
 
     // The progress before each file and while it is read (`done` files read
@@ -290,7 +304,10 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
 
     // A cancelled load keeps what was read, as if only those files had been
     // chosen; files that do not match the first frame are failures too.
+    for (const SeriesFailure &failure : earlier)
+        onFailure(failure);
     SeriesLoad series = loadSeries(paths, onProgress, onFailure);
+    series.failures.insert(series.failures.begin(), earlier.begin(), earlier.end());
     busy.reset();
     // One box at the end names every file left out, when the boxes so far
     // did not (more than one failed, or the rest were silenced).
@@ -309,6 +326,7 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
 
     for (std::unique_ptr<Frame> &frame : loaded)
         frames.push_back(frame.release());
+    framePaths = series.paths;
     // The chart and the Frames list follow the series.
     const BusyCursor measuring;
     shownSeries->setFrames(frames);
@@ -389,6 +407,7 @@ void MainWidget::discardFrames()
     for (Frame *frame : frames)
         delete frame;
     frames.clear();
+    framePaths.clear();
 }
 
 void MainWidget::markMeasureInUse()
@@ -422,4 +441,163 @@ void MainWidget::warnMeanSearchFailed(const QString &text, const QString &detail
     if (prompts->warningWithAction(this, QStringLiteral("Warning!!!"), text, details,
                                    QStringLiteral("Search Without Them")))
         distanceWidget->searchWithoutNonFinite();
+}
+
+void MainWidget::addSessionControls()
+{
+    openSessionButton = new QPushButton(QStringLiteral("Open Session…"));
+    saveSessionButton = new QPushButton(QStringLiteral("Save Session…"));
+    openSessionButton->setObjectName(QStringLiteral("openSessionButton"));
+    saveSessionButton->setObjectName(QStringLiteral("saveSessionButton"));
+    openSessionButton->setToolTip(
+        QStringLiteral("Open a saved session (%1)")
+            .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+    saveSessionButton->setToolTip(
+        QStringLiteral("Save the files, measure, centre, marks and "
+                       "view as a session (%1)")
+            .arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
+    auto *row = new QHBoxLayout();
+    row->addWidget(openSessionButton);
+    row->addWidget(saveSessionButton);
+    leftLayout->insertLayout(1, row);
+    connect(openSessionButton, &QPushButton::clicked, this, &MainWidget::openSessionFromDialog);
+    connect(saveSessionButton, &QPushButton::clicked, this, &MainWidget::saveSessionFromDialog);
+    // The usual shortcuts, anywhere in the window.
+    auto *open = new QShortcut(QKeySequence::Open, this);
+    auto *save = new QShortcut(QKeySequence::Save, this);
+    connect(open, &QShortcut::activated, this, &MainWidget::openSessionFromDialog);
+    connect(save, &QShortcut::activated, this, &MainWidget::saveSessionFromDialog);
+    // A session needs a series to save.
+    saveSessionButton->setEnabled(false);
+    connect(shownSeries, &SeriesModel::framesChanged, this,
+            [this] { saveSessionButton->setEnabled(shownSeries->frameCount() > 0); });
+}
+
+namespace {
+
+QString sessionFilter()
+{
+    return QStringLiteral("Corvane sessions (*.corvane);;All files (*)");
+}
+
+} // namespace
+
+void MainWidget::openSessionFromDialog()
+{
+    if (loading)
+        return;
+    const QStringList picked = prompts->openFileNames(this, QStringLiteral("Open Session"),
+                                                      dialogDirectory, sessionFilter());
+    if (!picked.isEmpty())
+        openSession(picked.front());
+}
+
+void MainWidget::saveSessionFromDialog()
+{
+    if (loading || shownSeries->frameCount() == 0)
+        return;
+    QString filter = sessionFilter().section(QStringLiteral(";;"), 0, 0);
+    QString path = prompts->saveFileName(this, QStringLiteral("Save Session"), dialogDirectory,
+                                         sessionFilter(), &filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".corvane");
+    try {
+        saveSession(path);
+    } catch (const GeneralException &e) {
+        prompts->warning(this, QStringLiteral("Warning!!!"),
+                         QStringLiteral("Unable to save the session: ") + visibleText(path),
+                         visibleText(QString::fromUtf8(messageWithoutOrigin(e.message()))), false);
+    }
+}
+
+void MainWidget::saveSession(const QString &path)
+{
+    Session session;
+    for (const QString &file : framePaths)
+        session.files.push_back(describeSessionFile(QFileInfo(file).absoluteFilePath()));
+    session.measure = shownSeries->measure();
+    session.centre = std::max(shownSeries->centerIndex(), 0);
+    session.marked = shownSeries->markedIndices();
+    session.zoomLevel = distanceWidget->chartView().zoomLevel;
+    session.pan = distanceWidget->chartView().pan;
+    const QSettings settings = corvaneSettings();
+    session.distinctBarColours = settings.value(distinctColoursKey(), false).toBool();
+    session.colourBlindLightness = settings.value(colourBlindColoursKey(), false).toBool();
+    writeSessionFile(path, session);
+}
+
+bool MainWidget::openSession(const QString &path)
+{
+    if (loading)
+        return false;
+    Session session;
+    try {
+        session = readSessionFile(path);
+    } catch (const GeneralException &e) {
+        prompts->warning(this, QStringLiteral("Warning!!!"),
+                         QStringLiteral("Unable to open the session: ") + visibleText(path),
+                         visibleText(QString::fromUtf8(messageWithoutOrigin(e.message()))), false);
+        return false;
+    }
+
+    // A file that is not the one saved is left out, as a file that fails to
+    // load is; the others load in the session's order.
+    QStringList paths;
+    std::vector<int> positions; // session position of each path
+    std::vector<SeriesFailure> changed;
+    for (size_t i = 0; i < session.files.size(); ++i) {
+        const SessionFile &file = session.files[i];
+        const QString change = sessionFileChange(file);
+        if (change.isEmpty()) {
+            paths << file.path;
+            positions.push_back(int(i));
+            continue;
+        }
+        SeriesFailure failure;
+        failure.path = file.path;
+        failure.message = QStringLiteral("The file [%1] %2").arg(file.path, change);
+        failure.explanation = QStringLiteral("The session names this file, but it %1.").arg(change);
+        changed.push_back(failure);
+    }
+    loadFrameFilesWith(paths, changed);
+
+    // Session positions of the frames that loaded, matched in order (a
+    // file may be listed twice).
+    std::vector<int> frameOf(session.files.size(), -1);
+    size_t next = 0;
+    for (int k = 0; k < int(framePaths.size()); ++k) {
+        while (next < size_t(paths.size()) && paths[qsizetype(next)] != framePaths[k])
+            ++next;
+        if (next < size_t(paths.size()))
+            frameOf[size_t(positions[next++])] = k;
+    }
+
+    const BusyCursor busy;
+    const std::vector<QString> measures = [] {
+        std::vector<QString> names;
+        listDistanceFunctions(names);
+        return names;
+    }();
+    if (std::find(measures.begin(), measures.end(), session.measure) != measures.end()) {
+        distanceWidget->setDistanceFunction(session.measure);
+        distanceWidget->refreshDistances();
+        markMeasureInUse();
+    }
+    if (session.centre >= 0 && size_t(session.centre) < frameOf.size()
+        && frameOf[size_t(session.centre)] >= 0)
+        shownSeries->setCenterIndex(frameOf[size_t(session.centre)]);
+    for (int position : session.marked) {
+        if (frameOf[size_t(position)] >= 0)
+            shownSeries->setMarked(frameOf[size_t(position)], true);
+    }
+    ChartView view;
+    view.zoomLevel = std::clamp(session.zoomLevel, 0, ChartView::maxZoomLevel);
+    view.pan = session.pan;
+    distanceWidget->setChartView(view);
+    QSettings settings = corvaneSettings();
+    settings.setValue(distinctColoursKey(), session.distinctBarColours);
+    settings.setValue(colourBlindColoursKey(), session.colourBlindLightness);
+    return true;
 }

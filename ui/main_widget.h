@@ -27,6 +27,7 @@ class QSplitter;
 class QTabWidget;
 class QVBoxLayout;
 class SeriesModel;
+struct SeriesFailure;
 class UserPrompts;
 
 // The program's main window: loads frame files, lists the measures and the
@@ -58,6 +59,17 @@ public:
     // drops. Ignored while a load is running.
     void loadFrameFiles(const QStringList &paths);
 
+    // Writes the window's session to `path` (see series/session_file.h): the
+    // files of the series, the measure, the centre, the marks, the chart's
+    // zoom and shift and the comparison colours. Raises a GeneralException
+    // when a file of the series cannot be read or the session not written.
+    void saveSession(const QString &path);
+    // Opens the session at `path`: loads its files as "Load Frames" does (a
+    // file that changed since, or is gone, is reported as a file that
+    // failed to load) and restores the rest. A session that cannot be read
+    // is reported and changes nothing; returns whether it was opened.
+    bool openSession(const QString &path);
+
     // The local files a drop of `data` would load; empty when the drop holds
     // anything else (text, URLs that are not local files, no URLs at all).
     static QStringList droppedFiles(const QMimeData *data);
@@ -69,6 +81,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private slots:
+    // "Open Session…" and "Save Session…": the dialog, then the work.
+    void openSessionFromDialog();
+    void saveSessionFromDialog();
     void distanceSelection(QListWidgetItem *item);
     void loadFrames();
     void switchDistanceFunction(QListWidgetItem *item);
@@ -83,6 +98,10 @@ private slots:
 
 private:
     void discardFrames();
+    void addSessionControls();
+    // The load of loadFrameFiles; `earlier` are failures known before any
+    // file is read, counted with the files in the closing box.
+    void loadFrameFilesWith(const QStringList &paths, const std::vector<SeriesFailure> &earlier);
     // Accepts a drag or drop of local files as a copy; ignores anything else.
     bool acceptFileDrag(QDropEvent *event);
 
@@ -105,6 +124,10 @@ private:
     QPushButton *loadMaxButton;
     QPushButton *compareButton;
     std::vector<Frame *> frames;
+    // The file each frame was read from, as given, in frame order.
+    QStringList framePaths;
+    QPushButton *openSessionButton;
+    QPushButton *saveSessionButton;
     // The series of `frames`, shared by the chart and the Frames list; a
     // child of the window created before the widgets, so that it goes first
     // and takes the list's model with it.

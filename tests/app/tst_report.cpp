@@ -808,9 +808,9 @@ void TestReport::helpAndVersion()
     run = runReport({ QStringLiteral("--help") });
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.startsWith("Usage: corvane-report [options] FILE...\n"));
-    for (const char *option : { "--measure", "--centre", "--output", "--matrix", "--images",
-                                "--compare", "--size", "--states", "--quiet", "--skip-nonfinite",
-                                "--version" })
+    for (const char *option :
+         { "--measure", "--centre", "--output", "--matrix", "--images", "--compare", "--size",
+           "--states", "--quiet", "--skip-nonfinite", "--version" })
         QVERIFY2(run.out.contains(option), option);
     QVERIFY(run.out.contains("\"Population Stdev\","));
 

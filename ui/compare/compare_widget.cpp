@@ -7,6 +7,7 @@
 #include "ui/compare/diff_widget.h"
 #include "ui/compare/largest_changes_panel.h"
 #include "ui/compare/lightness_diff.h"
+#include "ui/corvane_settings.h"
 #include "ui/user_prompts.h"
 
 #include <QComboBox>
@@ -32,16 +33,10 @@ void deleteFrames(std::vector<Frame *> &frames)
 QString colorChoiceKey(const QString &viewName)
 {
     if (viewName == QLatin1String("Bar"))
-        return QStringLiteral("compare/distinctColours");
+        return distinctColoursKey();
     if (viewName == QLatin1String("Lightness"))
-        return QStringLiteral("compare/colourBlindColours");
+        return colourBlindColoursKey();
     return QString();
-}
-
-// The user's settings of this program (the platform's usual place).
-QSettings userSettings()
-{
-    return QSettings(QSettings::UserScope, QStringLiteral("Corvane"), QStringLiteral("corvane"));
 }
 
 QComboBox *frameList(const std::vector<Frame *> &frames, int current)
@@ -112,7 +107,7 @@ void CompareWidget::setFrames(const std::vector<Frame *> &selected)
     layout = new QHBoxLayout();
     tabs = new QTabWidget();
     lightness = nullptr;
-    QSettings settings = userSettings();
+    QSettings settings = corvaneSettings();
     for (const auto &entry : views) {
         DiffWidget *view = entry.second;
         view->setUserPrompts(prompts);
@@ -228,7 +223,7 @@ void CompareWidget::rememberColorChoice(const QString &viewName, bool on)
     const QString key = colorChoiceKey(viewName);
     if (key.isEmpty())
         return;
-    QSettings settings = userSettings();
+    QSettings settings = corvaneSettings();
     settings.setValue(key, on);
 }
 
