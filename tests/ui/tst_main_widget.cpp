@@ -559,12 +559,13 @@ void TestMainWidget::duplicateNamesListedPerFrame()
     framesList->model()->setData(framesList->model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
     QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 0, 1 }));
     QCOMPARE(Qt::CheckState(rowData(framesList, 0, Qt::CheckStateRole).toInt()), Qt::Unchecked);
-    // A mark made on the chart ticks the row of that very frame.
+    // A mark made on the chart ticks the row of that very frame (the two
+    // copies of a.csv share one spot on the chart, so b.csv is clicked).
     QTRY_VERIFY(!view->needsRedraw());
-    QTest::mouseClick(view, Qt::LeftButton, {}, pointOfFrame(view, 0));
-    QCOMPARE(view->selectedFlags(), std::vector<int>({ 1, 0, 1 }));
-    QCOMPARE(Qt::CheckState(rowData(framesList, 0, Qt::CheckStateRole).toInt()), Qt::Checked);
-    QCOMPARE(Qt::CheckState(rowData(framesList, 2, Qt::CheckStateRole).toInt()), Qt::Unchecked);
+    QTest::mouseClick(view, Qt::LeftButton, {}, pointOfFrame(view, 1));
+    QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 1, 1 }));
+    QCOMPARE(Qt::CheckState(rowData(framesList, 2, Qt::CheckStateRole).toInt()), Qt::Checked);
+    QCOMPARE(Qt::CheckState(rowData(framesList, 0, Qt::CheckStateRole).toInt()), Qt::Unchecked);
 }
 
 void TestMainWidget::sameNamesInTwoFoldersListedApart()
