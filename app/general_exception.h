@@ -51,6 +51,22 @@ template <typename Site, typename... Args>
     throw GeneralException(message);
 }
 
+// The same two steps, handing the finished message to `thrower`, which
+// throws an exception of its own (a GeneralException or a type derived
+// from it).
+template <typename Site, typename Thrower, typename... Args>
+[[noreturn]] void raiseThroughAt(Site, const Thrower &thrower, const char *module, int line,
+                                 const char *messageFormat, Args... arguments)
+{
+    static char combinedFormat[raiseBufferSize];
+    static char message[raiseBufferSize];
+    std::snprintf(combinedFormat, sizeof combinedFormat, "%s - %d : %s", module, line,
+                  messageFormat);
+    std::snprintf(message, sizeof message, combinedFormat, arguments...);
+    thrower(static_cast<const char *>(message));
+    throw GeneralException(message);
+}
+
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -63,3 +79,9 @@ template <typename Site, typename... Args>
 // 2047 characters.
 #define throwGeneralException(module, line, ...)                                                   \
     ::corvane_detail::raiseAt([] {}, (module), static_cast<int>(line), __VA_ARGS__)
+
+// throwGeneralException, with the finished message handed to `thrower`
+// (a callable taking the const char * message), which throws.
+#define throwGeneralExceptionThrough(thrower, module, line, ...)                                   \
+    ::corvane_detail::raiseThroughAt([] {}, (thrower), (module), static_cast<int>(line),           \
+                                     __VA_ARGS__)

@@ -289,6 +289,14 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
     for (qsizetype i = 0; i < request.files.size(); ++i)
         json += (i ? ", " : "") + jsonString(request.files[i]);
     json += "]";
+    // Frames read from triangular files, whose other triangle is a mirror.
+    QByteArray mirrored;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i]->wasFilledBySymmetry())
+            mirrored += (mirrored.isEmpty() ? "" : ", ") + jsonString(frames[i]->name());
+    }
+    if (!mirrored.isEmpty())
+        json += ",\n  \"filled_by_symmetry\": [" + mirrored + "]";
     if (!statesMember.isEmpty())
         json += ",\n" + statesMember;
     json += "\n}\n";

@@ -7,6 +7,7 @@
 #include "frame/frame_reader.h"
 #include "frame/gzip_text.h"
 #include "frame/labelled_text.h"
+#include "frame/load_error.h"
 #include "frame/read_poll.h"
 #include "frame/visible_text.h"
 
@@ -23,72 +24,206 @@
 namespace {
 const char *const moduleName = "frame";
 
-// Raises the message for a labelled file's problem; returns when there is none.
-void raiseLabelledProblem(const QString &path, const LabelledText &text)
+// Raises a LoadFailure carrying `error`, with the message made from it.
+[[noreturn]] void raiseLoadError(const LoadError &error)
 {
-    const QByteArray file = path.toUtf8();
+    const auto thrower = [&error](const char *message) { throw LoadFailure(message, error); };
+    const QByteArray file = error.path.toUtf8();
     const char *const f = file.constData();
-    const int line = text.line;
+    const int line = error.line;
+    switch (error.kind) {
+    case LoadError::None:
+    case LoadError::Incompatible:
+        break;
+    case LoadError::OpenFailed:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__, "Failed to open file [%s]", f);
+    case LoadError::TooLarge:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] is too large to load", f);
+    case LoadError::GzipTooLarge:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] is compressed and holds more than 4 GiB of text",
+                                     f);
+    case LoadError::GzipCorrupt:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] starts as gzip data but is damaged or cut short",
+                                     f);
+    case LoadError::PlainFieldCount:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "Line [%d] has invalid concept count", error.dataLine);
+    case LoadError::PlainValue:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "value at line [%d] index [%d] isn't a valid float",
+                                     error.dataLine, error.field);
+    case LoadError::UnterminatedQuote:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d]: field [%d] opens a quote that the "
+                                     "file does not close",
+                                     f, line, error.field);
+    case LoadError::TextAfterQuote:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d]: field [%d] has text after its "
+                                     "closing quote",
+                                     f, line, error.field);
+    case LoadError::NoDataLines:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d]: the header is followed by no data "
+                                     "line",
+                                     f, line);
+    case LoadError::HeaderCount:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d]: the header has [%d] fields; [%d] "
+                                     "data lines need [%d] names, or a corner and [%d] names",
+                                     f, line, error.fields, error.count, error.count, error.count);
+    case LoadError::EmptyName:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d]: header field [%d] is an empty name",
+                                     f, line, error.field);
+    case LoadError::DuplicateName:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d]: header field [%d] repeats the name "
+                                     "[%s] of field [%d]",
+                                     f, line, error.field, error.name.toUtf8().constData(),
+                                     error.otherField);
+    case LoadError::FirstLineCount:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d] has [%d] fields; expected [%d] "
+                                     "numbers, or a row name and [%d] numbers",
+                                     f, line, error.fields, error.count, error.count);
+    case LoadError::LineCount:
+        if (error.rowNames) {
+            throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                         "File [%s] file line [%d] has [%d] fields; expected a "
+                                         "row name and [%d] numbers, as on the first data line",
+                                         f, line, error.fields, error.count);
+        }
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d] has [%d] fields; expected [%d] "
+                                     "numbers, as on the first data line",
+                                     f, line, error.fields, error.count);
+    case LoadError::RowNameMismatch:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d]: row name [%s] differs from column "
+                                     "name [%s]",
+                                     f, line, error.name.toUtf8().constData(),
+                                     error.column.toUtf8().constData());
+    case LoadError::LabelledValue:
+        throwGeneralExceptionThrough(thrower, moduleName, __LINE__,
+                                     "File [%s] file line [%d]: value [%d] (column [%s]) isn't a "
+                                     "valid float: [%s]",
+                                     f, line, error.field, error.column.toUtf8().constData(),
+                                     error.text.toUtf8().constData());
+    }
+    throwGeneralExceptionThrough(thrower, moduleName, __LINE__, "File [%s] could not be read", f);
+}
+
+QString countWords(int count, const char *what)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(what));
+}
+
+// The value for a labelled file's problem, or kind None when there is none.
+LoadError labelledError(const QString &path, const LabelledText &text)
+{
+    LoadError e;
+    e.path = path;
+    e.line = text.line;
+    e.field = text.field;
+    e.fields = text.fields;
+    e.count = text.count;
+    e.otherField = text.otherField;
+    e.rowNames = text.rowNames;
     switch (text.status) {
     case LabelledText::Ok:
     case LabelledText::Cancelled:
-        return;
+        break;
     case LabelledText::UnterminatedQuote:
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: field [%d] opens a quote that the file "
-                              "does not close",
-                              f, line, text.field);
+        e.kind = LoadError::UnterminatedQuote;
+        e.expected = QStringLiteral("a closing double quote");
+        break;
     case LabelledText::TextAfterQuote:
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: field [%d] has text after its closing "
-                              "quote",
-                              f, line, text.field);
+        e.kind = LoadError::TextAfterQuote;
+        e.expected = QStringLiteral("a separator after the closing quote");
+        break;
     case LabelledText::NoDataLines:
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: the header is followed by no data line", f,
-                              line);
+        e.kind = LoadError::NoDataLines;
+        e.expected = QStringLiteral("lines of numbers after the names");
+        break;
     case LabelledText::BadHeaderCount:
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: the header has [%d] fields; [%d] data "
-                              "lines need [%d] names, or a corner and [%d] names",
-                              f, line, text.fields, text.count, text.count, text.count);
+        e.kind = LoadError::HeaderCount;
+        e.expected =
+            QStringLiteral("%1, or an empty corner and %1").arg(countWords(text.count, "names"));
+        break;
     case LabelledText::EmptyName:
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: header field [%d] is an empty name", f,
-                              line, text.field);
+        e.kind = LoadError::EmptyName;
+        e.expected = QStringLiteral("a name");
+        break;
     case LabelledText::DuplicateName:
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: header field [%d] repeats the name [%s] "
-                              "of field [%d]",
-                              f, line, text.field, text.name.toUtf8().constData(), text.otherField);
+        e.kind = LoadError::DuplicateName;
+        e.name = text.name;
+        e.text = visibleExcerpt(text.name);
+        e.expected = QStringLiteral("a name not used before");
+        break;
     case LabelledText::BadFirstLineCount:
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d] has [%d] fields; expected [%d] numbers, "
-                              "or a row name and [%d] numbers",
-                              f, line, text.fields, text.count, text.count);
+        e.kind = LoadError::FirstLineCount;
+        e.expected =
+            QStringLiteral("%1, or a row name and %1").arg(countWords(text.count, "numbers"));
+        break;
     case LabelledText::BadLineCount:
-        if (text.rowNames) {
-            throwGeneralException(moduleName, __LINE__,
-                                  "File [%s] file line [%d] has [%d] fields; expected a row name "
-                                  "and [%d] numbers, as on the first data line",
-                                  f, line, text.fields, text.count);
-        }
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d] has [%d] fields; expected [%d] numbers, "
-                              "as on the first data line",
-                              f, line, text.fields, text.count);
+        e.kind = LoadError::LineCount;
+        e.expected = text.rowNames
+                         ? QStringLiteral("a row name and ") + countWords(text.count, "numbers")
+                         : countWords(text.count, "numbers");
+        break;
     case LabelledText::RowNameMismatch:
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: row name [%s] differs from column name "
-                              "[%s]",
-                              f, line, text.name.toUtf8().constData(),
-                              text.expected.toUtf8().constData());
+        e.kind = LoadError::RowNameMismatch;
+        e.name = text.name;
+        e.column = text.expected;
+        e.text = visibleExcerpt(text.name);
+        e.expected = QStringLiteral("the row name \"%1\"").arg(visibleExcerpt(text.expected));
+        break;
     case LabelledText::BadValue:
-        throwGeneralException(moduleName, __LINE__,
-                              "File [%s] file line [%d]: value [%d] (column [%s]) isn't a valid "
-                              "float: [%s]",
-                              f, line, text.field, text.expected.toUtf8().constData(),
-                              visibleExcerpt(text.name).toUtf8().constData());
+        e.kind = LoadError::LabelledValue;
+        e.column = text.expected;
+        e.text = visibleExcerpt(text.name);
+        e.expected = QStringLiteral("a number");
+        break;
+    }
+    return e;
+}
+
+// Where the `dataLine`-th non-blank line of a plain file stands as an editor
+// counts lines, and its text or, for a `field` above 0, that field's text,
+// trimmed. `line` stays 0 for text the bytes alone do not place (UTF-16).
+void locatePlainLine(const QByteArray &bytes, char separator, int dataLine, int field, int &line,
+                     QString &text)
+{
+    line = 0;
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        return;
+    qsizetype from = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    int number = 0;
+    int kept = 0;
+    while (from <= bytes.size()) {
+        qsizetype lf = bytes.indexOf('\n', from);
+        if (lf < 0)
+            lf = bytes.size();
+        const QString content = QString::fromUtf8(bytes.constData() + from, lf - from);
+        ++number;
+        if (!content.trimmed().isEmpty() && ++kept == dataLine) {
+            line = number;
+            if (field <= 0) {
+                text = content.trimmed();
+            } else {
+                const QStringList parts = content.split(QLatin1Char(separator));
+                if (field <= parts.size())
+                    text = parts[field - 1].trimmed();
+            }
+            return;
+        }
+        if (lf >= bytes.size())
+            break;
+        from = lf + 1;
     }
 }
 
@@ -313,9 +448,12 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
     QFile file;
     // Only regular files: a device would be read without end and a pipe with
     // no writer would block the window for good.
+    LoadError failure;
+    failure.path = path;
     if (!openRegularFile(path, file)) {
-        throwGeneralException(moduleName, __LINE__, "Failed to open file [%s]",
-                              path.toUtf8().constData());
+        failure.kind = LoadError::OpenFailed;
+        failure.expected = QStringLiteral("a readable regular file");
+        raiseLoadError(failure);
     }
 
     ReadPoll poll(keepGoing);
@@ -327,6 +465,11 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
     std::vector<QString> newConcepts;
     bool compressed = false;
     bool symmetric = false;
+    // What a refused file's first bytes suggest; the bytes of a plain file
+    // that was refused, to place its problem.
+    QByteArray head;
+    QByteArray plainBytes;
+    char plainSeparator = ',';
     try {
         // One read of the whole file. A memory map measured several times
         // slower here, and a file truncated by another program while mapped
@@ -334,20 +477,21 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         QByteArray bytes;
         if (!readWholeFile(file, bytes, polled))
             return false;
+        head = bytes.left(4096);
         if (isGzipData(bytes)) {
             QByteArray inside;
             const GzipStatus unpacked = gunzipText(bytes, inside, gzipTextLimit, polled);
             if (unpacked == GzipStatus::Cancelled)
                 return false;
             if (unpacked == GzipStatus::TooLarge) {
-                throwGeneralException(moduleName, __LINE__,
-                                      "File [%s] is compressed and holds more than 4 GiB of text",
-                                      path.toUtf8().constData());
+                failure.kind = LoadError::GzipTooLarge;
+                failure.expected = QStringLiteral("at most 4 GiB of text inside");
+                raiseLoadError(failure);
             }
             if (unpacked == GzipStatus::Corrupt) {
-                throwGeneralException(moduleName, __LINE__,
-                                      "File [%s] starts as gzip data but is damaged or cut short",
-                                      path.toUtf8().constData());
+                failure.kind = LoadError::GzipCorrupt;
+                failure.expected = QStringLiteral("whole gzip data");
+                raiseLoadError(failure);
             }
             bytes.swap(inside);
             compressed = true;
@@ -356,12 +500,16 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         const auto readAs = [&](QByteArray input, char separator) {
             text = FrameText();
             labelled = LabelledText();
+            plainBytes = QByteArray();
             isLabelled = isLabelledText(input, separator);
             if (isLabelled) {
                 readLabelledText(std::move(input), labelled, polled, separator);
                 return labelled.status != LabelledText::Cancelled;
             }
             readFrameText(input, text, 0, polled, separator);
+            // Kept only while refused: a frame that reads needs them no more.
+            plainBytes = text.status == FrameText::Ok ? QByteArray() : input;
+            plainSeparator = separator;
             return text.status != FrameText::Cancelled;
         };
         const char separator = findSeparator(bytes);
@@ -397,6 +545,7 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
                     if (!readAs(std::move(bytes), separator))
                         return false;
                     if (!shaped()) {
+                        plainSeparator = ',';
                         text = commaText;
                         labelled = commaLabelled;
                         isLabelled = commaIsLabelled;
@@ -420,21 +569,35 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         }
     } catch (const std::bad_alloc &) {
         delete[] newCells;
-        throwGeneralException(moduleName, __LINE__, "File [%s] is too large to load",
-                              path.toUtf8().constData());
+        failure.kind = LoadError::TooLarge;
+        failure.expected = QStringLiteral("a file that fits in memory");
+        failure.cause = likelyCause(head);
+        raiseLoadError(failure);
     }
     file.close();
 
-    if (isLabelled)
-        raiseLabelledProblem(path, labelled);
-    if (text.status == FrameText::BadFieldCount) {
-        throwGeneralException(moduleName, __LINE__, "Line [%d] has invalid concept count",
-                              text.line);
+    if (isLabelled && labelled.status != LabelledText::Ok) {
+        LoadError error = labelledError(path, labelled);
+        error.cause = likelyCause(head);
+        raiseLoadError(error);
     }
-    if (text.status == FrameText::BadValue) {
-        throwGeneralException(moduleName, __LINE__,
-                              "value at line [%d] index [%d] isn't a valid float", text.line,
-                              text.field);
+    if (text.status == FrameText::BadFieldCount || text.status == FrameText::BadValue) {
+        const bool value = text.status == FrameText::BadValue;
+        failure.kind = value ? LoadError::PlainValue : LoadError::PlainFieldCount;
+        failure.dataLine = text.line;
+        failure.field = value ? text.field : 0;
+        failure.count = text.count;
+        QString found;
+        locatePlainLine(plainBytes, plainSeparator, text.line, failure.field, failure.line, found);
+        failure.text = visibleExcerpt(found);
+        failure.expected =
+            value ? QStringLiteral("a number")
+                  : QStringLiteral("%1 fields, one per non-blank line").arg(text.count);
+        failure.cause = likelyCause(head);
+        // The reader saw the empty field itself, wherever it stands.
+        if (failure.cause.isEmpty() && value && failure.line > 0 && found.isEmpty())
+            failure.cause = emptyFieldCause();
+        raiseLoadError(failure);
     }
 
     // The whole file is valid: only now does the frame change.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/load_error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,9 +14,10 @@ class Frame;
 // One file that did not join the series.
 struct SeriesFailure
 {
-    QString path;        // the path as given
-    QString message;     // the GeneralException message as raised (module - line : text)
-    QString explanation; // plain words: what was wrong and where
+    QString path;    // the path as given
+    QString message; // the GeneralException message as raised (module - line : text)
+    LoadError error; // what went wrong, as a value: the message and the explanation come from it
+    QString explanation; // plain words: what was wrong and where (explainLoadError of `error`)
 };
 
 // What reading a series gives: the frames in load order and the files that failed.
@@ -41,14 +44,8 @@ using SeriesFailureHandler = std::function<void(const SeriesFailure &failure)>;
 SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress = {},
                       const SeriesFailureHandler &onFailure = {});
 
-// Plain words for a message raised by Frame::load: what was wrong and where.
-QString explainLoadFailure(const QString &message);
-
-// The likely cause a refused file's first bytes show, in plain words, or the
-// empty string: another compression than gzip, UTF-16, binary data, tabs
-// with decimal commas, "|" between fields, or empty fields in a file of
-// numbers alone. loadSeries adds it to a failure's explanation.
-QString likelyCause(const QByteArray &head);
+// The value for a frame at `path` that does not fit the first frame of its series.
+LoadError incompatibleError(const QString &path, const Frame &first, const Frame &frame);
 
 // Plain words for a frame that does not fit the first frame of its series.
 QString explainIncompatible(const Frame &first, const Frame &frame);

@@ -122,6 +122,9 @@ QVariant FramesListModel::data(const QModelIndex &index, int role) const
                                     "distances are not numbers, so it sits in the column at the "
                                     "chart's right edge");
         }
+        if (series->frame(frame)->wasFilledBySymmetry())
+            notes << QStringLiteral("Read from a triangular file: the missing triangle was "
+                                    "filled from the other by symmetry");
         return notes.join(QLatin1Char('\n'));
     }
     default:

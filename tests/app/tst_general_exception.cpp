@@ -33,7 +33,24 @@ private slots:
     void finalMessageIsCutAt2047();
     void stdExceptionHandlerDoesNotCatchIt();
     void sitesOwnTheirBuffers();
+    void throwerTakesTheSameMessage();
 };
+
+namespace {
+
+// An exception of its own type, carrying a value beside the message.
+class Carrying : public GeneralException
+{
+public:
+    Carrying(const char *text, int value)
+        : GeneralException(text)
+        , value(value)
+    {
+    }
+    int value;
+};
+
+} // namespace
 
 void TestGeneralException::messageCarriesModuleLineAndText()
 {
@@ -118,6 +135,24 @@ void TestGeneralException::sitesOwnTheirBuffers()
     QCOMPARE(QString::fromLatin1(first->message()), QStringLiteral("frame - 1 : first [1]"));
     QCOMPARE(QString::fromStdString(second), QStringLiteral("frame - 2 : second [2]"));
     delete first;
+}
+
+void TestGeneralException::throwerTakesTheSameMessage()
+{
+    const int carried = 17;
+    const auto thrower = [&](const char *message) { throw Carrying(message, carried); };
+    try {
+        throwGeneralExceptionThrough(thrower, "frame", 3, "value [%d] of [%s] is 100%%", 4, "a%sb");
+        QFAIL("nothing was thrown");
+    } catch (const Carrying &e) {
+        QCOMPARE(e.value, carried);
+        QCOMPARE(QString::fromLatin1(e.message()),
+                 QStringLiteral("frame - 3 : value [4] of [a%sb] is 100%"));
+    }
+    // Caught as the program's one exception type, too.
+    const std::string message =
+        messageOf([&] { throwGeneralExceptionThrough(thrower, "frame", 5, "plain"); });
+    QCOMPARE(QString::fromStdString(message), QStringLiteral("frame - 5 : plain"));
 }
 
 QTEST_APPLESS_MAIN(TestGeneralException)

@@ -171,6 +171,7 @@ private slots:
     void noFiniteMeanKeepsTheFirstFrame();
     void skipNonFiniteSearchesTheFiniteFrames_data();
     void skipNonFiniteSearchesTheFiniteFrames();
+    void triangularFilesAreNamed();
 
     void refusesWithoutWriting_data();
     void refusesWithoutWriting();
@@ -490,6 +491,41 @@ void TestReport::noFiniteMeanKeepsTheFirstFrame()
     QVERIFY(report[QStringLiteral("max")].toObject()[QStringLiteral("mean_distance")].isNull());
     QCOMPARE(readAll(output + QStringLiteral("/distances.csv")),
              QByteArray("frame,distance,mean_distance\na.csv,nan,nan\nb.csv,nan,nan\n"));
+}
+
+void TestReport::triangularFilesAreNamed()
+{
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("in"))));
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        const QString path = dir->filePath(QStringLiteral("in/") + name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() ? path
+                                                                                        : QString();
+    };
+    // Upper and lower triangles left empty, and one file in full.
+    const QStringList files = {
+        write(QStringLiteral("upper.csv"), ",a,b,c\na,1,,\nb,0.5,1,\nc,0.25,0.125,1\n"),
+        write(QStringLiteral("full.csv"), ",a,b,c\na,1,0.5,0.25\nb,0.5,1,0.125\nc,0.25,0.125,1\n"),
+        write(QStringLiteral("lower.csv"), ",a,b,c\na,1,0.5,0.25\nb,,1,0.125\nc,,,1\n"),
+    };
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(QStringList { QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, 0);
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+    QCOMPARE(report[QStringLiteral("filled_by_symmetry")].toArray(),
+             QJsonArray({ QStringLiteral("upper.csv"), QStringLiteral("lower.csv") }));
+    // Mirrored, every frame equals the full one: all distances are 0.
+    QCOMPARE(readAll(output + QStringLiteral("/distances.csv")),
+             QByteArray("frame,distance,mean_distance\nupper.csv,0,0\nfull.csv,0,0\nlower.csv,0,"
+                        "0\n"));
+
+    // Without a triangular file the member is left out.
+    const Run plain = runReport(QStringList { QStringLiteral("-o"), output } + files.mid(1, 1));
+    QCOMPARE(plain.status, 0);
+    QVERIFY(!QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")))
+                 .object()
+                 .contains(QStringLiteral("filled_by_symmetry")));
 }
 
 void TestReport::skipNonFiniteSearchesTheFiniteFrames_data()

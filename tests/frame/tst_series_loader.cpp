@@ -27,6 +27,9 @@ private slots:
     void explanationsNameTheLikelyCause();
     void explanationsSayWhatAndWhere_data();
     void explanationsSayWhatAndWhere();
+    void failureIsOneValue_data();
+    void failureIsOneValue();
+    void explanationNeedsNoParsing();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -198,6 +201,8 @@ void TestSeriesLoader::incompatibleFrameIsAFailure()
                             "the same concept names in the same order."));
     QVERIFY(
         load.failures[1].explanation.contains(QStringLiteral("three.csv: 3 concepts (x, y, z)")));
+    QCOMPARE(load.failures[0].error.kind, LoadError::Incompatible);
+    QCOMPARE(load.failures[0].error.path, plain);
 }
 
 void TestSeriesLoader::explanationsSayWhatAndWhere_data()
@@ -322,6 +327,12 @@ void TestSeriesLoader::explanationsNameTheLikelyCause_data()
         << QStringLiteral("Some fields are empty: a file of numbers alone has no missing values; "
                           "write nan there, or start the file with a line of names, where empty "
                           "fields read as missing.");
+    // Past the first bytes: the reader itself saw the empty field.
+    QTest::newRow("empty field far into the file")
+        << QByteArray("0") + QByteArray(5000, ' ') + ",1\n1,\n"
+        << QStringLiteral("Some fields are empty: a file of numbers alone has no missing values; "
+                          "write nan there, or start the file with a line of names, where empty "
+                          "fields read as missing.");
     QTest::newRow("empty name is no empty value") << QByteArray("a,,c\n0,1,1\n") << QString();
     QTest::newRow("a plain bad value names nothing") << QByteArray("0,x\n1,0\n") << QString();
 }
@@ -333,7 +344,13 @@ void TestSeriesLoader::explanationsNameTheLikelyCause()
     const QString path = write(QStringLiteral("f.csv"), content);
     const SeriesLoad load = loadSeries({ path });
     QCOMPARE(load.failures.size(), size_t(1));
-    const QString plain = explainLoadFailure(load.failures[0].message);
+    // The cause is part of the value; the words before it come from the rest.
+    const LoadError &error = load.failures[0].error;
+    QCOMPARE(error.cause, cause);
+    LoadError withoutCause = error;
+    withoutCause.cause.clear();
+    const QString plain = explainLoadError(withoutCause);
+    QVERIFY(!plain.isEmpty());
     QCOMPARE(load.failures[0].explanation,
              cause.isEmpty() ? plain : plain + QLatin1Char(' ') + cause);
 }
@@ -347,7 +364,146 @@ void TestSeriesLoader::explanationsSayWhatAndWhere()
     const SeriesLoad load = loadSeries({ path });
     QCOMPARE(load.failures.size(), size_t(1));
     QCOMPARE(load.failures[0].explanation, explanation);
-    QCOMPARE(explainLoadFailure(load.failures[0].message), explanation);
+    QCOMPARE(explainLoadError(load.failures[0].error), explanation);
+}
+
+void TestSeriesLoader::failureIsOneValue_data()
+{
+    QTest::addColumn<QString>("fileName"); // empty: the file is not written
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("line");     // as an editor counts
+    QTest::addColumn<int>("dataLine"); // among the non-blank lines
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("message"); // as raised, after its origin; {path} for the path
+    const QString csv = QStringLiteral("f.csv");
+    QTest::newRow("missing") << QString() << QByteArray() << int(LoadError::OpenFailed) << 0 << 0
+                             << 0 << QString() << QStringLiteral("a readable regular file")
+                             << QStringLiteral("Failed to open file [{path}]");
+    QTest::newRow("plain count after a blank line")
+        << csv << QByteArray("0,1,2\n\n1,0\n2,3,0\n") << int(LoadError::PlainFieldCount) << 3 << 2
+        << 0 << QStringLiteral("1,0") << QStringLiteral("3 fields, one per non-blank line")
+        << QStringLiteral("Line [2] has invalid concept count");
+    QTest::newRow("plain value with a control byte")
+        << csv << QByteArray("\r\n0,1\r\n\r\n \t\r\n1, z\x01z \r\n") << int(LoadError::PlainValue)
+        << 5 << 2 << 2 << QStringLiteral("z\\x01z") << QStringLiteral("a number")
+        << QStringLiteral("value at line [2] index [2] isn't a valid float");
+    QTest::newRow("plain value, long text cut to 40")
+        << csv << QByteArray("0,1\n1,") + QByteArray(60, 'q') + "\n"
+        << int(LoadError::PlainValue) << 2 << 2 << 2
+        << QString(39, QLatin1Char('q')) + QChar(0x2026) << QStringLiteral("a number")
+        << QStringLiteral("value at line [2] index [2] isn't a valid float");
+    QTest::newRow("semicolons, decimal commas")
+        << csv << QByteArray("0;0,5\n0,5;q\n") << int(LoadError::PlainValue) << 2 << 2 << 2
+        << QStringLiteral("q") << QStringLiteral("a number")
+        << QStringLiteral("value at line [2] index [2] isn't a valid float");
+    QTest::newRow("gzip, a bad value inside")
+        << QStringLiteral("f.csv.gz") << gzipText("0,1\n\n1,x\n") << int(LoadError::PlainValue) << 3
+        << 2 << 2 << QStringLiteral("x") << QStringLiteral("a number")
+        << QStringLiteral("value at line [2] index [2] isn't a valid float");
+    QTest::newRow("gzip cut short")
+        << QStringLiteral("f.csv.gz") << gzipText("0,1\n1,0\n").left(12)
+        << int(LoadError::GzipCorrupt) << 0 << 0 << 0 << QString()
+        << QStringLiteral("whole gzip data")
+        << QStringLiteral("File [{path}] starts as gzip data but is damaged or cut short");
+    QTest::newRow("labelled value")
+        << csv << QByteArray("\n,a,b\na,0,1\nb,-,0\n") << int(LoadError::LabelledValue) << 4 << 0
+        << 1 << QStringLiteral("-") << QStringLiteral("a number")
+        << QStringLiteral("File [{path}] file line [4]: value [1] "
+                          "(column [a]) isn't a valid float: [-]");
+    QTest::newRow("row name") << csv << QByteArray(",a,b\nb,0,1\na,1,0\n")
+                              << int(LoadError::RowNameMismatch) << 2 << 0 << 0
+                              << QStringLiteral("b") << QStringLiteral("the row name \"a\"")
+                              << QStringLiteral("File [{path}] file line [2]: row name [b] "
+                                                "differs from column name [a]");
+    QTest::newRow("duplicate name")
+        << csv << QByteArray(",a,a\na,0,1\na,1,0\n") << int(LoadError::DuplicateName) << 1 << 0 << 3
+        << QStringLiteral("a") << QStringLiteral("a name not used before")
+        << QStringLiteral("File [{path}] file line [1]: header field [3] repeats the name [a] of "
+                          "field [2]");
+    QTest::newRow("open quote") << csv << QByteArray("\n,\"a\na,0\n")
+                                << int(LoadError::UnterminatedQuote) << 2 << 0 << 2 << QString()
+                                << QStringLiteral("a closing double quote")
+                                << QStringLiteral("File [{path}] file line [2]: field [2] opens a "
+                                                  "quote that the file does not close");
+    QTest::newRow("header count")
+        << csv << QByteArray(",a,b,c\na,0,1\nb,1,0\n") << int(LoadError::HeaderCount) << 1 << 0 << 0
+        << QString() << QStringLiteral("2 names, or an empty corner and 2 names")
+        << QStringLiteral("File [{path}] file line [1]: the header has [4] fields; [2] data lines "
+                          "need [2] names, or a corner and [2] names");
+    QTest::newRow("line count, row names")
+        << csv << QByteArray(",a,b\na,0,1\n\n1,0\n") << int(LoadError::LineCount) << 4 << 0 << 0
+        << QString() << QStringLiteral("a row name and 2 numbers")
+        << QStringLiteral("File [{path}] file line [4] has [2] fields; expected a row name and "
+                          "[2] numbers, as on the first data line");
+}
+
+void TestSeriesLoader::failureIsOneValue()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(int, kind);
+    QFETCH(int, line);
+    QFETCH(int, dataLine);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QFETCH(QString, message);
+    const QString path =
+        fileName.isEmpty() ? dir->filePath(QStringLiteral("gone.csv")) : write(fileName, content);
+    const SeriesLoad load = loadSeries({ path });
+    QCOMPARE(load.failures.size(), size_t(1));
+    const SeriesFailure &failure = load.failures[0];
+    const LoadError &error = failure.error;
+    QCOMPARE(int(error.kind), kind);
+    QCOMPARE(error.path, path);
+    QCOMPARE(error.line, line);
+    QCOMPARE(error.dataLine, dataLine);
+    QCOMPARE(error.field, field);
+    QCOMPARE(error.text, text);
+    QVERIFY(error.text.size() <= 40);
+    QCOMPARE(error.expected, expected);
+
+    // The message as Frame::load raises it, word for word, and the value
+    // the exception carries is the failure's.
+    QCOMPARE(messageText(failure.message),
+             QString(message).replace(QStringLiteral("{path}"), path));
+    Frame probe;
+    try {
+        probe.load(path);
+        QFAIL("the file loaded");
+    } catch (const LoadFailure &e) {
+        QCOMPARE(QString::fromUtf8(e.message()), failure.message);
+        QCOMPARE(int(e.error().kind), kind);
+        QCOMPARE(e.error().text, text);
+    }
+    // The explanation is made from the value alone: the same value under
+    // another path explains the same.
+    QCOMPARE(failure.explanation, explainLoadError(error));
+    LoadError elsewhere = error;
+    elsewhere.path = QStringLiteral("/elsewhere/value at line [9] index [9].csv");
+    QCOMPARE(explainLoadError(elsewhere), failure.explanation);
+}
+
+void TestSeriesLoader::explanationNeedsNoParsing()
+{
+    // Names that repeat the message's own words: a reader of the message
+    // could not tell where one name ends; the value knows.
+    const QString path = write(QStringLiteral("file line [3]: field [1].csv"),
+                               ",\"a] differs from column name [z\",c\nb,0,1\nc,1,0\n");
+    const SeriesLoad load = loadSeries({ path });
+    QCOMPARE(load.failures.size(), size_t(1));
+    QCOMPARE(messageText(load.failures[0].message),
+             QStringLiteral("File [%1] file line [2]: row name [b] differs from column name [a] "
+                            "differs from column name [z]")
+                 .arg(path));
+    QCOMPARE(load.failures[0].explanation,
+             QStringLiteral("The first line holds names, but the file is not a well-formed "
+                            "labelled file: line 2 is named \"b\", but the column in the same "
+                            "place is \"a] differs from column name [z\"; row names must follow "
+                            "the column names in order."));
 }
 
 QTEST_GUILESS_MAIN(TestSeriesLoader)

@@ -1,6 +1,7 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "series/series_model.h"
+#include "support/fixture_path.h"
 #include "ui/frames_list_model.h"
 #include "ui_test_support.h"
 
@@ -23,6 +24,7 @@ private slots:
     void checkingARowMarksItsFrame();
     void marksAndCentreMadeElsewhereReachTheRows();
     void framesWithoutNumbersCarryAWarning();
+    void triangularFramesAreNoted();
     void reloadResetsTheRows();
 };
 
@@ -148,6 +150,32 @@ void TestFramesListModel::framesWithoutNumbersCarryAWarning()
     series.setCenterIndex(1);
     QCOMPARE(list.index(1).data(Qt::DecorationRole).value<QIcon>().cacheKey(), warning);
     QVERIFY(list.index(0).data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+void TestFramesListModel::triangularFramesAreNoted()
+{
+    // The same three concepts, once with a whole triangle left empty and once in full.
+    QTemporaryDir dir;
+    const QString triangle =
+        writeFixture(dir, QStringLiteral("triangle.csv"), ",a,b\na,1,\nb,0.5,1\n");
+    const QString square =
+        writeFixture(dir, QStringLiteral("square.csv"), ",a,b\na,1,0.5\nb,0.5,1\n");
+    Frame first, second;
+    first.load(triangle);
+    second.load(square);
+    QVERIFY(first.wasFilledBySymmetry());
+    QVERIFY(!second.wasFilledBySymmetry());
+    SeriesModel series;
+    series.setFrames({ &first, &second });
+    FramesListModel list(&series);
+    const QString note = QStringLiteral("Read from a triangular file: the missing triangle was "
+                                        "filled from the other by symmetry");
+    // Rows by name: square, then triangle (the centre).
+    QCOMPARE(list.index(1).data(FramesListModel::FrameNameRole).toString(),
+             QStringLiteral("triangle.csv"));
+    QCOMPARE(list.index(1).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Centre frame\n") + note);
+    QCOMPARE(list.index(0).data(Qt::ToolTipRole).toString(), QString());
 }
 
 void TestFramesListModel::reloadResetsTheRows()
