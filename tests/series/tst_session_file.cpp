@@ -2,6 +2,7 @@
 
 #include "frame/file_access.h"
 #include "support/raised_message.h"
+#include "support/raw_named_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,17 +22,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// A file named by raw bytes that are not UTF-8, made with the system's call.
-QString writeRawNamed(const QString &folder, const QByteArray &rawName, const QByteArray &bytes)
-{
-    const QByteArray path = QFile::encodeName(folder) + '/' + rawName;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size())
-        qFatal("cannot write %s", path.constData());
-    ::close(fd);
-    return decodeFileName(path);
 }
 
 QString sessionMessage(const QByteArray &text)
