@@ -62,10 +62,11 @@ void TestSessionFile::roundTripKeepsEverythingAndNamesFilesRelatively()
     writeBytes(root + "/study/week01.csv", "1,2\n3,4\n");
     writeBytes(root + "/study/2020/corr.csv", "0,1\n1,0\n");
     writeBytes(root + "/elsewhere/week02.csv", "5,6\n7,8\n");
-    const QString raw = writeRawNamed(root + "/study",
-                                      "w\xe9"
-                                      "ek.csv",
-                                      "9,9\n9,9\n");
+    RawNamedFiles rawFiles(root + "/study");
+    const QString raw = rawFiles.write("w\xe9"
+                                       "ek.csv",
+                                       "9,9\n9,9\n");
+    QVERIFY(!raw.isEmpty());
 
     Session session;
     for (const QString &path : { root + "/study/week01.csv", root + "/study/2020/corr.csv",

@@ -53,7 +53,7 @@ private:
 void TestMainWidgetSession::initTestCase()
 {
     // Settings go to a folder of the tests' own, never the user's.
-    QStandardPaths::setTestMode(true);
+    QStandardPaths::setTestModeEnabled(true);
 }
 
 void TestMainWidgetSession::init()
