@@ -1031,7 +1031,8 @@ void TestDistanceWidget::centreNameAlwaysShown()
     const auto captionOf = [&](const QString &name) {
         const QRect text = QFontMetrics(widget.font())
                                .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
-                                             QStringLiteral("Centre: ") + name);
+                                             QStringLiteral("Centre: ") + name
+                                                 + QStringLiteral(" \u00B7 Simple Distance"));
         return widget.chartGeometry().captionRect(text.size());
     };
     const auto whiteAndDark = [](const QImage &image, const QRect &rect) {

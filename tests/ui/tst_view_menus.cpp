@@ -25,6 +25,7 @@ namespace {
 
 const QString saveImageText = QStringLiteral("Save Image\u2026");
 const QString copyImageText = QStringLiteral("Copy Image");
+const QString ringsText = QStringLiteral("Show Distance Rings");
 const QString distancesText = QStringLiteral("Export Distances\u2026");
 const QString matrixText = QStringLiteral("Export Distance Matrix\u2026");
 const QString differenceText = QStringLiteral("Export Difference\u2026");
@@ -163,8 +164,8 @@ void TestViewMenus::chartMenuChangesNoMark()
         const MenuAnswer closer;
         rightClick(chart, point);
         QCOMPARE(int(closer.menus.size()), 1);
-        QCOMPARE(closer.menus[0], QStringList({ saveImageText, copyImageText, QString(),
-                                                distancesText, matrixText }));
+        QCOMPARE(closer.menus[0], QStringList({ saveImageText, copyImageText, QString(), ringsText,
+                                                QString(), distancesText, matrixText }));
         QCOMPARE(chart.selectedFlags(), marks);
         QCOMPARE(chart.currentCenterFrame(), series.frames[0]);
     }
