@@ -10,6 +10,9 @@
 class DistanceWidget;
 class Frame;
 class FramesListModel;
+class FramesSortModel;
+class QComboBox;
+class QLineEdit;
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
@@ -87,6 +90,9 @@ private:
     QListWidget *distanceList;
     QLabel *framesLabel;
     QListView *framesList;
+    // Above the Frames list: the text its names must contain, and its order.
+    QLineEdit *framesFilter;
+    QComboBox *framesOrder;
     QVBoxLayout *rightLayout;
     DistanceWidget *distanceWidget;
     QHBoxLayout *buttonLayout;
@@ -99,6 +105,8 @@ private:
     // and takes the list's model with it.
     SeriesModel *shownSeries;
     FramesListModel *framesModel;
+    // What the Frames list shows: framesModel filtered and sorted.
+    FramesSortModel *framesProxy;
 
     std::unique_ptr<UserPrompts> dialogPrompts;
     UserPrompts *prompts;
