@@ -605,6 +605,13 @@ bool DistanceWidget::event(QEvent *event)
     const unsigned int color = picked > 0 ? unsigned(picked) : 0u;
     if (color != 0u && model->isValidIndex(indexForPickColor(color))) {
         QToolTip::showText(help->globalPos(), frameToolTip(indexForPickColor(color)), this);
+    } else if (const QRect caption = chartCaptionRect(fontMetrics(), *model, size());
+               caption.contains(help->pos())) {
+        // The caption may be shortened; its tooltip gives it whole.
+        QToolTip::showText(help->globalPos(),
+                           plainToolTip(chartCaptionText(visibleText(model->centerFrame()->name()),
+                                                         model->distancesMeasure())),
+                           this);
     } else {
         QToolTip::hideText();
         event->ignore();

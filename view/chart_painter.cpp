@@ -193,6 +193,18 @@ QString elidedChartCaption(const QFontMetrics &metrics, const QString &centreNam
     return metrics.elidedText(chartCaptionText(name, measure), Qt::ElideMiddle, width);
 }
 
+QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, QSize size)
+{
+    const Frame *centre = series.centerFrame();
+    if (!centre)
+        return QRect();
+    const QString caption = elidedChartCaption(metrics, visibleText(centre->name()),
+                                               series.distancesMeasure(), chartTextWidth(size));
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, caption);
+    const ChartGeometry geometry(size.width(), size.height(), chartNodeSize, FLT_MIN, 0);
+    return geometry.captionRect(bounds.size());
+}
+
 int chartTextWidth(QSize size)
 {
     // The boxes' thick borders and the margins to the widget's edges.

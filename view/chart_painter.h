@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -59,6 +60,9 @@ QString chartCaptionText(const QString &centreName, const QString &measure);
 // The caption shortened to `width` pixels: the name loses its middle first.
 QString elidedChartCaption(const QFontMetrics &metrics, const QString &centreName,
                            const QString &measure, int width);
+// Where the caption of `series` is drawn on a device of `size` whose text
+// has `metrics`; empty without a centre.
+QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, QSize size);
 // How wide the caption and a label may be on a device of `size`.
 int chartTextWidth(QSize size);
 // The frames whose names are drawn, in the order they claim a place: the
