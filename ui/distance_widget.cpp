@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSettings>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -33,6 +34,11 @@ namespace {
 
 // One wheel notch, in eighths of a degree.
 const int wheelNotch = 120;
+
+QString ringsSettingKey()
+{
+    return QStringLiteral("chart/showDistanceRings");
+}
 
 QString distanceText(double value)
 {
@@ -56,6 +62,7 @@ DistanceWidget::DistanceWidget(SeriesModel *series, QWidget *parent)
     , panning(false)
     , wheelRemainder(0)
     , prompts(nullptr)
+    , rings(QSettings().value(ringsSettingKey(), false).toBool())
 {
     pickImage = new QImage(width(), height(), QImage::Format_ARGB32);
     chartPixmap = new QPixmap(width(), height());
@@ -265,6 +272,20 @@ void DistanceWidget::resetView()
     setChartView(ChartView());
 }
 
+bool DistanceWidget::showsDistanceRings() const
+{
+    return rings;
+}
+
+void DistanceWidget::setShowsDistanceRings(bool shown)
+{
+    QSettings().setValue(ringsSettingKey(), shown);
+    if (shown == rings)
+        return;
+    rings = shown;
+    invalidate();
+}
+
 void DistanceWidget::setHighlightedFrame(Frame *frame)
 {
     model->setHighlighted(model->indexOfFrame(frame));
@@ -357,7 +378,7 @@ void DistanceWidget::redrawBuffers()
         paintChartPicking(painter, *model, points);
         painter.end();
     }
-    paintChartLayer(*chartPixmap, *model, geometry, points);
+    paintChartLayer(*chartPixmap, *model, geometry, points, rings);
 }
 
 void DistanceWidget::drawPicture(QPainter &painter, bool fromBuffer)
@@ -368,7 +389,7 @@ void DistanceWidget::drawPicture(QPainter &painter, bool fromBuffer)
         painter.drawPixmap(0, 0, *chartPixmap);
         paintChartOverlay(painter, *model, points, size());
     } else {
-        paintChartPicture(painter, *model, chartGeometry(), points, size());
+        paintChartPicture(painter, *model, chartGeometry(), points, size(), rings);
     }
 }
 
@@ -464,6 +485,11 @@ void DistanceWidget::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu(this);
     menu.addAction(QStringLiteral("Save Image\u2026"), this, [this] { saveImage(); });
     menu.addAction(QStringLiteral("Copy Image"), this, [this] { copyImage(); });
+    menu.addSeparator();
+    QAction *ringsAction = menu.addAction(QStringLiteral("Show Distance Rings"));
+    ringsAction->setCheckable(true);
+    ringsAction->setChecked(rings);
+    connect(ringsAction, &QAction::toggled, this, &DistanceWidget::setShowsDistanceRings);
     menu.addSeparator();
     QAction *distancesAction = menu.addAction(QStringLiteral("Export Distances\u2026"), this,
                                               [this] { exportDistances(); });
@@ -595,6 +621,13 @@ bool DistanceWidget::event(QEvent *event)
     const unsigned int color = picked > 0 ? unsigned(picked) : 0u;
     if (color != 0u && model->isValidIndex(indexForPickColor(color))) {
         QToolTip::showText(help->globalPos(), frameToolTip(indexForPickColor(color)), this);
+    } else if (const QRect caption = chartCaptionRect(fontMetrics(), *model, size());
+               caption.contains(help->pos())) {
+        // The caption may be shortened; its tooltip gives it whole.
+        QToolTip::showText(help->globalPos(),
+                           plainToolTip(chartCaptionText(visibleText(model->centerFrame()->name()),
+                                                         model->distancesMeasure())),
+                           this);
     } else {
         QToolTip::hideText();
         event->ignore();

@@ -105,6 +105,11 @@ public:
     void setChartView(const ChartView &view);
     void resetView();
 
+    // Whether the chart shows its distance rings; the choice is remembered
+    // (QSettings) for later charts.
+    bool showsDistanceRings() const;
+    void setShowsDistanceRings(bool shown);
+
     // A frame drawn with a ring and its name, as if hovered (null for none).
     void setHighlightedFrame(Frame *frame);
     Frame *highlightedFrame() const;
@@ -186,4 +191,5 @@ private:
     QPoint panFrom;
     int wheelRemainder;
     UserPrompts *prompts;
+    bool rings;
 };

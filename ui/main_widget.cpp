@@ -16,14 +16,17 @@
 #include "ui/frames_list_model.h"
 #include "ui/matrix_widget.h"
 #include "ui/timeline_widget.h"
+#include "ui/frames_sort_model.h"
 #include "ui/user_prompts.h"
 
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMimeData>
@@ -104,8 +107,23 @@ MainWidget::MainWidget(QWidget *parent)
     framesLabel = new QLabel(QStringLiteral("Frames"));
     framesList = new QListView();
     framesModel = new FramesListModel(shownSeries, shownSeries);
-    framesList->setModel(framesModel);
-    listSplitter->addWidget(makeListPane(framesLabel, framesList));
+    framesProxy = new FramesSortModel(shownSeries, framesModel, shownSeries);
+    framesList->setModel(framesProxy);
+    // Long names that share a beginning and an end differ in the middle.
+    framesList->setTextElideMode(Qt::ElideMiddle);
+    framesFilter = new QLineEdit();
+    framesFilter->setPlaceholderText(QStringLiteral("Filter frames"));
+    framesFilter->setClearButtonEnabled(true);
+    framesOrder = new QComboBox();
+    for (auto order : { FramesSortModel::LoadOrder, FramesSortModel::NameOrder,
+                        FramesSortModel::DistanceOrder, FramesSortModel::MeanDistanceOrder })
+        framesOrder->addItem(FramesSortModel::orderName(order), int(order));
+    framesOrder->setCurrentIndex(framesOrder->findData(int(framesProxy->order())));
+    QWidget *framesPane = makeListPane(framesLabel, framesList);
+    auto *framesPaneLayout = static_cast<QVBoxLayout *>(framesPane->layout());
+    framesPaneLayout->insertWidget(1, framesFilter);
+    framesPaneLayout->insertWidget(2, framesOrder);
+    listSplitter->addWidget(framesPane);
     leftLayout->addWidget(listSplitter);
     leftPane->setLayout(leftLayout);
 
@@ -146,6 +164,8 @@ MainWidget::MainWidget(QWidget *parent)
     loadFramesButton->setObjectName(QStringLiteral("loadFramesButton"));
     distanceList->setObjectName(QStringLiteral("distanceList"));
     framesList->setObjectName(QStringLiteral("framesList"));
+    framesFilter->setObjectName(QStringLiteral("framesFilter"));
+    framesOrder->setObjectName(QStringLiteral("framesOrder"));
     distanceWidget->setObjectName(QStringLiteral("distanceWidget"));
     matrixWidget->setObjectName(QStringLiteral("matrixWidget"));
     timelineWidget->setObjectName(QStringLiteral("timelineWidget"));
@@ -181,6 +201,11 @@ MainWidget::MainWidget(QWidget *parent)
     connect(framesList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainWidget::highlightFrameRow);
     connect(framesList, &QListView::doubleClicked, this, &MainWidget::centreOnFrameRow);
+    connect(framesFilter, &QLineEdit::textChanged, framesProxy,
+            &FramesSortModel::setFilterFixedString);
+    connect(framesOrder, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        framesProxy->setOrder(FramesSortModel::Order(framesOrder->currentData().toInt()));
+    });
     connect(distanceWidget, &DistanceWidget::meanSearchFailed, this,
             &MainWidget::warnMeanSearchFailed);
     markMeasureInUse();
@@ -425,13 +450,14 @@ void MainWidget::markMeasureInUse()
 
 void MainWidget::highlightFrameRow(const QModelIndex &current)
 {
+    // The list shows the proxy's rows: the frame comes with the row.
     shownSeries->setHighlighted(
-        framesModel->frameIndexOfRow(current.isValid() ? current.row() : -1));
+        current.isValid() ? current.data(FramesListModel::FrameIndexRole).toInt() : -1);
 }
 
 void MainWidget::centreOnFrameRow(const QModelIndex &index)
 {
-    const int frame = framesModel->frameIndexOfRow(index.row());
+    const int frame = index.isValid() ? index.data(FramesListModel::FrameIndexRole).toInt() : -1;
     if (frame >= 0)
         shownSeries->setCenterIndex(frame);
 }

@@ -12,6 +12,9 @@ class Frame;
 class MatrixWidget;
 class TimelineWidget;
 class FramesListModel;
+class FramesSortModel;
+class QComboBox;
+class QLineEdit;
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
@@ -114,6 +117,9 @@ private:
     QListWidget *distanceList;
     QLabel *framesLabel;
     QListView *framesList;
+    // Above the Frames list: the text its names must contain, and its order.
+    QLineEdit *framesFilter;
+    QComboBox *framesOrder;
     QVBoxLayout *rightLayout;
     DistanceWidget *distanceWidget;
     MatrixWidget *matrixWidget;
@@ -133,6 +139,8 @@ private:
     // and takes the list's model with it.
     SeriesModel *shownSeries;
     FramesListModel *framesModel;
+    // What the Frames list shows: framesModel filtered and sorted.
+    FramesSortModel *framesProxy;
 
     std::unique_ptr<UserPrompts> dialogPrompts;
     UserPrompts *prompts;

@@ -6,6 +6,8 @@
 #include "ui/picture_shapes.h"
 
 #include <QBrush>
+#include <QFontMetrics>
+#include <QLocale>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
@@ -105,9 +107,39 @@ void paintChartPicking(QPainter &painter, const SeriesModel &series,
     }
 }
 
-void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
-                const std::vector<QPoint> &points)
+QColor chartRingColor()
 {
+    return QColor(90, 90, 90);
+}
+
+QString ringLabelText(double distance)
+{
+    return QString::number(distance, 'g', QLocale::FloatingPointShortest);
+}
+
+void paintChartRings(QPainter &painter, const ChartGeometry &geometry)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    const QPointF middle(geometry.middle());
+    const double scale = double(geometry.drawnScale());
+    for (double distance : geometry.ringDistances()) {
+        const double radius = distance * scale;
+        painter.setPen(QPen(chartRingColor(), 1));
+        painter.drawEllipse(middle, radius, radius);
+        // The value sits just above the ring's top, clear of the line.
+        painter.setPen(QPen(chartRingColor().lighter(170), 1));
+        painter.drawText(QPointF(middle.x() + 3, middle.y() - radius - 3), ringLabelText(distance));
+    }
+    painter.restore();
+}
+
+void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
+                const std::vector<QPoint> &points, bool rings)
+{
+    if (rings && series.frameCount() > 0)
+        paintChartRings(painter, geometry);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QPoint middle = geometry.middle();
     const int center = series.centerIndex();
@@ -134,24 +166,83 @@ void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometr
 }
 
 void paintChartLayer(QPixmap &layer, const SeriesModel &series, const ChartGeometry &geometry,
-                     const std::vector<QPoint> &points)
+                     const std::vector<QPoint> &points, bool rings)
 {
     layer.fill(Qt::black);
     QPainter painter;
     if (painter.begin(&layer)) {
-        paintChart(painter, series, geometry, points);
+        paintChart(painter, series, geometry, points, rings);
         painter.end();
     }
+}
+
+QString chartCaptionText(const QString &centreName, const QString &measure)
+{
+    return QStringLiteral("Centre: ") + centreName + QStringLiteral(" \u00B7 ") + measure;
+}
+
+QString elidedChartCaption(const QFontMetrics &metrics, const QString &centreName,
+                           const QString &measure, int width)
+{
+    const QString full = chartCaptionText(centreName, measure);
+    if (metrics.horizontalAdvance(full) <= width)
+        return full;
+    // The measure stays whole; the name gives up its middle.
+    const int rest = metrics.horizontalAdvance(chartCaptionText(QString(), measure));
+    const QString name = metrics.elidedText(centreName, Qt::ElideMiddle, std::max(0, width - rest));
+    return metrics.elidedText(chartCaptionText(name, measure), Qt::ElideMiddle, width);
+}
+
+QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, QSize size)
+{
+    const Frame *centre = series.centerFrame();
+    if (!centre)
+        return QRect();
+    const QString caption = elidedChartCaption(metrics, visibleText(centre->name()),
+                                               series.distancesMeasure(), chartTextWidth(size));
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, caption);
+    const ChartGeometry geometry(size.width(), size.height(), chartNodeSize, FLT_MIN, 0);
+    return geometry.captionRect(bounds.size());
+}
+
+int chartTextWidth(QSize size)
+{
+    // The boxes' thick borders and the margins to the widget's edges.
+    return std::max(0, size.width() - 16);
+}
+
+std::vector<int> labelOrder(const SeriesModel &series, size_t count)
+{
+    std::vector<int> order;
+    const auto add = [&](int i) {
+        if (i >= 0 && size_t(i) < count && series.drawsLabel(i)
+            && std::find(order.begin(), order.end(), i) == order.end())
+            order.push_back(i);
+    };
+    add(series.hoveredIndex());
+    for (size_t i = 0; i < count; ++i) {
+        if (series.hoveredFlags()[i] == 1)
+            add(int(i));
+    }
+    add(series.highlightedIndex());
+    for (size_t i = 0; i < count; ++i)
+        add(int(i));
+    return order;
 }
 
 void paintChartOverlay(QPainter &painter, const SeriesModel &series,
                        const std::vector<QPoint> &points, QSize size)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
-    // The centre frame's name stays in view in the top-left corner.
+    const int textWidth = chartTextWidth(size);
+    const QFontMetrics metrics = painter.fontMetrics();
+    // The centre frame's name and the measure stay in view in the top-left corner.
+    QRect captionBox;
     if (const Frame *centre = series.centerFrame()) {
-        const QString caption = QStringLiteral("Centre: ") + visibleText(centre->name());
-        drawLabel(painter, labelBox(painter, caption, QPoint(), true, size), caption);
+        const QString caption = elidedChartCaption(metrics, visibleText(centre->name()),
+                                                   series.distancesMeasure(), textWidth);
+        captionBox = labelBox(painter, caption, QPoint(), true, size);
+        drawLabel(painter, captionBox, caption);
     }
     const int half = chartNodeSize / 2;
     const size_t n = drawnCount(series, points);
@@ -163,27 +254,43 @@ void paintChartOverlay(QPainter &painter, const SeriesModel &series,
         painter.setPen(QPen(Qt::white, 5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRect(x - half, y - half, chartNodeSize, chartNodeSize));
-
-        const QString text = visibleText(series.frame(int(i))->name());
-        drawLabel(painter, labelBox(painter, text, points[i], false, size), text);
+    }
+    // The frame under the pointer claims its place first, so its name always shows.
+    const std::vector<int> order = labelOrder(series, n);
+    std::vector<QPoint> nodes;
+    std::vector<QSize> sizes;
+    std::vector<QString> texts;
+    for (int i : order) {
+        const QString text =
+            metrics.elidedText(visibleText(series.frame(i)->name()), Qt::ElideMiddle, textWidth);
+        nodes.push_back(points[size_t(i)]);
+        sizes.push_back(
+            painter.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text).size());
+        texts.push_back(text);
+    }
+    const ChartGeometry geometry(size.width(), size.height(), chartNodeSize, FLT_MIN, 0);
+    const std::vector<QRect> boxes = geometry.placedLabels(nodes, sizes, captionBox);
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        if (!boxes[k].isEmpty())
+            drawLabel(painter, boxes[k], texts[k]);
     }
 }
 
 void paintChartPicture(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
-                       const std::vector<QPoint> &points, QSize size)
+                       const std::vector<QPoint> &points, QSize size, bool rings)
 {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::black);
-    paintChart(painter, series, geometry, points);
+    paintChart(painter, series, geometry, points, rings);
     paintChartOverlay(painter, series, points, size);
 }
 
 void paintChartPictureBuffered(QPainter &painter, const SeriesModel &series,
                                const ChartGeometry &geometry, const std::vector<QPoint> &points,
-                               QSize size, qreal ratio)
+                               QSize size, qreal ratio, bool rings)
 {
     QPixmap layer(size * ratio);
     layer.setDevicePixelRatio(ratio);
-    paintChartLayer(layer, series, geometry, points);
+    paintChartLayer(layer, series, geometry, points, rings);
     painter.drawPixmap(0, 0, layer);
     paintChartOverlay(painter, series, points, size);
 }

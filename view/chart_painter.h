@@ -4,11 +4,14 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <QString>
 #include <QtGlobal>
 
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 class QPixmap;
 class SeriesModel;
@@ -37,28 +40,51 @@ std::vector<QPoint> chartPoints(const SeriesModel &series, const ChartGeometry &
 // (pickPixel), without antialiasing, the tray's nodes last.
 void paintChartPicking(QPainter &painter, const SeriesModel &series,
                        const std::vector<QPoint> &points);
-// Spokes and nodes (the centre's last, over every spoke), then the tray;
-// antialiased, over whatever the device holds.
+// The colour of the distance rings and of their values (a lighter shade).
+QColor chartRingColor();
+// A ring's value as written beside it: the shortest text that reads back.
+QString ringLabelText(double distance);
+// The distance rings (ChartGeometry::ringDistances) around the centre, each
+// with its value above its top.
+void paintChartRings(QPainter &painter, const ChartGeometry &geometry);
+// With `rings`, the distance rings first; then spokes and nodes (the
+// centre's last, over every spoke), then the tray; antialiased, over
+// whatever the device holds.
 void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
-                const std::vector<QPoint> &points);
+                const std::vector<QPoint> &points, bool rings = false);
 // The chart on black filling `layer`, as the window keeps it between paints.
 void paintChartLayer(QPixmap &layer, const SeriesModel &series, const ChartGeometry &geometry,
-                     const std::vector<QPoint> &points);
-// What is drawn over the chart on every paint: the centre's caption in the
-// top-left corner and, for each hovered, marked or highlighted frame, a
-// ring and its name. `size` is the device's size in its own units.
+                     const std::vector<QPoint> &points, bool rings = false);
+// The caption's words: "Centre: NAME · MEASURE".
+QString chartCaptionText(const QString &centreName, const QString &measure);
+// The caption shortened to `width` pixels: the name loses its middle first.
+QString elidedChartCaption(const QFontMetrics &metrics, const QString &centreName,
+                           const QString &measure, int width);
+// Where the caption of `series` is drawn on a device of `size` whose text
+// has `metrics`; empty without a centre.
+QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, QSize size);
+// How wide the caption and a label may be on a device of `size`.
+int chartTextWidth(QSize size);
+// The frames whose names are drawn, in the order they claim a place: the
+// hovered frame, the highlighted one, then the marked ones in frame order.
+std::vector<int> labelOrder(const SeriesModel &series, size_t count);
+// What is drawn over the chart on every paint: the centre's caption with the
+// measure in the top-left corner and, for each hovered, marked or
+// highlighted frame, a ring and its name, placed clear of the caption and
+// of each other (none for a frame outside the device). `size` is the
+// device's size in its own units.
 void paintChartOverlay(QPainter &painter, const SeriesModel &series,
                        const std::vector<QPoint> &points, QSize size);
 // The whole picture drawn anew on a device of `size`: black background,
 // chart, overlay (vector targets keep shapes and text).
 void paintChartPicture(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
-                       const std::vector<QPoint> &points, QSize size);
+                       const std::vector<QPoint> &points, QSize size, bool rings = false);
 // The whole picture as the screen shows it, on a raster device of `size` at
 // pixel ratio `ratio`: the chart layer as the window buffers it, then the
 // overlay.
 void paintChartPictureBuffered(QPainter &painter, const SeriesModel &series,
                                const ChartGeometry &geometry, const std::vector<QPoint> &points,
-                               QSize size, qreal ratio);
+                               QSize size, qreal ratio, bool rings = false);
 
 // How many shapes paintChartPicture draws (see ui/picture_shapes.h).
 qint64 chartPictureShapes(const SeriesModel &series);

@@ -1071,8 +1071,8 @@ void TestReport::vectorImagesHoldTheirText()
         if (format == QLatin1String("svg")) {
             QVERIFY2(bytes.contains("viewBox=\"0 0 500 400\""), view);
             if (QByteArray(view) == "chart")
-                QVERIFY(bytes.contains(">Centre: f2.csv<")
-                        || bytes.contains("Centre: f2.csv</text>"));
+                QVERIFY(bytes.contains(">Centre: f2.csv \xC2\xB7 Simple Distance<")
+                        || bytes.contains("Centre: f2.csv \xC2\xB7 Simple Distance</text>"));
             else if (QByteArray(view) == "lightness")
                 QVERIFY(bytes.contains("f0.csv - f2.csv"));
             // The legend line, as text.

@@ -124,6 +124,7 @@ private slots:
     void centreNameAlwaysShown();
     void labelNearTheEdgeStaysInside();
     void tooltipShowsDistanceAndMean();
+    void shortenedCaptionGivesTheWholeNameOnHover();
     void tooltipShowsTheNameAsWritten_data();
     void tooltipShowsTheNameAsWritten();
     void searchWithoutFiniteMeanIsReported();
@@ -1031,7 +1032,8 @@ void TestDistanceWidget::centreNameAlwaysShown()
     const auto captionOf = [&](const QString &name) {
         const QRect text = QFontMetrics(widget.font())
                                .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
-                                             QStringLiteral("Centre: ") + name);
+                                             QStringLiteral("Centre: ") + name
+                                                 + QStringLiteral(" \u00B7 Simple Distance"));
         return widget.chartGeometry().captionRect(text.size());
     };
     const auto whiteAndDark = [](const QImage &image, const QRect &rect) {
@@ -1116,6 +1118,27 @@ void TestDistanceWidget::tooltipShowsDistanceAndMean()
 
     // Over the background the tooltip goes.
     QHelpEvent away(QEvent::ToolTip, QPoint(5, 390), widget.mapToGlobal(QPoint(5, 390)));
+    QApplication::sendEvent(&widget, &away);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestDistanceWidget::shortenedCaptionGivesTheWholeNameOnHover()
+{
+    const QString name = QStringLiteral("rolling window 1970Q2-1975Q1 of a long series.csv");
+    Series series({ 1.0f, 3.0f }, { name, "other.csv" });
+    DistanceWidget widget;
+    QVERIFY(showDrawn(widget, QSize(240, 300), series.frames));
+    // The caption is cut to the chart's width; in the top-left corner is its start.
+    const QString whole =
+        QStringLiteral("Centre: ") + name + QStringLiteral(" \u00B7 Simple Distance");
+    QVERIFY(QFontMetrics(widget.font()).horizontalAdvance(whole) > widget.width());
+    const QPoint corner(10, 10);
+    QHelpEvent help(QEvent::ToolTip, corner, widget.mapToGlobal(corner));
+    QApplication::sendEvent(&widget, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), whole);
+
+    QHelpEvent away(QEvent::ToolTip, QPoint(5, 290), widget.mapToGlobal(QPoint(5, 290)));
     QApplication::sendEvent(&widget, &away);
     QTRY_VERIFY(!QToolTip::isVisible());
 }

@@ -3,6 +3,7 @@
 // the picking image keeps one pixel per widget pixel.
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "support/test_settings.h"
 #include "ui/chart_geometry.h"
 #include "ui/distance_widget.h"
 

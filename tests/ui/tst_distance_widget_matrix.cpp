@@ -6,6 +6,7 @@
 #include "distance/frame_sets.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
+#include "support/test_settings.h"
 #include "ui/distance_widget.h"
 
 #include <QtTest>

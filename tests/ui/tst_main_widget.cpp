@@ -17,6 +17,8 @@
 
 #include <QTabBar>
 #include <QTabWidget>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -73,6 +75,11 @@ private slots:
     void duplicateNamesListedPerFrame();
     void sameNamesInTwoFoldersListedApart();
     void frameListSortedByName();
+    void frameListFilteredByName_data();
+    void frameListFilteredByName();
+    void frameListOrders_data();
+    void frameListOrders();
+    void marksAndCentreThroughTheArrangedList();
     void doubleClickOnMeasureRecomputes();
     void doubleClickOnFrameNameMakesItTheCentre();
     void selectingANameHighlightsItsNode();
@@ -592,6 +599,111 @@ void TestMainWidget::frameListSortedByName()
     load({ fixture("b.csv") });
     QCOMPARE(listTexts(framesList), QStringList({ "b.csv" }));
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "b.csv" }));
+}
+
+void TestMainWidget::frameListFilteredByName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("nothing") << QString() << QStringList({ "a.csv", "b.csv", "c.csv" });
+    QTest::newRow("upper case") << "B" << QStringList({ "b.csv" });
+    QTest::newRow("inside the name") << ".CS" << QStringList({ "a.csv", "b.csv", "c.csv" });
+    QTest::newRow("no such name") << "x" << QStringList();
+}
+
+void TestMainWidget::frameListFilteredByName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    load({ fixture("c.csv"), fixture("a.csv"), fixture("b.csv") });
+    auto *filter = window->findChild<QLineEdit *>(QStringLiteral("framesFilter"));
+    QVERIFY(filter);
+    QCOMPARE(filter->placeholderText(), QStringLiteral("Filter frames"));
+    QTest::keyClicks(filter, typed);
+    QCOMPARE(listTexts(framesList), shown);
+    // The chart keeps every frame.
+    QCOMPARE(int(view->shownFrames().size()), 3);
+    // Emptying the box shows them all again.
+    filter->selectAll();
+    QTest::keyClick(filter, Qt::Key_Backspace);
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv", "b.csv", "c.csv" }));
+}
+
+void TestMainWidget::frameListOrders_data()
+{
+    // Loaded c, a, b; the centre is c. Simple Distance adds the cells'
+    // differences: a-b 4, a-c 5, b-c 3, so the means run b (7), c (8), a (9).
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("load order") << -1 << "Load order" << QStringList({ "c.csv", "a.csv", "b.csv" });
+    QTest::newRow("name") << 0 << "Name" << QStringList({ "a.csv", "b.csv", "c.csv" });
+    QTest::newRow("distance") << 1 << "Distance from centre"
+                              << QStringList({ "c.csv", "b.csv", "a.csv" });
+    QTest::newRow("mean distance")
+        << 2 << "Mean distance" << QStringList({ "b.csv", "c.csv", "a.csv" });
+}
+
+void TestMainWidget::frameListOrders()
+{
+    QFETCH(int, steps);
+    QFETCH(QString, order);
+    QFETCH(QStringList, shown);
+    load({ fixture("c.csv"), fixture("a.csv"), fixture("b.csv") });
+    auto *box = window->findChild<QComboBox *>(QStringLiteral("framesOrder"));
+    QVERIFY(box);
+    QCOMPARE(box->count(), 4);
+    // By name until the user chooses otherwise.
+    QCOMPARE(box->currentText(), QStringLiteral("Name"));
+    box->setFocus();
+    for (int i = 0; i < std::abs(steps); ++i)
+        QTest::keyClick(box, steps < 0 ? Qt::Key_Up : Qt::Key_Down);
+    QCOMPARE(box->currentText(), order);
+    QCOMPARE(listTexts(framesList), shown);
+    // A filter keeps the order of what it leaves.
+    QTest::keyClicks(window->findChild<QLineEdit *>(QStringLiteral("framesFilter")),
+                     QStringLiteral("a"));
+    QCOMPARE(listTexts(framesList), QStringList({ "a.csv" }));
+}
+
+void TestMainWidget::marksAndCentreThroughTheArrangedList()
+{
+    load({ fixture("c.csv"), fixture("a.csv"), fixture("b.csv") });
+    QTRY_VERIFY(!view->needsRedraw());
+    auto *box = window->findChild<QComboBox *>(QStringLiteral("framesOrder"));
+    QVERIFY(box);
+    box->setCurrentIndex(box->findText(QStringLiteral("Distance from centre")));
+    QCOMPARE(listTexts(framesList), QStringList({ "c.csv", "b.csv", "a.csv" }));
+    const std::vector<Frame *> frames = view->shownFrames();
+
+    // A click on the last row highlights a.csv, the frame loaded second.
+    QTest::mouseClick(framesList->viewport(), Qt::LeftButton, {}, rowRect(framesList, 2).center());
+    QCOMPARE(view->highlightedFrame(), frames[1]);
+    // The space bar checks the current row: a.csv is marked, nothing else.
+    QTest::keyClick(framesList, Qt::Key_Space);
+    QCOMPARE(view->selectedFlags(), std::vector<int>({ 0, 1, 0 }));
+    QCOMPARE(Qt::CheckState(rowData(framesList, 2, Qt::CheckStateRole).toInt()), Qt::Checked);
+    // The chart's marks show on the right rows.
+    view->setFrameSelected(frames[2], true);
+    QCOMPARE(Qt::CheckState(rowData(framesList, 1, Qt::CheckStateRole).toInt()), Qt::Checked);
+    QCOMPARE(Qt::CheckState(rowData(framesList, 0, Qt::CheckStateRole).toInt()), Qt::Unchecked);
+
+    // A double-click on b.csv makes it the centre; the list sorts again
+    // around it: b 0, c 3, a 4.
+    doubleClickRow(framesList, 1);
+    QCOMPARE(view->currentCenterFrame(), frames[2]);
+    QCOMPARE(listTexts(framesList), QStringList({ "b.csv", "c.csv", "a.csv" }));
+    QVERIFY(rowData(framesList, 0, Qt::FontRole).value<QFont>().bold());
+
+    // With a filter, the remaining row still reaches its own frame.
+    QTest::keyClicks(window->findChild<QLineEdit *>(QStringLiteral("framesFilter")),
+                     QStringLiteral("c.c"));
+    QCOMPARE(listTexts(framesList), QStringList({ "c.csv" }));
+    doubleClickRow(framesList, 0);
+    QCOMPARE(view->currentCenterFrame(), frames[0]);
+    // The full name leads the row's tooltip, whatever the list cuts.
+    QVERIFY(
+        rowData(framesList, 0, Qt::ToolTipRole).toString().startsWith(QStringLiteral("c.csv\n")));
 }
 
 void TestMainWidget::doubleClickOnMeasureRecomputes()

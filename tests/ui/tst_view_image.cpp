@@ -297,7 +297,7 @@ void TestViewImage::chartPdfKeepsText()
     QVERIFY(qAbs(page.height() - 360 * 72.0 / dpi) < 0.5);
     // The caption is text in an embedded font, not outlines.
     QVERIFY(text.contains("/FontFile2"));
-    QCOMPARE(pdfShownText(text), QStringLiteral("Centre: alpha"));
+    QCOMPARE(pdfShownText(text), QStringLiteral("Centre: alpha \u00B7 Simple Distance"));
 }
 
 void TestViewImage::diffPngEqualsScreen_data()
@@ -432,7 +432,8 @@ void TestViewImage::controlCharactersAreShownAsText()
         chart.setFrames({ &first, &second });
         chart.setHighlightedFrame(&second);
         QVERIFY2(saveChartImage(chart, path, &error), qPrintable(error));
-        shown << QStringLiteral("Centre: one\\x01two") << QStringLiteral("esc\\x1B[31m");
+        shown << QStringLiteral("Centre: one\\x01two \u00B7 Simple Distance")
+              << QStringLiteral("esc\\x1B[31m");
     } else {
         LightnessDiff prototype(nullptr);
         diff.reset(prototype.createDiff({ &first, &second }));

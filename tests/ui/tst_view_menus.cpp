@@ -18,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -27,6 +29,7 @@ namespace {
 
 const QString saveImageText = QStringLiteral("Save Image\u2026");
 const QString copyImageText = QStringLiteral("Copy Image");
+const QString ringsText = QStringLiteral("Show Distance Rings");
 const QString distancesText = QStringLiteral("Export Distances\u2026");
 const QString matrixText = QStringLiteral("Export Distance Matrix\u2026");
 const QString differenceText = QStringLiteral("Export Difference\u2026");
@@ -108,6 +111,7 @@ private slots:
     void initTestCase();
     void chartMenuChangesNoMark();
     void chartMenuWithoutFrames();
+    void distanceRingsAreRemembered();
     void chartSaveImage_data();
     void chartSaveImage();
     void chartCopyImage();
@@ -169,12 +173,68 @@ void TestViewMenus::chartMenuChangesNoMark()
         const MenuAnswer closer;
         rightClick(chart, point);
         QCOMPARE(int(closer.menus.size()), 1);
-        QCOMPARE(closer.menus[0], QStringList({ saveImageText, copyImageText, QString(),
-                                                distancesText, matrixText }));
+        QCOMPARE(closer.menus[0], QStringList({ saveImageText, copyImageText, QString(), ringsText,
+                                                QString(), distancesText, matrixText }));
         QCOMPARE(chart.selectedFlags(), marks);
         QCOMPARE(chart.currentCenterFrame(), series.frames[0]);
     }
     QCOMPARE(prompts.saveDialogs, 0);
+}
+
+void TestViewMenus::distanceRingsAreRemembered()
+{
+    // Test programs keep their settings apart from the user's.
+    QVERIFY(QStandardPaths::isTestModeEnabled());
+    QSettings().remove(QStringLiteral("chart/showDistanceRings"));
+    VariedSeries series(4);
+    FakePrompts prompts;
+    const auto ringTop = [](DistanceWidget &chart) {
+        const ChartGeometry geometry = chart.chartGeometry();
+        const std::vector<double> rings = geometry.ringDistances();
+        const double radius = rings.empty() ? 0.0 : rings.back() * double(geometry.drawnScale());
+        return geometry.middle() - QPoint(0, int(std::lround(radius)));
+    };
+    // The brightest pixel in the column around `point`: a thin ring lands on one or two.
+    const auto brightness = [](const QImage &image, QPoint point) {
+        int brightest = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            brightest = std::max(brightest, qGray(image.pixel(point + QPoint(0, dy))));
+        return brightest;
+    };
+
+    auto first = std::make_unique<DistanceWidget>();
+    QVERIFY(showChart(*first, series, prompts));
+    QVERIFY(!first->showsDistanceRings());
+    const QImage plain = pixels(first->grab().toImage());
+    QVERIFY(!first->chartGeometry().ringDistances().empty());
+    QCOMPARE(brightness(plain, ringTop(*first)), 0);
+    {
+        const MenuAnswer answer(ringsText);
+        rightClick(*first, QPoint(5, 390));
+        QCOMPARE(int(answer.menus.size()), 1);
+    }
+    QVERIFY(first->showsDistanceRings());
+    const QImage ringed = pixels(first->grab().toImage());
+    QVERIFY(brightness(ringed, ringTop(*first)) > 30);
+    // Copied pictures carry the rings too.
+    QVERIFY(brightness(pixels(chartPicture(*first)), ringTop(*first)) > 30);
+    first.reset();
+
+    // A later chart starts with the rings, until its menu turns them off.
+    DistanceWidget second;
+    QVERIFY(showChart(second, series, prompts));
+    QVERIFY(second.showsDistanceRings());
+    QCOMPARE(pixels(second.grab().toImage()), ringed);
+    {
+        const MenuAnswer answer(ringsText);
+        rightClick(second, QPoint(5, 390));
+        QCOMPARE(int(answer.menus.size()), 1);
+    }
+    QVERIFY(!second.showsDistanceRings());
+    // Off again, the picture is the one without rings, pixel for pixel.
+    QCOMPARE(pixels(second.grab().toImage()), plain);
+    DistanceWidget third;
+    QVERIFY(!third.showsDistanceRings());
 }
 
 void TestViewMenus::chartMenuWithoutFrames()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/frame.h"
+#include "support/test_settings.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"

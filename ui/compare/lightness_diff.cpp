@@ -179,7 +179,9 @@ void LightnessDiff::drawDiff()
     QPen grey;
     grey.setColor(gridGrey());
     painter.setPen(grey);
-    painter.drawText(QRect(0, 0, w, titleH), Qt::AlignCenter, title);
+    // Too long a title keeps both names' ends: they tell the frames apart.
+    painter.drawText(QRect(0, 0, w, titleH), Qt::AlignCenter,
+                     painter.fontMetrics().elidedText(title, Qt::ElideMiddle, w));
 
     const int n = differenceFrame->conceptCount();
     const DiffGrid grid = diffGrid(w, h, titleH, n);

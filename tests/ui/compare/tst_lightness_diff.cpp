@@ -71,6 +71,7 @@ private slots:
     void cells_data();
     void cells();
     void captionAndGrid();
+    void longCaptionLosesItsMiddle();
     void swappingFramesSwapsColours();
     void noDifferenceAboveFltMin();
     void colorBlindPairFromMenu();
@@ -230,6 +231,23 @@ void TestLightnessDiff::captionAndGrid()
         QVERIFY(hasInk(image, QRect(0, titleH + k * cellH, cellW, cellH).adjusted(3, 3, -3, -3)));
     }
     QVERIFY(!hasInk(image, QRect(0, titleH, cellW, cellH).adjusted(0, 0, -3, -3)));
+}
+
+void TestLightnessDiff::longCaptionLosesItsMiddle()
+{
+    Frame a = makeFrame("rolling window 1970Q2-1975Q1.csv", 3, std::vector<float>(9, 1.0f));
+    Frame b = makeFrame("rolling window 1970Q3-1975Q2.csv", 3, std::vector<float>(9, 0.5f));
+    LightnessDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &a, &b }));
+    const QString title = a.name() + QStringLiteral(" - ") + b.name();
+    const int titleH = documentedTitleHeight(title);
+    const int width = QFontMetrics(QFont()).horizontalAdvance(title) / 2;
+    const QImage image = render(*view, width, 300);
+    // Shortened, the caption keeps clear of both edges instead of being cut there.
+    const QRect strip(0, 0, width, titleH - 3);
+    QVERIFY(hasInk(image, strip));
+    QVERIFY(!hasInk(image, QRect(0, 0, 2, titleH - 3)));
+    QVERIFY(!hasInk(image, QRect(width - 2, 0, 2, titleH - 3)));
 }
 
 void TestLightnessDiff::swappingFramesSwapsColours()
