@@ -9,6 +9,7 @@
 #include "series/series_model.h"
 #include "ui/busy_cursor.h"
 #include "ui/chart_geometry.h"
+#include "ui/corvane_settings.h"
 #include "ui/tooltip_text.h"
 #include "ui/user_prompts.h"
 #include "ui/view_image.h"
@@ -62,7 +63,7 @@ DistanceWidget::DistanceWidget(SeriesModel *series, QWidget *parent)
     , panning(false)
     , wheelRemainder(0)
     , prompts(nullptr)
-    , rings(QSettings().value(ringsSettingKey(), false).toBool())
+    , rings(corvaneSettings().value(ringsSettingKey(), false).toBool())
 {
     pickImage = new QImage(width(), height(), QImage::Format_ARGB32);
     chartPixmap = new QPixmap(width(), height());
@@ -279,7 +280,7 @@ bool DistanceWidget::showsDistanceRings() const
 
 void DistanceWidget::setShowsDistanceRings(bool shown)
 {
-    QSettings().setValue(ringsSettingKey(), shown);
+    corvaneSettings().setValue(ringsSettingKey(), shown);
     if (shown == rings)
         return;
     rings = shown;
