@@ -6,14 +6,18 @@
 #include "frame/series_loader.h"
 #include "frame/visible_text.h"
 #include "series/series_model.h"
+#include "states/series_states.h"
 #include "ui/busy_cursor.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/frames_list_model.h"
 #include "ui/matrix_widget.h"
+#include "ui/states_panel.h"
 #include "ui/timeline_widget.h"
 #include "ui/user_prompts.h"
+#include "view/state_colours.h"
 
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -24,6 +28,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -99,6 +104,9 @@ MainWidget::MainWidget(QWidget *parent)
     framesModel = new FramesListModel(shownSeries, shownSeries);
     framesList->setModel(framesModel);
     listSplitter->addWidget(makeListPane(framesLabel, framesList));
+    statesLabel = new QLabel(QStringLiteral("States"));
+    statesList = new StatesPanel(shownSeries);
+    listSplitter->addWidget(makeListPane(statesLabel, statesList));
     leftLayout->addWidget(listSplitter);
     leftPane->setLayout(leftLayout);
 
@@ -121,6 +129,14 @@ MainWidget::MainWidget(QWidget *parent)
     loadMaxButton = new QPushButton(QStringLiteral("Load Max Distance"));
     buttonLayout->addWidget(loadMinButton);
     buttonLayout->addWidget(loadMaxButton);
+    stateCountSpin = new QSpinBox();
+    stateCountSpin->setPrefix(QStringLiteral("k = "));
+    stateCountSpin->setToolTip(QStringLiteral("How many recurring states to find"));
+    findStatesButton = new QPushButton(QStringLiteral("Find States"));
+    clearStatesButton = new QPushButton(QStringLiteral("Clear States"));
+    buttonLayout->addWidget(stateCountSpin);
+    buttonLayout->addWidget(findStatesButton);
+    buttonLayout->addWidget(clearStatesButton);
     buttonLayout->addStretch(0);
     compareButton = new QPushButton(QStringLiteral("Compare"));
     buttonLayout->addWidget(compareButton);
@@ -146,6 +162,10 @@ MainWidget::MainWidget(QWidget *parent)
     loadMinButton->setObjectName(QStringLiteral("loadMinButton"));
     loadMaxButton->setObjectName(QStringLiteral("loadMaxButton"));
     compareButton->setObjectName(QStringLiteral("compareButton"));
+    stateCountSpin->setObjectName(QStringLiteral("stateCountSpin"));
+    findStatesButton->setObjectName(QStringLiteral("findStatesButton"));
+    clearStatesButton->setObjectName(QStringLiteral("clearStatesButton"));
+    statesList->setObjectName(QStringLiteral("statesPanel"));
 
     std::vector<QString> names;
     listDistanceFunctions(names);
@@ -176,7 +196,16 @@ MainWidget::MainWidget(QWidget *parent)
     connect(framesList, &QListView::doubleClicked, this, &MainWidget::centreOnFrameRow);
     connect(distanceWidget, &DistanceWidget::meanSearchFailed, this,
             &MainWidget::warnMeanSearchFailed);
+    connect(findStatesButton, &QPushButton::clicked, this,
+            [this] { statesList->findStates(stateCountSpin->value()); });
+    connect(clearStatesButton, &QPushButton::clicked, statesList, &StatesPanel::clearStates);
+    connect(shownSeries, &SeriesModel::framesChanged, this, &MainWidget::updateStateControls);
+    connect(shownSeries, &SeriesModel::statesChanged, this, &MainWidget::updateStateControls);
+    connect(shownSeries, &SeriesModel::statesChanged, this, &MainWidget::updateMatrixOrder);
+    connect(statesList->groupByStateBox(), &QCheckBox::toggled, this,
+            &MainWidget::updateMatrixOrder);
     markMeasureInUse();
+    updateStateControls();
 }
 
 MainWidget::~MainWidget()
@@ -213,6 +242,44 @@ TimelineWidget *MainWidget::timelineView() const
     return timelineWidget;
 }
 
+QSpinBox *MainWidget::stateCountBox() const
+{
+    return stateCountSpin;
+}
+
+QPushButton *MainWidget::findStatesButtonWidget() const
+{
+    return findStatesButton;
+}
+
+QPushButton *MainWidget::clearStatesButtonWidget() const
+{
+    return clearStatesButton;
+}
+
+StatesPanel *MainWidget::statesPanel() const
+{
+    return statesList;
+}
+
+void MainWidget::updateStateControls()
+{
+    const int frameCount = shownSeries->frameCount();
+    const bool possible = frameCount >= 2;
+    stateCountSpin->setRange(2, possible ? largestStateCount(size_t(frameCount)) : 2);
+    stateCountSpin->setEnabled(possible);
+    findStatesButton->setEnabled(possible);
+    clearStatesButton->setEnabled(shownSeries->stateCount() > 0);
+}
+
+void MainWidget::updateMatrixOrder()
+{
+    if (statesList->groupByStateBox()->isChecked())
+        matrixWidget->setDisplayOrder(stateDisplayOrder(shownSeries->frameStates()));
+    else
+        matrixWidget->setDisplayOrder({});
+}
+
 void MainWidget::setUserPrompts(UserPrompts *replacement)
 {
     prompts = replacement ? replacement : dialogPrompts.get();
@@ -220,6 +287,7 @@ void MainWidget::setUserPrompts(UserPrompts *replacement)
     distanceWidget->setUserPrompts(replacement);
     matrixWidget->setUserPrompts(replacement);
     timelineWidget->setUserPrompts(replacement);
+    statesList->setUserPrompts(replacement);
 }
 
 void MainWidget::distanceSelection(QListWidgetItem *item)
