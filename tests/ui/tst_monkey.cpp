@@ -9,6 +9,8 @@
 #include "ui/user_prompts.h"
 #include "ui_test_support.h"
 
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -227,6 +229,14 @@ void TestMonkey::randomMouseAction(QWidget *target, const QRect &area)
 
 void TestMonkey::actOnChart()
 {
+    // A drag that ends on the view tabs may have brought another view to the
+    // front; the monkey returns to the chart's tab as a user would.
+    if (!view->isVisible()) {
+        QTabWidget *tabs = window->viewTabsWidget();
+        QTabBar *bar = tabs->tabBar();
+        click(bar, bar->tabRect(tabs->indexOf(view)).center(), Qt::LeftButton);
+        QCOMPARE(tabs->currentWidget(), static_cast<QWidget *>(view));
+    }
     const std::vector<Frame *> frames = view->shownFrames();
     const size_t n = frames.size();
     QPoint point = randomPointIn(view->rect());
