@@ -10,9 +10,9 @@
 #include "ui/matrix_widget.h"
 #include "ui/states_panel.h"
 #include "ui/timeline_widget.h"
+#include "ui_test_support.h"
 #include "view/chart_painter.h"
 #include "view/state_colours.h"
-#include "ui_test_support.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -375,7 +375,7 @@ void TestStatesPanel::tooManyStatesForTheFramesIsAWarning()
 {
     // Two of the three frames hold a NaN and take no part: one frame cannot
     // make two states.
-    series = std::make_unique<Series>(std::vector<float>{ 0.0f, 1.0f, 2.0f });
+    series = std::make_unique<Series>(std::vector<float> { 0.0f, 1.0f, 2.0f });
     series->frames[1]->cell(0, 0) = std::numeric_limits<float>::quiet_NaN();
     series->frames[2]->cell(0, 0) = std::numeric_limits<float>::quiet_NaN();
     model->setFrames(series->frames);
