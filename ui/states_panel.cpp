@@ -76,8 +76,7 @@ StatesPanel::StatesPanel(SeriesModel *model, QWidget *parent)
     exportTransitionsButton->setObjectName(QStringLiteral("exportTransitionsButton"));
 
     connect(exportStatesButton, &QPushButton::clicked, this, &StatesPanel::exportStates);
-    connect(exportTransitionsButton, &QPushButton::clicked, this,
-            &StatesPanel::exportTransitions);
+    connect(exportTransitionsButton, &QPushButton::clicked, this, &StatesPanel::exportTransitions);
     // The model drops its states with the frames or the measure they were
     // found under; the tables go with them.
     connect(model, &SeriesModel::statesChanged, this, [this] {

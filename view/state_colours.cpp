@@ -49,7 +49,6 @@ std::vector<int> stateDisplayOrder(const std::vector<int> &states)
         const int state = states[size_t(frame)];
         return state > 0 ? state : INT_MAX;
     };
-    std::stable_sort(order.begin(), order.end(),
-                     [&key](int a, int b) { return key(a) < key(b); });
+    std::stable_sort(order.begin(), order.end(), [&key](int a, int b) { return key(a) < key(b); });
     return order;
 }

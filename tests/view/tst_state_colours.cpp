@@ -50,12 +50,12 @@ void TestStateColours::displayOrder_data()
 {
     QTest::addColumn<std::vector<int>>("states");
     QTest::addColumn<std::vector<int>>("order");
-    QTest::newRow("no states") << std::vector<int>{} << std::vector<int>{};
-    QTest::newRow("all left out") << std::vector<int>{ 0, 0 } << std::vector<int>{};
-    QTest::newRow("interleaved") << std::vector<int>{ 2, 1, 2, 3, 1 }
-                                 << std::vector<int>{ 1, 4, 0, 2, 3 };
-    QTest::newRow("left out go last") << std::vector<int>{ 0, 2, 1, 0, 1 }
-                                      << std::vector<int>{ 2, 4, 1, 0, 3 };
+    QTest::newRow("no states") << std::vector<int> {} << std::vector<int> {};
+    QTest::newRow("all left out") << std::vector<int> { 0, 0 } << std::vector<int> {};
+    QTest::newRow("interleaved") << std::vector<int> { 2, 1, 2, 3, 1 }
+                                 << std::vector<int> { 1, 4, 0, 2, 3 };
+    QTest::newRow("left out go last")
+        << std::vector<int> { 0, 2, 1, 0, 1 } << std::vector<int> { 2, 4, 1, 0, 3 };
 }
 
 void TestStateColours::displayOrder()
