@@ -91,6 +91,8 @@ void DistanceWidget::connectSeries()
         emit marksChanged();
     });
     connect(model, &SeriesModel::distancesChanged, this, &DistanceWidget::invalidate);
+    // The states' rings are drawn with the nodes.
+    connect(model, &SeriesModel::statesChanged, this, &DistanceWidget::invalidate);
     connect(model, &SeriesModel::centerChanged, this, &DistanceWidget::marksChanged);
     connect(model, &SeriesModel::marksChanged, this, [this] {
         update();

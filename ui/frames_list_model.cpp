@@ -4,6 +4,7 @@
 #include "frame/visible_text.h"
 #include "series/series_model.h"
 #include "view/chart_painter.h"
+#include "view/state_colours.h"
 
 #include <QApplication>
 #include <QFont>
@@ -30,6 +31,22 @@ QIcon makeCentreIcon()
     return QIcon(dot);
 }
 
+// A square in a state's colour; with the centre's dot on it for the centre.
+QIcon makeStateIcon(const QColor &colour, bool centre)
+{
+    QPixmap swatch(12, 12);
+    swatch.fill(Qt::transparent);
+    QPainter painter(&swatch);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(QRect(0, 0, 12, 12), colour);
+    if (centre) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(chartCenterColor());
+        painter.drawEllipse(QRectF(3, 3, 6, 6));
+    }
+    return QIcon(swatch);
+}
+
 } // namespace
 
 FramesListModel::FramesListModel(SeriesModel *series, QObject *parent)
@@ -41,6 +58,11 @@ FramesListModel::FramesListModel(SeriesModel *series, QObject *parent)
     connect(series, &SeriesModel::framesChanged, this, &FramesListModel::rebuildRows);
     connect(series, &SeriesModel::centerChanged, this, &FramesListModel::refreshMarks);
     connect(series, &SeriesModel::marksChanged, this, &FramesListModel::refreshMarks);
+    connect(series, &SeriesModel::statesChanged, this, &FramesListModel::refreshMarks);
+    for (int colour = 1; colour <= stateColourCount(); ++colour) {
+        stateIcons.push_back(makeStateIcon(stateColour(colour), false));
+        centreStateIcons.push_back(makeStateIcon(stateColour(colour), true));
+    }
     rebuildRows();
 }
 
@@ -91,6 +113,7 @@ QVariant FramesListModel::data(const QModelIndex &index, int role) const
     const bool centre = frame == series->centerIndex();
     const bool marked = series->isMarked(frame);
     const bool nonFinite = series->holdsNonFiniteValues(frame);
+    const int state = series->frameState(frame);
     switch (role) {
     case Qt::DisplayRole:
         return visibleText(series->frame(frame)->name());
@@ -106,8 +129,13 @@ QVariant FramesListModel::data(const QModelIndex &index, int role) const
         return font;
     }
     case Qt::DecorationRole:
+        // The warning matters most; a frame in a state shows its colour.
         if (nonFinite)
             return warningIcon;
+        if (state > 0) {
+            const size_t colour = size_t(state - 1) % stateIcons.size();
+            return centre ? centreStateIcons[colour] : stateIcons[colour];
+        }
         if (centre)
             return centreIcon;
         return QVariant();
@@ -117,6 +145,8 @@ QVariant FramesListModel::data(const QModelIndex &index, int role) const
             notes << QStringLiteral("Centre frame");
         if (marked)
             notes << QStringLiteral("Marked for comparison");
+        if (state > 0)
+            notes << QStringLiteral("State %1").arg(state);
         if (nonFinite) {
             notes << QStringLiteral("Holds values that are not numbers (nan or inf): its "
                                     "distances are not numbers, so it sits in the column at the "

@@ -12,7 +12,8 @@ class SeriesModel;
 // row reaches its frame by index (FrameIndexRole), never by name. The check
 // box is the frame's mark; the centre is bold with the centre's dot, frames
 // holding values that are not numbers carry a warning icon, and the tooltip
-// says which of these apply.
+// says which of these apply. While the series has states, a swatch in its
+// state's colour stands beside each frame in a state.
 class FramesListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -47,4 +48,7 @@ private:
     std::vector<int> frameRows;
     QIcon centreIcon;
     QIcon warningIcon;
+    // A swatch per colour of the states' palette, plain and with the centre's dot.
+    std::vector<QIcon> stateIcons;
+    std::vector<QIcon> centreStateIcons;
 };

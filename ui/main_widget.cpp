@@ -8,6 +8,7 @@
 #include "frame/visible_text.h"
 #include "series/series_model.h"
 #include "series/session_file.h"
+#include "states/series_states.h"
 #include "ui/busy_cursor.h"
 #include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
@@ -15,11 +16,14 @@
 #include "ui/distance_widget.h"
 #include "ui/frames_list_model.h"
 #include "ui/matrix_widget.h"
+#include "ui/states_panel.h"
 #include "ui/timeline_widget.h"
 #include "ui/frames_sort_model.h"
 #include "ui/user_prompts.h"
+#include "view/state_colours.h"
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -33,6 +37,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -124,6 +129,9 @@ MainWidget::MainWidget(QWidget *parent)
     framesPaneLayout->insertWidget(1, framesFilter);
     framesPaneLayout->insertWidget(2, framesOrder);
     listSplitter->addWidget(framesPane);
+    statesLabel = new QLabel(QStringLiteral("States"));
+    statesList = new StatesPanel(shownSeries);
+    listSplitter->addWidget(makeListPane(statesLabel, statesList));
     leftLayout->addWidget(listSplitter);
     leftPane->setLayout(leftLayout);
 
@@ -146,6 +154,14 @@ MainWidget::MainWidget(QWidget *parent)
     loadMaxButton = new QPushButton(QStringLiteral("Load Max Distance"));
     buttonLayout->addWidget(loadMinButton);
     buttonLayout->addWidget(loadMaxButton);
+    stateCountSpin = new QSpinBox();
+    stateCountSpin->setPrefix(QStringLiteral("k = "));
+    stateCountSpin->setToolTip(QStringLiteral("How many recurring states to find"));
+    findStatesButton = new QPushButton(QStringLiteral("Find States"));
+    clearStatesButton = new QPushButton(QStringLiteral("Clear States"));
+    buttonLayout->addWidget(stateCountSpin);
+    buttonLayout->addWidget(findStatesButton);
+    buttonLayout->addWidget(clearStatesButton);
     buttonLayout->addStretch(0);
     compareButton = new QPushButton(QStringLiteral("Compare"));
     buttonLayout->addWidget(compareButton);
@@ -173,6 +189,10 @@ MainWidget::MainWidget(QWidget *parent)
     loadMinButton->setObjectName(QStringLiteral("loadMinButton"));
     loadMaxButton->setObjectName(QStringLiteral("loadMaxButton"));
     compareButton->setObjectName(QStringLiteral("compareButton"));
+    stateCountSpin->setObjectName(QStringLiteral("stateCountSpin"));
+    findStatesButton->setObjectName(QStringLiteral("findStatesButton"));
+    clearStatesButton->setObjectName(QStringLiteral("clearStatesButton"));
+    statesList->setObjectName(QStringLiteral("statesPanel"));
 
     std::vector<QString> names;
     listDistanceFunctions(names);
@@ -208,8 +228,17 @@ MainWidget::MainWidget(QWidget *parent)
     });
     connect(distanceWidget, &DistanceWidget::meanSearchFailed, this,
             &MainWidget::warnMeanSearchFailed);
+    connect(findStatesButton, &QPushButton::clicked, this,
+            [this] { statesList->findStates(stateCountSpin->value()); });
+    connect(clearStatesButton, &QPushButton::clicked, statesList, &StatesPanel::clearStates);
+    connect(shownSeries, &SeriesModel::framesChanged, this, &MainWidget::updateStateControls);
+    connect(shownSeries, &SeriesModel::statesChanged, this, &MainWidget::updateStateControls);
+    connect(shownSeries, &SeriesModel::statesChanged, this, &MainWidget::updateMatrixOrder);
+    connect(statesList->groupByStateBox(), &QCheckBox::toggled, this,
+            &MainWidget::updateMatrixOrder);
     markMeasureInUse();
     addSessionControls();
+    updateStateControls();
 }
 
 MainWidget::~MainWidget()
@@ -246,6 +275,44 @@ TimelineWidget *MainWidget::timelineView() const
     return timelineWidget;
 }
 
+QSpinBox *MainWidget::stateCountBox() const
+{
+    return stateCountSpin;
+}
+
+QPushButton *MainWidget::findStatesButtonWidget() const
+{
+    return findStatesButton;
+}
+
+QPushButton *MainWidget::clearStatesButtonWidget() const
+{
+    return clearStatesButton;
+}
+
+StatesPanel *MainWidget::statesPanel() const
+{
+    return statesList;
+}
+
+void MainWidget::updateStateControls()
+{
+    const int frameCount = shownSeries->frameCount();
+    const bool possible = frameCount >= 2;
+    stateCountSpin->setRange(2, possible ? largestStateCount(size_t(frameCount)) : 2);
+    stateCountSpin->setEnabled(possible);
+    findStatesButton->setEnabled(possible);
+    clearStatesButton->setEnabled(shownSeries->stateCount() > 0);
+}
+
+void MainWidget::updateMatrixOrder()
+{
+    if (statesList->groupByStateBox()->isChecked())
+        matrixWidget->setDisplayOrder(stateDisplayOrder(shownSeries->frameStates()));
+    else
+        matrixWidget->setDisplayOrder({});
+}
+
 void MainWidget::setUserPrompts(UserPrompts *replacement)
 {
     prompts = replacement ? replacement : dialogPrompts.get();
@@ -253,6 +320,7 @@ void MainWidget::setUserPrompts(UserPrompts *replacement)
     distanceWidget->setUserPrompts(replacement);
     matrixWidget->setUserPrompts(replacement);
     timelineWidget->setUserPrompts(replacement);
+    statesList->setUserPrompts(replacement);
 }
 
 void MainWidget::distanceSelection(QListWidgetItem *item)

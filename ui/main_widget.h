@@ -26,7 +26,9 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
+class QSpinBox;
 class QSplitter;
+class StatesPanel;
 class QTabWidget;
 class QVBoxLayout;
 class SeriesModel;
@@ -50,6 +52,12 @@ public:
     QTabWidget *viewTabsWidget() const;
     MatrixWidget *matrixView() const;
     TimelineWidget *timelineView() const;
+    // The states' controls: k, "Find States", "Clear States", and the panel
+    // listing the states found.
+    QSpinBox *stateCountBox() const;
+    QPushButton *findStatesButtonWidget() const;
+    QPushButton *clearStatesButtonWidget() const;
+    StatesPanel *statesPanel() const;
     // The series the chart and the Frames list show.
     SeriesModel *seriesModel() const;
     // Replaces the dialogs the window asks through (not owned); null restores
@@ -98,6 +106,11 @@ private slots:
     void highlightFrameRow(const QModelIndex &current);
     void centreOnFrameRow(const QModelIndex &index);
     void warnMeanSearchFailed(const QString &text, const QString &details);
+    // k runs from 2 to the largest count the frames allow; without two
+    // frames there is nothing to split.
+    void updateStateControls();
+    // The matrix groups the frames by state while the box is checked.
+    void updateMatrixOrder();
 
 private:
     void discardFrames();
@@ -129,6 +142,11 @@ private:
     QPushButton *loadMinButton;
     QPushButton *loadMaxButton;
     QPushButton *compareButton;
+    QSpinBox *stateCountSpin;
+    QPushButton *findStatesButton;
+    QPushButton *clearStatesButton;
+    QLabel *statesLabel;
+    StatesPanel *statesList;
     std::vector<Frame *> frames;
     // The file each frame was read from, as given, in frame order.
     QStringList framePaths;

@@ -4,6 +4,7 @@
 #include "frame/visible_text.h"
 #include "series/series_model.h"
 #include "ui/picture_shapes.h"
+#include "view/state_colours.h"
 
 #include <QBrush>
 #include <QFontMetrics>
@@ -36,6 +37,20 @@ void drawNode(QPainter &painter, QPoint at, const QColor &color)
     painter.setPen(QPen(color, 0));
     painter.setBrush(QBrush(color, Qt::SolidPattern));
     painter.drawEllipse(square);
+}
+
+// The state's ring just inside a node's edge, so that the node keeps its
+// fill and the hover ring still covers it.
+void drawStateRing(QPainter &painter, const SeriesModel &series, size_t index, QPoint at)
+{
+    const QColor colour = stateColour(series.frameState(int(index)));
+    if (!colour.isValid())
+        return;
+    constexpr int width = 6;
+    const int side = chartNodeSize - width;
+    painter.setPen(QPen(colour, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRect(at.x() - side / 2, at.y() - side / 2, side, side));
 }
 
 QRect labelBox(QPainter &painter, const QString &text, QPoint at, bool caption, QSize size)
@@ -155,13 +170,18 @@ void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometr
         painter.setPen(QPen(chartSpokeColor(), 0));
         painter.drawLine(middle, points[i]);
         drawNode(painter, points[i], chartNodeColor());
+        drawStateRing(painter, series, i, points[i]);
     }
     // The centre node goes last so that it lies over every spoke.
-    if (centerMet)
+    if (centerMet) {
         drawNode(painter, middle, chartCenterColor());
+        drawStateRing(painter, series, size_t(center), middle);
+    }
     for (size_t i = 0; i < n; ++i) {
-        if (inTray(series, i))
+        if (inTray(series, i)) {
             drawNode(painter, points[i], chartTrayColor());
+            drawStateRing(painter, series, i, points[i]);
+        }
     }
 }
 
@@ -300,5 +320,9 @@ qint64 chartPictureShapes(const SeriesModel &series)
     qint64 labels = 0;
     for (int i = 0; i < series.frameCount(); ++i)
         labels += series.drawsLabel(i) ? 1 : 0;
-    return chartShapes(qint64(series.frameCount()), labels);
+    // One state ring per frame in a state.
+    qint64 rings = 0;
+    for (int state : series.frameStates())
+        rings += state > 0 ? 1 : 0;
+    return chartShapes(qint64(series.frameCount()), labels) + rings;
 }

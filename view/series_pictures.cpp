@@ -5,6 +5,7 @@
 #include "frame/visible_text.h"
 #include "series/series_model.h"
 #include "ui/tooltip_text.h"
+#include "view/state_colours.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ SeriesMarks seriesMarks(const SeriesModel &model)
     marks.hovered = model.hoveredIndex();
     for (int flag : model.markedFlags())
         marks.marked.push_back(flag != 0 ? 1 : 0);
+    marks.frameColours = frameStateColours(model);
     return marks;
 }
 

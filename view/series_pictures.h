@@ -10,7 +10,7 @@ class SeriesModel;
 // What the series views draw, read from the model: the window's views and
 // the report fill their pictures here, so that both show the same.
 
-// The centre, the marks and the hovered frame of the model.
+// The centre, the marks, the hovered frame and the states' colours of the model.
 SeriesMarks seriesMarks(const SeriesModel &model);
 // The matrix view of the model's kept matrix (computed here on first need).
 // Past the bound of kept matrices the values stay null and the picture's

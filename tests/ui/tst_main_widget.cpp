@@ -154,13 +154,16 @@ void TestMainWidget::windowParts()
     for (const QPushButton *button : window->findChildren<QPushButton *>())
         buttons << button->text();
     buttons.sort();
-    QCOMPARE(buttons,
-             QStringList({ "Compare", "Load Frames", "Load Max Distance", "Load Min Distance" }));
+    QCOMPARE(buttons, QStringList({ "Clear States", "Compare", "Export States…",
+                                    "Export Transitions…", "Find States", "Load Frames",
+                                    "Load Max Distance", "Load Min Distance", "Open Session…",
+                                    "Save Session…" }));
     QStringList labels;
     for (const QLabel *label : window->findChildren<QLabel *>())
         labels << label->text();
     labels.sort();
-    QCOMPARE(labels, QStringList({ "Distance Functions", "Frames" }));
+    QCOMPARE(labels, QStringList({ "Distance Functions", "Frames", "No states", "States",
+                                   "Transitions (from row to column)" }));
     QVERIFY(view->isVisible());
     QVERIFY(rowCount(framesList) == 0);
 }

@@ -1,0 +1,390 @@
+#include "distance/distance_functions.h"
+#include "distance/distance_matrix.h"
+#include "frame/frame.h"
+#include "series/series_model.h"
+#include "states/series_states.h"
+#include "states/state_files.h"
+#include "ui/distance_widget.h"
+#include "ui/frames_list_model.h"
+#include "ui/main_widget.h"
+#include "ui/matrix_widget.h"
+#include "ui/states_panel.h"
+#include "ui/timeline_widget.h"
+#include "ui_test_support.h"
+#include "view/chart_painter.h"
+#include "view/state_colours.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+namespace {
+
+// Three pairs of frames far apart from each other, the pairs interleaved in
+// load order: {f1, f3} near 0, {f2, f4} near 5, {f5, f6} near 10. With k = 3
+// each pair is a state, numbered in the load order of the medoids: 1, 2, 1,
+// 2, 3, 3.
+const std::vector<float> pairedValues = { 0.0f, 5.0f, 0.1f, 5.1f, 10.0f, 10.2f };
+const std::vector<int> pairedStates = { 1, 2, 1, 2, 3, 3 };
+
+// Sets the spin box to `k` the way a user does: select its text and type.
+void typeStateCount(QSpinBox *spin, int k)
+{
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QString::number(k));
+    QTest::keyClick(spin, Qt::Key_Enter);
+}
+
+QRgb pixelAt(QWidget *widget, QPoint point)
+{
+    return widget->grab().toImage().pixel(point) & 0xFFFFFFu;
+}
+
+QRgb colourOf(int state)
+{
+    return stateColour(state).rgb() & 0xFFFFFFu;
+}
+
+} // namespace
+
+class TestStatesPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void stateCountFollowsTheFrames_data();
+    void stateCountFollowsTheFrames();
+    void findStatesThroughTheControls();
+    void tablesMatchTheStatesLibrary();
+    void chartRingsTakeTheStateColours();
+    void clearStatesRestoresTheChart();
+    void timelineBandAndMatrixAxesTakeTheStateColours();
+    void framesListShowsAStateSwatch();
+    void matrixGroupsByState();
+    void changingTheMeasureClearsTheStates();
+    void exportsWriteTheLibrarysFiles();
+    void tooManyStatesForTheFramesIsAWarning();
+
+private:
+    void showSeries(const std::vector<float> &values);
+    void findThroughControls(int k);
+
+    FakePrompts prompts;
+    std::unique_ptr<Series> series;
+    std::unique_ptr<MainWidget> window;
+    SeriesModel *model = nullptr;
+    StatesPanel *panel = nullptr;
+};
+
+void TestStatesPanel::initTestCase()
+{
+    registerDistanceFunctions();
+}
+
+void TestStatesPanel::init()
+{
+    prompts = FakePrompts();
+    window = showMainWindow(prompts);
+    QVERIFY(window);
+    window->resize(1100, 700);
+    model = window->seriesModel();
+    panel = window->statesPanel();
+    QVERIFY(panel);
+}
+
+void TestStatesPanel::cleanup()
+{
+    window.reset();
+    series.reset();
+}
+
+void TestStatesPanel::showSeries(const std::vector<float> &values)
+{
+    series = std::make_unique<Series>(values);
+    model->setFrames(series->frames);
+    QTRY_VERIFY(!window->distanceView()->needsRedraw());
+}
+
+void TestStatesPanel::findThroughControls(int k)
+{
+    typeStateCount(window->stateCountBox(), k);
+    QCOMPARE(window->stateCountBox()->value(), k);
+    QTest::mouseClick(window->findStatesButtonWidget(), Qt::LeftButton);
+}
+
+void TestStatesPanel::stateCountFollowsTheFrames_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("largest");
+    QTest::newRow("one frame") << 1 << false << 2;
+    QTest::newRow("two frames") << 2 << true << 2;
+    QTest::newRow("seven frames") << 7 << true << 7;
+    QTest::newRow("twenty frames") << 20 << true << 20;
+    QTest::newRow("thirty frames") << 30 << true << 20;
+}
+
+void TestStatesPanel::stateCountFollowsTheFrames()
+{
+    QFETCH(int, frames);
+    QFETCH(bool, enabled);
+    QFETCH(int, largest);
+    std::vector<float> values;
+    for (int i = 0; i < frames; ++i)
+        values.push_back(float(i));
+    showSeries(values);
+    QSpinBox *spin = window->stateCountBox();
+    QCOMPARE(spin->isEnabled(), enabled);
+    QCOMPARE(window->findStatesButtonWidget()->isEnabled(), enabled);
+    QCOMPARE(spin->minimum(), 2);
+    QCOMPARE(spin->maximum(), largest);
+    // Stepping up past the range stops at its end.
+    if (enabled) {
+        spin->setFocus();
+        for (int step = 0; step < largest + 3; ++step)
+            QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(spin->value(), largest);
+    }
+}
+
+void TestStatesPanel::findStatesThroughTheControls()
+{
+    showSeries(pairedValues);
+    QVERIFY(!window->clearStatesButtonWidget()->isEnabled());
+    findThroughControls(3);
+    QCOMPARE(model->stateCount(), 3);
+    QCOMPARE(model->frameStates(), pairedStates);
+    QVERIFY(window->clearStatesButtonWidget()->isEnabled());
+
+    QTest::mouseClick(window->clearStatesButtonWidget(), Qt::LeftButton);
+    QCOMPARE(model->stateCount(), 0);
+    QVERIFY(model->frameStates().empty());
+    QCOMPARE(panel->statesTable()->rowCount(), 0);
+    QCOMPARE(panel->transitionsTable()->rowCount(), 0);
+    QVERIFY(!window->clearStatesButtonWidget()->isEnabled());
+}
+
+void TestStatesPanel::tablesMatchTheStatesLibrary()
+{
+    // Uneven distances, so that silhouettes and dwells differ between states.
+    const std::vector<float> values = { 0.0f, 0.3f, 4.0f, 4.5f, 0.2f, 9.0f, 8.1f, 4.2f, 0.9f };
+    showSeries(values);
+    findThroughControls(3);
+    const SeriesStates expected = findStates(model->pairDistances(), 3);
+    QCOMPARE(model->frameStates(), expected.state);
+
+    QTableWidget *table = panel->statesTable();
+    QCOMPARE(table->rowCount(), 3);
+    for (int s = 0; s < 3; ++s) {
+        const size_t at = size_t(s);
+        QCOMPARE(table->item(s, 0)->data(Qt::DisplayRole).toInt(), s + 1);
+        QCOMPARE(table->item(s, 1)->text(), series->frames[size_t(expected.medoids[at])]->name());
+        QCOMPARE(table->item(s, 2)->data(Qt::DisplayRole).toInt(), expected.sizes[at]);
+        QCOMPARE(table->item(s, 3)->data(Qt::DisplayRole).toDouble(), expected.meanSilhouette[at]);
+        QCOMPARE(table->item(s, 4)->data(Qt::DisplayRole).toDouble(), expected.meanDwell[at]);
+    }
+    QTableWidget *transitions = panel->transitionsTable();
+    QCOMPARE(transitions->rowCount(), 3);
+    QCOMPARE(transitions->columnCount(), 3);
+    int total = 0;
+    for (int from = 0; from < 3; ++from) {
+        for (int to = 0; to < 3; ++to) {
+            const int count = transitions->item(from, to)->data(Qt::DisplayRole).toInt();
+            QCOMPARE(count, expected.transitions[size_t(from)][size_t(to)]);
+            total += count;
+        }
+    }
+    // Every pair of consecutive frames is one transition.
+    QCOMPARE(total, int(values.size()) - 1);
+    QCOMPARE(transitions->horizontalHeaderItem(0)->text(), QStringLiteral("state 1"));
+}
+
+void TestStatesPanel::chartRingsTakeTheStateColours()
+{
+    showSeries(pairedValues);
+    DistanceWidget *chart = window->distanceView();
+    findThroughControls(3);
+    QTRY_VERIFY(!chart->needsRedraw());
+    // Frames away from the centre (f1), whose nodes stand alone; the ring
+    // lies just inside the node's edge, the fill within it.
+    for (int frame : { 1, 3, 4, 5 }) {
+        const QPoint centre = pickCentre(chart->pickingImage(), pickColorForIndex(frame));
+        QVERIFY2(!centre.isNull(), qPrintable(QString::number(frame)));
+        QCOMPARE(pixelAt(chart, centre + QPoint(17, 0)), colourOf(pairedStates[size_t(frame)]));
+        QCOMPARE(pixelAt(chart, centre), (chartNodeColor().rgb() & 0xFFFFFFu));
+    }
+}
+
+void TestStatesPanel::clearStatesRestoresTheChart()
+{
+    showSeries(pairedValues);
+    DistanceWidget *chart = window->distanceView();
+    const QImage before = chart->grab().toImage();
+    findThroughControls(3);
+    QTRY_VERIFY(!chart->needsRedraw());
+    QVERIFY(chart->grab().toImage() != before);
+    QTest::mouseClick(window->clearStatesButtonWidget(), Qt::LeftButton);
+    QTRY_VERIFY(!chart->needsRedraw());
+    QCOMPARE(chart->grab().toImage(), before);
+}
+
+void TestStatesPanel::timelineBandAndMatrixAxesTakeTheStateColours()
+{
+    showSeries(pairedValues);
+    findThroughControls(3);
+    QTabWidget *tabs = window->viewTabsWidget();
+
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
+    TimelineWidget *timeline = window->timelineView();
+    QTRY_VERIFY(timeline->isVisible());
+    const QRect plot = timeline->geometry().plotRect();
+    for (int frame = 0; frame < int(pairedStates.size()); ++frame) {
+        // The band's last row, below the centre's dot on the axis.
+        const QPoint band(qRound(timeline->geometry().x(frame)), plot.top() + plot.height() + 6);
+        QCOMPARE(pixelAt(timeline, band), colourOf(pairedStates[size_t(frame)]));
+    }
+
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    MatrixWidget *matrix = window->matrixView();
+    QTRY_VERIFY(matrix->isVisible());
+    const MatrixGeometry geometry = matrix->geometry();
+    for (int frame = 0; frame < int(pairedStates.size()); ++frame) {
+        const QPointF cell = geometry.cellRect(frame, frame).center();
+        const QPoint top(int(cell.x()), geometry.columnStrip().bottom() - 2);
+        const QPoint left(geometry.rowStrip().right() - 2, int(cell.y()));
+        QCOMPARE(pixelAt(matrix, top), colourOf(pairedStates[size_t(frame)]));
+        QCOMPARE(pixelAt(matrix, left), colourOf(pairedStates[size_t(frame)]));
+    }
+}
+
+void TestStatesPanel::framesListShowsAStateSwatch()
+{
+    showSeries(pairedValues);
+    auto *list = window->findChild<QListView *>(QStringLiteral("framesList"));
+    QVERIFY(list);
+    findThroughControls(3);
+    for (int row = 0; row < rowCount(list); ++row) {
+        const int frame = rowData(list, row, FramesListModel::FrameIndexRole).toInt();
+        const QIcon icon = rowData(list, row, Qt::DecorationRole).value<QIcon>();
+        QVERIFY(!icon.isNull());
+        // A corner of the swatch, clear of the centre's dot.
+        const QImage swatch = icon.pixmap(12, 12).toImage();
+        QCOMPARE(swatch.pixel(1, 1) & 0xFFFFFFu, colourOf(pairedStates[size_t(frame)]));
+        QVERIFY(rowData(list, row, Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("State %1").arg(pairedStates[size_t(frame)])));
+    }
+    QTest::mouseClick(window->clearStatesButtonWidget(), Qt::LeftButton);
+    // Without states only the centre keeps an icon.
+    for (int row = 0; row < rowCount(list); ++row) {
+        const int frame = rowData(list, row, FramesListModel::FrameIndexRole).toInt();
+        QCOMPARE(rowData(list, row, Qt::DecorationRole).isValid(), frame == model->centerIndex());
+    }
+}
+
+void TestStatesPanel::matrixGroupsByState()
+{
+    showSeries(pairedValues);
+    QCheckBox *group = panel->groupByStateBox();
+    MatrixWidget *matrix = window->matrixView();
+    findThroughControls(3);
+    QVERIFY(matrix->displayOrder().empty());
+    QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(5, group->height() / 2));
+    QVERIFY(group->isChecked());
+    QCOMPARE(matrix->displayOrder(), std::vector<int>({ 0, 2, 1, 3, 4, 5 }));
+
+    // The axes follow the grouped order: position 1 is f3, of state 1.
+    window->viewTabsWidget()->setCurrentIndex(1);
+    QTRY_VERIFY(matrix->isVisible());
+    const MatrixGeometry geometry = matrix->geometry();
+    const QPoint top(int(geometry.cellRect(0, 1).center().x()),
+                     geometry.columnStrip().bottom() - 2);
+    QCOMPARE(pixelAt(matrix, top), colourOf(1));
+
+    // Without states the matrix is in load order again.
+    QTest::mouseClick(window->clearStatesButtonWidget(), Qt::LeftButton);
+    QVERIFY(matrix->displayOrder().empty());
+    findThroughControls(3);
+    QCOMPARE(matrix->displayOrder(), std::vector<int>({ 0, 2, 1, 3, 4, 5 }));
+    QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(5, group->height() / 2));
+    QVERIFY(matrix->displayOrder().empty());
+}
+
+void TestStatesPanel::changingTheMeasureClearsTheStates()
+{
+    showSeries(pairedValues);
+    findThroughControls(3);
+    QCOMPARE(model->stateCount(), 3);
+    auto *measures = window->findChild<QListWidget *>(QStringLiteral("distanceList"));
+    QVERIFY(measures && measures->count() > 1);
+    int other = 0;
+    while (measures->item(other)->text() == model->measure())
+        ++other;
+    const QPoint point = measures->visualItemRect(measures->item(other)).center();
+    QTest::mouseClick(measures->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(measures->viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(model->measure(), measures->item(other)->text());
+    QCOMPARE(model->stateCount(), 0);
+    QCOMPARE(panel->statesTable()->rowCount(), 0);
+    QCOMPARE(panel->states().k, 0);
+    QVERIFY(!window->clearStatesButtonWidget()->isEnabled());
+    auto *exportButton = panel->findChild<QPushButton *>(QStringLiteral("exportStatesButton"));
+    QVERIFY(exportButton && !exportButton->isEnabled());
+}
+
+void TestStatesPanel::exportsWriteTheLibrarysFiles()
+{
+    showSeries(pairedValues);
+    findThroughControls(3);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SeriesStates expected = findStates(model->pairDistances(), 3);
+
+    prompts.saveAnswer = dir.filePath(QStringLiteral("states.csv"));
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("exportStatesButton")),
+                      Qt::LeftButton);
+    QCOMPARE(prompts.saveCaption, QStringLiteral("Export States"));
+    QFile states(prompts.saveAnswer);
+    QVERIFY(states.open(QIODevice::ReadOnly));
+    const QByteArray statesText = states.readAll();
+    QCOMPARE(statesText, statesCsvText(series->frames, expected));
+    QVERIFY(statesText.startsWith("frame,state,silhouette\nf1,1,"));
+
+    prompts.saveAnswer = dir.filePath(QStringLiteral("transitions.csv"));
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("exportTransitionsButton")),
+                      Qt::LeftButton);
+    QCOMPARE(prompts.saveCaption, QStringLiteral("Export Transitions"));
+    QFile transitions(prompts.saveAnswer);
+    QVERIFY(transitions.open(QIODevice::ReadOnly));
+    QCOMPARE(transitions.readAll(), transitionsCsvText(expected));
+
+    // A file that cannot be written is a warning, and nothing is left behind.
+    prompts.saveAnswer = dir.filePath(QStringLiteral("missing/states.csv"));
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("exportStatesButton")),
+                      Qt::LeftButton);
+    QCOMPARE(prompts.warnings.size(), size_t(1));
+    QVERIFY(prompts.warnings[0].text.startsWith(QStringLiteral("Could not export the states")));
+    QVERIFY(!QFileInfo::exists(prompts.saveAnswer));
+}
+
+void TestStatesPanel::tooManyStatesForTheFramesIsAWarning()
+{
+    // Two of the three frames hold a NaN and take no part: one frame cannot
+    // make two states.
+    series = std::make_unique<Series>(std::vector<float> { 0.0f, 1.0f, 2.0f });
+    series->frames[1]->cell(0, 0) = std::numeric_limits<float>::quiet_NaN();
+    series->frames[2]->cell(0, 0) = std::numeric_limits<float>::quiet_NaN();
+    model->setFrames(series->frames);
+    findThroughControls(2);
+    QCOMPARE(prompts.warnings.size(), size_t(1));
+    QCOMPARE(prompts.warnings[0].text, QStringLiteral("Could not find 2 states."));
+    QCOMPARE(model->stateCount(), 0);
+    QCOMPARE(panel->statesTable()->rowCount(), 0);
+}
+
+QTEST_MAIN(TestStatesPanel)
+#include "tst_states_panel.moc"

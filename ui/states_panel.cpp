@@ -1,0 +1,231 @@
+#include "ui/states_panel.h"
+
+#include "app/atomic_file.h"
+#include "app/general_exception.h"
+#include "frame/frame.h"
+#include "frame/visible_text.h"
+#include "series/series_model.h"
+#include "states/state_files.h"
+#include "ui/busy_cursor.h"
+#include "ui/user_prompts.h"
+#include "view/state_colours.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A read-only cell holding `value`, so that it sorts and reads back as a number.
+QTableWidgetItem *numberItem(const QVariant &value)
+{
+    auto *item = new QTableWidgetItem();
+    item->setData(Qt::DisplayRole, value);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+QIcon stateSwatch(int state)
+{
+    QPixmap swatch(12, 12);
+    swatch.fill(stateColour(state));
+    return QIcon(swatch);
+}
+
+} // namespace
+
+StatesPanel::StatesPanel(SeriesModel *model, QWidget *parent)
+    : QWidget(parent)
+    , model(model)
+{
+    summary = new QLabel();
+    table = new QTableWidget(0, 5);
+    table->setHorizontalHeaderLabels({ QStringLiteral("State"), QStringLiteral("Medoid"),
+                                       QStringLiteral("Size"), QStringLiteral("Mean Silhouette"),
+                                       QStringLiteral("Mean Dwell") });
+    table->verticalHeader()->setVisible(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    transitions = new QTableWidget(0, 0);
+    transitions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    groupBox = new QCheckBox(QStringLiteral("Group by State"));
+    exportStatesButton = new QPushButton(QStringLiteral("Export States\u2026"));
+    exportTransitionsButton = new QPushButton(QStringLiteral("Export Transitions\u2026"));
+
+    auto *exports = new QHBoxLayout();
+    exports->addWidget(exportStatesButton);
+    exports->addWidget(exportTransitionsButton);
+    auto *layout = new QVBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(summary);
+    layout->addWidget(table, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Transitions (from row to column)")));
+    layout->addWidget(transitions, 1);
+    layout->addWidget(groupBox);
+    layout->addLayout(exports);
+    setLayout(layout);
+
+    table->setObjectName(QStringLiteral("statesTable"));
+    transitions->setObjectName(QStringLiteral("transitionsTable"));
+    groupBox->setObjectName(QStringLiteral("groupByStateBox"));
+    exportStatesButton->setObjectName(QStringLiteral("exportStatesButton"));
+    exportTransitionsButton->setObjectName(QStringLiteral("exportTransitionsButton"));
+
+    connect(exportStatesButton, &QPushButton::clicked, this, &StatesPanel::exportStates);
+    connect(exportTransitionsButton, &QPushButton::clicked, this, &StatesPanel::exportTransitions);
+    // The model drops its states with the frames or the measure they were
+    // found under; the tables go with them.
+    connect(model, &SeriesModel::statesChanged, this, [this] {
+        if (this->model->stateCount() == 0)
+            found = SeriesStates();
+        showStates();
+    });
+    showStates();
+}
+
+void StatesPanel::findStates(int k)
+{
+    try {
+        const BusyCursor busy;
+        SeriesStates states = ::findStates(model->pairDistances(), k);
+        found = std::move(states);
+    } catch (const GeneralException &error) {
+        warn(QStringLiteral("Could not find %1 states.").arg(k), error);
+        return;
+    }
+    model->setStates(found.state, found.k);
+}
+
+void StatesPanel::clearStates()
+{
+    model->clearStates();
+}
+
+const SeriesStates &StatesPanel::states() const
+{
+    return found;
+}
+
+QTableWidget *StatesPanel::statesTable() const
+{
+    return table;
+}
+
+QTableWidget *StatesPanel::transitionsTable() const
+{
+    return transitions;
+}
+
+QCheckBox *StatesPanel::groupByStateBox() const
+{
+    return groupBox;
+}
+
+void StatesPanel::showStates()
+{
+    const int k = found.k;
+    table->setSortingEnabled(false);
+    table->setRowCount(k);
+    for (int s = 0; s < k; ++s) {
+        const size_t at = size_t(s);
+        auto *state = numberItem(s + 1);
+        state->setIcon(stateSwatch(s + 1));
+        table->setItem(s, 0, state);
+        const Frame *medoid = model->frame(found.medoids[at]);
+        auto *name = new QTableWidgetItem(medoid ? visibleText(medoid->name()) : QString());
+        name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        table->setItem(s, 1, name);
+        table->setItem(s, 2, numberItem(found.sizes[at]));
+        table->setItem(s, 3, numberItem(found.meanSilhouette[at]));
+        table->setItem(s, 4, numberItem(found.meanDwell[at]));
+    }
+    table->setSortingEnabled(true);
+    table->sortByColumn(0, Qt::AscendingOrder);
+
+    transitions->setRowCount(k);
+    transitions->setColumnCount(k);
+    QStringList labels;
+    for (int s = 1; s <= k; ++s)
+        labels << QStringLiteral("state %1").arg(s);
+    transitions->setHorizontalHeaderLabels(labels);
+    transitions->setVerticalHeaderLabels(labels);
+    for (int from = 0; from < k; ++from) {
+        for (int to = 0; to < k; ++to)
+            transitions->setItem(from, to, numberItem(found.transitions[size_t(from)][size_t(to)]));
+    }
+
+    if (k == 0) {
+        summary->setText(QStringLiteral("No states"));
+    } else {
+        QString text = QStringLiteral("%1 states, mean silhouette %2")
+                           .arg(k)
+                           .arg(found.meanSilhouetteOverall, 0, 'g', 6);
+        if (!found.leftOut.empty())
+            text += QStringLiteral(", %1 frames left out (not numbers)").arg(found.leftOut.size());
+        summary->setText(text);
+    }
+    exportStatesButton->setEnabled(k > 0);
+    exportTransitionsButton->setEnabled(k > 0);
+}
+
+void StatesPanel::exportStates()
+{
+    if (found.k == 0)
+        return;
+    const QString path = exportFileName(QStringLiteral("Export States"));
+    if (path.isEmpty())
+        return;
+    try {
+        AtomicFile file(path);
+        writeStatesCsv(file, model->frames(), found);
+        file.commit();
+    } catch (const GeneralException &error) {
+        warn(QStringLiteral("Could not export the states to \"%1\".").arg(visibleText(path)),
+             error);
+    }
+}
+
+void StatesPanel::exportTransitions()
+{
+    if (found.k == 0)
+        return;
+    const QString path = exportFileName(QStringLiteral("Export Transitions"));
+    if (path.isEmpty())
+        return;
+    try {
+        AtomicFile file(path);
+        writeTransitionsCsv(file, found);
+        file.commit();
+    } catch (const GeneralException &error) {
+        warn(QStringLiteral("Could not export the transitions to \"%1\".").arg(visibleText(path)),
+             error);
+    }
+}
+
+QString StatesPanel::exportFileName(const QString &caption)
+{
+    QString filter = csvFilter();
+    return userPrompts().saveFileName(this, caption, QString(),
+                                      csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+}
+
+void StatesPanel::warn(const QString &text, const GeneralException &error)
+{
+    userPrompts().warning(this, QStringLiteral("Warning!!!"), text,
+                          visibleText(QString::fromUtf8(messageWithoutOrigin(error.message()))),
+                          false);
+}
+
+void StatesPanel::setUserPrompts(UserPrompts *replacement)
+{
+    prompts = replacement;
+}
+
+UserPrompts &StatesPanel::userPrompts()
+{
+    return prompts ? *prompts : DialogPrompts::shared();
+}
