@@ -15,15 +15,15 @@
 #include "ui/corvane_settings.h"
 #include "ui/distance_widget.h"
 #include "ui/frames_list_model.h"
+#include "ui/frames_sort_model.h"
 #include "ui/matrix_widget.h"
 #include "ui/states_panel.h"
 #include "ui/timeline_widget.h"
-#include "ui/frames_sort_model.h"
 #include "ui/user_prompts.h"
 #include "view/state_colours.h"
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 namespace {
 
 void writeBytes(const QString &path, const QByteArray &bytes)

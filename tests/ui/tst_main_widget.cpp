@@ -15,10 +15,10 @@
 #include "ui/user_prompts.h"
 #include "ui_test_support.h"
 
-#include <QTabBar>
-#include <QTabWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -154,10 +154,10 @@ void TestMainWidget::windowParts()
     for (const QPushButton *button : window->findChildren<QPushButton *>())
         buttons << button->text();
     buttons.sort();
-    QCOMPARE(buttons, QStringList({ "Clear States", "Compare", "Export States…",
-                                    "Export Transitions…", "Find States", "Load Frames",
-                                    "Load Max Distance", "Load Min Distance", "Open Session…",
-                                    "Save Session…" }));
+    QCOMPARE(buttons,
+             QStringList({ "Clear States", "Compare", "Export States…", "Export Transitions…",
+                           "Find States", "Load Frames", "Load Max Distance", "Load Min Distance",
+                           "Open Session…", "Save Session…" }));
     QStringList labels;
     for (const QLabel *label : window->findChildren<QLabel *>())
         labels << label->text();
