@@ -1,3 +1,4 @@
+#include "distance/distance_functions.h"
 #include "series/series_model.h"
 #include "ui/chart_geometry.h"
 #include "ui/corvane_settings.h"
@@ -54,6 +55,7 @@ void TestMainWidgetSession::initTestCase()
 {
     // Settings go to a folder of the tests' own, never the user's.
     QStandardPaths::setTestModeEnabled(true);
+    registerDistanceFunctions();
 }
 
 void TestMainWidgetSession::init()
