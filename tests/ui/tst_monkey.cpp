@@ -229,6 +229,12 @@ void TestMonkey::randomMouseAction(QWidget *target, const QRect &area)
 
 void TestMonkey::actOnChart()
 {
+    // A click may have opened a popup (the Frames list's order box): it takes
+    // every mouse event until closed, so the monkey closes it as a user would.
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+        QCoreApplication::processEvents();
+    }
     // A drag that ends on the view tabs may have brought another view to the
     // front; the monkey returns to the chart's tab as a user would.
     if (!view->isVisible()) {
