@@ -102,10 +102,21 @@ QString describe(const LabelledText &t)
 }
 
 // How a name reads back from a labelled file: a CR LF inside a quoted name
-// is a line end, and lines are read without it, so it reads as LF.
+// is a line end, and lines are read without it, so it reads as LF. Files are
+// written as UTF-8, so text with no UTF-8 form (a lone surrogate, as a file
+// with a UTF-16 byte-order mark can give) is written, and reads back, as "?".
 QString nameAsReadBack(QString name)
 {
-    return name.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    name.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool paired = name[i].isHighSurrogate() && i + 1 < name.size()
+            && name[i + 1].isLowSurrogate();
+        if (paired)
+            ++i;
+        else if (name[i].isSurrogate())
+            name[i] = QLatin1Char('?');
+    }
+    return name;
 }
 
 bool sameCell(float a, float b)
