@@ -109,8 +109,8 @@ QString nameAsReadBack(QString name)
 {
     name.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (qsizetype i = 0; i < name.size(); ++i) {
-        const bool paired = name[i].isHighSurrogate() && i + 1 < name.size()
-            && name[i + 1].isLowSurrogate();
+        const bool paired =
+            name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
         if (paired)
             ++i;
         else if (name[i].isSurrogate())
