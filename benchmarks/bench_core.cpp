@@ -13,7 +13,7 @@
 #include "workloads.h"
 
 #include "app/general_exception.h"
-#include "app/report.h"
+#include "report/report.h"
 
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"

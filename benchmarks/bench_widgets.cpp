@@ -8,10 +8,10 @@
 
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
-#include "ui/chart_geometry.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
+#include "view/chart_geometry.h"
 
 #include <QApplication>
 #include <QImage>

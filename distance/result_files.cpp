@@ -1,8 +1,8 @@
 #include "distance/result_files.h"
 
-#include "app/atomic_file.h"
 #include "app/general_exception.h"
 #include "distance/distance_matrix.h"
+#include "frame/atomic_file.h"
 #include "frame/frame.h"
 #include "frame/labelled_text.h"
 

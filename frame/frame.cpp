@@ -1,7 +1,7 @@
 #include "frame/frame.h"
 
-#include "app/atomic_file.h"
 #include "app/general_exception.h"
+#include "frame/atomic_file.h"
 #include "frame/file_access.h"
 #include "frame/float_field.h"
 #include "frame/frame_reader.h"

@@ -1,7 +1,7 @@
 #include "series/session_file.h"
 
-#include "app/atomic_file.h"
 #include "app/general_exception.h"
+#include "frame/atomic_file.h"
 #include "frame/file_access.h"
 
 #include <QCryptographicHash>

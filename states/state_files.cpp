@@ -1,8 +1,8 @@
 #include "states/state_files.h"
 
-#include "app/atomic_file.h"
 #include "app/general_exception.h"
 #include "distance/result_files.h"
+#include "frame/atomic_file.h"
 #include "frame/frame.h"
 #include "frame/labelled_text.h"
 #include "states/series_states.h"

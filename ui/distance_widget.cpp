@@ -8,12 +8,12 @@
 #include "frame/visible_text.h"
 #include "series/series_model.h"
 #include "ui/busy_cursor.h"
-#include "ui/chart_geometry.h"
 #include "ui/corvane_settings.h"
-#include "ui/tooltip_text.h"
 #include "ui/user_prompts.h"
 #include "ui/view_image.h"
+#include "view/chart_geometry.h"
 #include "view/chart_painter.h"
+#include "view/tooltip_text.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

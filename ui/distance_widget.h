@@ -1,7 +1,7 @@
 #pragma once
 
 #include "distance/distance_matrix.h"
-#include "ui/chart_geometry.h"
+#include "view/chart_geometry.h"
 
 #include <QColor>
 #include <QString>

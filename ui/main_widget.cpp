@@ -10,7 +10,6 @@
 #include "series/session_file.h"
 #include "states/series_states.h"
 #include "ui/busy_cursor.h"
-#include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/corvane_settings.h"
 #include "ui/distance_widget.h"
@@ -20,6 +19,7 @@
 #include "ui/states_panel.h"
 #include "ui/timeline_widget.h"
 #include "ui/user_prompts.h"
+#include "view/chart_geometry.h"
 #include "view/state_colours.h"
 
 #include <QCheckBox>

@@ -4,10 +4,10 @@
 #include "frame/frame.h"
 #include "series/series_model.h"
 #include "ui/busy_cursor.h"
-#include "ui/picture_shapes.h"
 #include "ui/user_prompts.h"
 #include "ui/view_image.h"
 #include "view/matrix_pooling.h"
+#include "view/picture_shapes.h"
 #include "view/series_pictures.h"
 
 #include <QClipboard>

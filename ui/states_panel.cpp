@@ -1,7 +1,7 @@
 #include "ui/states_panel.h"
 
-#include "app/atomic_file.h"
 #include "app/general_exception.h"
+#include "frame/atomic_file.h"
 #include "frame/frame.h"
 #include "frame/visible_text.h"
 #include "series/series_model.h"

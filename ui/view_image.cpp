@@ -1,13 +1,13 @@
 #include "ui/view_image.h"
 
-#include "app/atomic_file.h"
 #include "app/general_exception.h"
+#include "frame/atomic_file.h"
 #include "frame/visible_text.h"
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
-#include "ui/picture_shapes.h"
 #include "ui/user_prompts.h"
 #include "view/chart_painter.h"
+#include "view/picture_shapes.h"
 
 #include <QBuffer>
 #include <QFileInfo>

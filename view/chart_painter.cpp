@@ -3,7 +3,7 @@
 #include "frame/frame.h"
 #include "frame/visible_text.h"
 #include "series/series_model.h"
-#include "ui/picture_shapes.h"
+#include "view/picture_shapes.h"
 #include "view/state_colours.h"
 
 #include <QBrush>

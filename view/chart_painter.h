@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/chart_geometry.h"
+#include "view/chart_geometry.h"
 
 #include <QColor>
 #include <QPoint>

@@ -4,8 +4,8 @@
 #include "frame/frame.h"
 #include "frame/visible_text.h"
 #include "series/series_model.h"
-#include "ui/tooltip_text.h"
 #include "view/state_colours.h"
+#include "view/tooltip_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/chart_geometry.h"
 #include "view/axis_ticks.h"
+#include "view/chart_geometry.h"
 
 #include <QPoint>
 #include <QPointF>

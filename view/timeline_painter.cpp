@@ -1,6 +1,6 @@
 #include "view/timeline_painter.h"
 
-#include "ui/chart_geometry.h"
+#include "view/chart_geometry.h"
 #include "view/timeline_geometry.h"
 
 #include <QFontMetrics>

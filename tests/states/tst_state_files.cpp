@@ -3,8 +3,8 @@
 
 #include "states/state_files.h"
 
-#include "app/atomic_file.h"
 #include "app/general_exception.h"
+#include "frame/atomic_file.h"
 #include "frame/frame.h"
 #include "frame/labelled_text.h"
 #include "states/distance_tables.h"

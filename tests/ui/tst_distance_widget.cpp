@@ -3,9 +3,9 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
-#include "ui/chart_geometry.h"
 #include "ui/distance_widget.h"
 #include "ui_test_support.h"
+#include "view/chart_geometry.h"
 
 #include <QSignalSpy>
 #include <QTextDocument>

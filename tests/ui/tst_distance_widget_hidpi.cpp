@@ -4,8 +4,8 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "support/test_settings.h"
-#include "ui/chart_geometry.h"
 #include "ui/distance_widget.h"
+#include "view/chart_geometry.h"
 
 #include <QtTest>
 

@@ -4,7 +4,6 @@
 #include "series/series_model.h"
 #include "support/raised_message.h"
 #include "support/raw_named_files.h"
-#include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
@@ -14,6 +13,7 @@
 #include "ui/timeline_widget.h"
 #include "ui/user_prompts.h"
 #include "ui_test_support.h"
+#include "view/chart_geometry.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #include "distance/distance_functions.h"
 #include "series/series_model.h"
-#include "ui/chart_geometry.h"
 #include "ui/corvane_settings.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui_test_support.h"
+#include "view/chart_geometry.h"
 
 #include <QDir>
 #include <QFile>

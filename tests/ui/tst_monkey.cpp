@@ -1,13 +1,13 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "support/fixture_path.h"
-#include "ui/chart_geometry.h"
 #include "ui/compare/compare_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/frames_list_model.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
 #include "ui_test_support.h"
+#include "view/chart_geometry.h"
 
 #include <QTabBar>
 #include <QTabWidget>

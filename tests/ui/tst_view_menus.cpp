@@ -7,9 +7,9 @@
 #include "ui/compare/compare_widget.h"
 #include "ui/compare/lightness_diff.h"
 #include "ui/distance_widget.h"
-#include "ui/picture_shapes.h"
 #include "ui/view_image.h"
 #include "ui_test_support.h"
+#include "view/picture_shapes.h"
 
 #include <QClipboard>
 #include <QFileDialog>

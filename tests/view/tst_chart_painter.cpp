@@ -5,12 +5,12 @@
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
 #include "series/series_model.h"
-#include "ui/chart_geometry.h"
 #include "ui/distance_widget.h"
-#include "ui/picture_shapes.h"
 #include "ui/view_image.h"
 #include "ui_test_support.h"
+#include "view/chart_geometry.h"
 #include "view/chart_painter.h"
+#include "view/picture_shapes.h"
 
 #include <QPainter>
 #include <QtTest>

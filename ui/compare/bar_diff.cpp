@@ -1,11 +1,11 @@
 #include "ui/compare/bar_diff.h"
 
 #include "frame/frame.h"
-#include "ui/compare/bar_colors.h"
-#include "ui/compare/bar_geometry.h"
-#include "ui/compare/diff_grid.h"
-#include "ui/compare/diff_text.h"
-#include "ui/picture_shapes.h"
+#include "view/compare/bar_colors.h"
+#include "view/compare/bar_geometry.h"
+#include "view/compare/diff_grid.h"
+#include "view/compare/diff_text.h"
+#include "view/picture_shapes.h"
 
 #include <QAction>
 #include <QBrush>

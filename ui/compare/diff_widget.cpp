@@ -1,8 +1,8 @@
 #include "ui/compare/diff_widget.h"
 
-#include "ui/compare/legend_strip.h"
 #include "ui/user_prompts.h"
 #include "ui/view_image.h"
+#include "view/compare/legend_strip.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

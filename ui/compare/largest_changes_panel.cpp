@@ -3,8 +3,8 @@
 #include "app/general_exception.h"
 #include "frame/frame.h"
 #include "frame/visible_text.h"
-#include "ui/compare/largest_changes_model.h"
 #include "ui/user_prompts.h"
+#include "view/compare/largest_changes_model.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -4,11 +4,11 @@
 #include "distance/result_files.h"
 #include "frame/frame.h"
 #include "frame/visible_text.h"
-#include "ui/compare/diff_grid.h"
-#include "ui/compare/diff_text.h"
-#include "ui/compare/lightness_colors.h"
-#include "ui/picture_shapes.h"
 #include "ui/user_prompts.h"
+#include "view/compare/diff_grid.h"
+#include "view/compare/diff_text.h"
+#include "view/compare/lightness_colors.h"
+#include "view/picture_shapes.h"
 
 #include <QAction>
 #include <QBrush>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "frame/frame.h"
-#include "ui/compare/bar_colors.h"
 #include "ui/compare/diff_widget.h"
+#include "view/compare/bar_colors.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -4,9 +4,9 @@
 #include "compare_fixtures.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
-#include "ui/compare/bar_geometry.h"
-#include "ui/compare/diff_grid.h"
-#include "ui/compare/diff_text.h"
+#include "view/compare/bar_geometry.h"
+#include "view/compare/diff_grid.h"
+#include "view/compare/diff_text.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,14 +3,14 @@
 #include "app/general_exception.h"
 #include "compare_fixtures.h"
 #include "support/raised_message.h"
-#include "ui/compare/bar_colors.h"
 #include "ui/compare/bar_diff.h"
-#include "ui/compare/diff_grid.h"
-#include "ui/compare/largest_changes_model.h"
 #include "ui/compare/largest_changes_panel.h"
 #include "ui/compare/lightness_diff.h"
 #include "ui/ui_test_support.h"
 #include "ui/view_image.h"
+#include "view/compare/bar_colors.h"
+#include "view/compare/diff_grid.h"
+#include "view/compare/largest_changes_model.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,8 +2,8 @@
 // drawn at the device pixel ratio, not scaled up from widget pixels.
 #include "compare_fixtures.h"
 #include "ui/compare/bar_diff.h"
-#include "ui/compare/diff_grid.h"
 #include "ui/compare/lightness_diff.h"
+#include "view/compare/diff_grid.h"
 
 #include <QtTest>
 

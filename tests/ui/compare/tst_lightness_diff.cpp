@@ -4,10 +4,10 @@
 #include "compare_fixtures.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
-#include "ui/compare/diff_grid.h"
-#include "ui/compare/diff_text.h"
-#include "ui/compare/lightness_colors.h"
 #include "ui/ui_test_support.h"
+#include "view/compare/diff_grid.h"
+#include "view/compare/diff_text.h"
+#include "view/compare/lightness_colors.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

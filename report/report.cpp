@@ -1,0 +1,621 @@
+#include "report/report.h"
+
+#include "app/general_exception.h"
+#include "app/program_arguments.h"
+#include "app/usage_text.h"
+#include "app/version.h"
+#include "distance/batch_distances.h"
+#include "distance/distance_functions.h"
+#include "distance/distance_matrix.h"
+#include "distance/finite_search.h"
+#include "distance/result_files.h"
+#include "frame/frame.h"
+#include "frame/result_set.h"
+#include "frame/series_loader.h"
+#include "frame/visible_text.h"
+#include "report/report_images.h"
+#include "states/series_states.h"
+#include "states/state_files.h"
+
+#include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const char *const programName = "corvane-report";
+const char *const moduleName = "report";
+
+struct Parser
+{
+    QCommandLineParser parser;
+    QCommandLineOption help { { QStringLiteral("h"), QStringLiteral("help") },
+                              QStringLiteral("Displays this help.") };
+    QCommandLineOption version { QStringLiteral("version"),
+                                 QStringLiteral("Displays the program's version.") };
+    QCommandLineOption measure { { QStringLiteral("m"), QStringLiteral("measure") },
+                                 QStringLiteral("One of the registered measures: %1 (default "
+                                                "\"Simple Distance\")."),
+                                 QStringLiteral("NAME") };
+    QCommandLineOption centre { { QStringLiteral("c"), QStringLiteral("centre") },
+                                QStringLiteral("The centre frame: first (default), min or max (the "
+                                               "least or greatest mean distance to all frames), "
+                                               "or a frame's name."),
+                                QStringLiteral("WHICH") };
+    QCommandLineOption output { { QStringLiteral("o"), QStringLiteral("output") },
+                                QStringLiteral("Where to write; created if missing (default: the "
+                                               "current folder)."),
+                                QStringLiteral("DIR") };
+    QCommandLineOption matrix { QStringLiteral("matrix"),
+                                QStringLiteral("Also write matrix.csv, the distances between every "
+                                               "two frames.") };
+    QCommandLineOption images { QStringLiteral("images"),
+                                QStringLiteral("Also write chart.<ext>, matrix.<ext> and "
+                                               "timeline.<ext>, and with --compare "
+                                               "bar.<ext> and lightness.<ext>."),
+                                QStringLiteral("png|svg|pdf") };
+    QCommandLineOption compare { QStringLiteral("compare"),
+                                 QStringLiteral(
+                                     "The frames, by name and in this order, for the two "
+                                     "comparison views."),
+                                 QStringLiteral("A,B[,...]") };
+    QCommandLineOption size { QStringLiteral("size"),
+                              QStringLiteral("Image size in pixels (default 800x800)."),
+                              QStringLiteral("WxH") };
+    QCommandLineOption states { QStringLiteral("states"),
+                                QStringLiteral("Also find K recurring states (k-medoids on the "
+                                               "distances, K from 2 to 20 and at most the frame "
+                                               "count): states.csv, transitions.csv and "
+                                               "\"states\" in report.json."),
+                                QStringLiteral("K") };
+    QCommandLineOption quiet { { QStringLiteral("q"), QStringLiteral("quiet") },
+                               QStringLiteral("No progress.") };
+    QCommandLineOption skipNonFinite { QStringLiteral("skip-nonfinite"),
+                                       QStringLiteral("With --centre min or max: search only the "
+                                                      "frames whose values are all finite, means "
+                                                      "over those frames only.") };
+
+    Parser()
+    {
+        std::vector<QString> names;
+        listDistanceFunctions(names);
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted << QLatin1Char('"') + name + QLatin1Char('"');
+        measure.setDescription(measure.description().arg(quoted.join(QStringLiteral(", "))));
+        parser.setApplicationDescription(QStringLiteral(
+            "Measures how far each frame lies from a centre frame, as Corvane's chart does, "
+            "and writes distances.csv and report.json without a window."));
+        for (const QCommandLineOption *option :
+             { &measure, &centre, &output, &matrix, &images, &compare, &size, &states, &quiet,
+               &skipNonFinite, &help, &version })
+            parser.addOption(*option);
+        parser.addPositionalArgument(QStringLiteral("FILE"),
+                                     QStringLiteral("Frame files, in order."),
+                                     QStringLiteral("FILE..."));
+    }
+};
+
+bool parseSize(const QString &text, QSize &size)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return false;
+    const int width = match.captured(1).toInt();
+    const int height = match.captured(2).toInt();
+    if (width < 1 || height < 1 || width > 16384 || height > 16384)
+        return false;
+    size = QSize(width, height);
+    return true;
+}
+
+// The JSON form of a string.
+QByteArray jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// A float as a JSON number in its shortest form; null when not finite.
+QByteArray jsonNumber(float value)
+{
+    return std::isfinite(value) ? shortestFloatText(value) : QByteArray("null");
+}
+
+// Progress lines on a terminal: each replaces the last, and none appears
+// before the work has taken `delayMs`.
+class Progress
+{
+public:
+    Progress(const ReportProgress &settings, std::ostream &err)
+        : settings(settings)
+        , err(err)
+    {
+        timer.start();
+    }
+    ~Progress() { finish(); }
+
+    void show(const QString &text)
+    {
+        if (!settings.shown || timer.elapsed() < settings.delayMs)
+            return;
+        if (lastShown.isValid() && lastShown.elapsed() < 100)
+            return;
+        lastShown.start();
+        err << '\r' << programName << ": " << text.toStdString() << "\033[K" << std::flush;
+        open = true;
+    }
+    // Shown however soon: the step that follows is known to be long.
+    void announce(const QString &text)
+    {
+        if (!settings.shown)
+            return;
+        err << '\r' << programName << ": " << text.toStdString() << "\033[K" << std::flush;
+        open = true;
+    }
+    void finish()
+    {
+        if (open)
+            err << "\r\033[K" << std::flush;
+        open = false;
+    }
+
+private:
+    ReportProgress settings;
+    std::ostream &err;
+    QElapsedTimer timer;
+    QElapsedTimer lastShown;
+    bool open = false;
+};
+
+// The one frame named `name`; -1 when none or several are (with `why` said).
+int frameNamed(const std::vector<Frame *> &frames, const QString &name, QString &why)
+{
+    int found = -1;
+    int count = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i]->name() == name) {
+            if (found < 0)
+                found = int(i);
+            ++count;
+        }
+    }
+    if (count == 0)
+        why = QStringLiteral("No frame is named \"%1\".").arg(name);
+    else if (count > 1)
+        why = QStringLiteral("%1 frames are named \"%2\"; name one that is unique.")
+                  .arg(count)
+                  .arg(name);
+    return count == 1 ? found : -1;
+}
+
+// A double as a JSON number in its shortest round-trip form; null when not finite.
+QByteArray jsonNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QByteArray("null");
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QByteArray(buffer, int(r.ptr - buffer));
+}
+
+// The "states" member of report.json.
+QByteArray statesJson(const std::vector<Frame *> &frames, const SeriesStates &states)
+{
+    const auto list = [](const auto &values, const auto &text) {
+        QByteArray out = "[";
+        for (size_t i = 0; i < values.size(); ++i)
+            out += (i ? ", " : "") + text(values[i]);
+        return out + "]";
+    };
+    const auto name = [&](int index) { return jsonString(frames[size_t(index)]->name()); };
+    const auto integer = [](int value) { return QByteArray::number(value); };
+    const auto number = [](double value) { return jsonNumber(value); };
+    QByteArray json = "  \"states\": {\n";
+    json += "    \"k\": " + QByteArray::number(states.k) + ",\n";
+    json += "    \"medoids\": " + list(states.medoids, name) + ",\n";
+    json += "    \"sizes\": " + list(states.sizes, integer) + ",\n";
+    json += "    \"mean_silhouette\": " + list(states.meanSilhouette, number) + ",\n";
+    json += "    \"mean_dwell\": " + list(states.meanDwell, number) + ",\n";
+    json +=
+        "    \"transitions\": "
+        + list(states.transitions, [&](const std::vector<int> &row) { return list(row, integer); })
+        + ",\n";
+    json += "    \"left_out\": " + list(states.leftOut, name) + "\n";
+    json += "  }";
+    return json;
+}
+
+struct Extreme
+{
+    int index;
+    float mean;
+};
+
+// How the centre came to be chosen, beyond the request.
+struct CentreChoice
+{
+    QString firstBecause; // why the first frame stands in for a search that could not choose
+    const FiniteSearch *finite = nullptr; // the search past frames not all finite, when asked
+};
+
+QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
+                      Extreme least, Extreme greatest, const CentreChoice &choice,
+                      const QByteArray &statesMember)
+{
+    const auto frameEntry = [&](int index) {
+        return "{\"name\": " + jsonString(frames[size_t(index)]->name())
+               + ", \"index\": " + QByteArray::number(index);
+    };
+    QByteArray json = "{\n";
+    json += "  \"program\": \"corvane-report\",\n";
+    json += "  \"version\": " + jsonString(QStringLiteral(CORVANE_VERSION)) + ",\n";
+    json += "  \"measure\": " + jsonString(request.measure) + ",\n";
+    json += "  \"centre\": " + frameEntry(centre) + ", \"chosen_by\": ";
+    if (!choice.firstBecause.isEmpty())
+        json += "\"first\", \"why\": " + jsonString(choice.firstBecause);
+    else
+        json += jsonString(request.centre == QLatin1String("first")
+                                   || request.centre == QLatin1String("min")
+                                   || request.centre == QLatin1String("max")
+                               ? request.centre
+                               : QStringLiteral("name"));
+    json += "},\n";
+    if (choice.finite) {
+        json += "  \"left_out_not_finite\": [";
+        for (size_t k = 0; k < choice.finite->leftOut.size(); ++k)
+            json += (k ? ", " : "") + frameEntry(choice.finite->leftOut[k]) + "}";
+        json += "],\n";
+    }
+    json += "  \"min\": " + frameEntry(least.index)
+            + ", \"mean_distance\": " + jsonNumber(least.mean) + "},\n";
+    json += "  \"max\": " + frameEntry(greatest.index)
+            + ", \"mean_distance\": " + jsonNumber(greatest.mean) + "},\n";
+    json += "  \"frame_count\": " + QByteArray::number(qulonglong(frames.size())) + ",\n";
+    json += "  \"concept_count\": " + QByteArray::number(frames[0]->conceptCount()) + ",\n";
+    json += "  \"files\": [";
+    for (qsizetype i = 0; i < request.files.size(); ++i)
+        json += (i ? ", " : "") + jsonString(request.files[i]);
+    json += "]";
+    // Frames read from triangular files, whose other triangle is a mirror.
+    QByteArray mirrored;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i]->wasFilledBySymmetry())
+            mirrored += (mirrored.isEmpty() ? "" : ", ") + jsonString(frames[i]->name());
+    }
+    if (!mirrored.isEmpty())
+        json += ",\n  \"filled_by_symmetry\": [" + mirrored + "]";
+    if (!statesMember.isEmpty())
+        json += ",\n" + statesMember;
+    json += "\n}\n";
+    return json;
+}
+
+} // namespace
+
+ReportRequest parseReportCommandLine(const QStringList &arguments)
+{
+    Parser parser;
+    ReportRequest request;
+    const auto fail = [&request](const QString &error) {
+        request.action = ReportRequest::Fail;
+        request.error = error;
+        return request;
+    };
+    if (!parser.parser.parse(arguments))
+        return fail(parser.parser.errorText());
+    if (parser.parser.isSet(parser.help)) {
+        request.action = ReportRequest::ShowHelp;
+        return request;
+    }
+    if (parser.parser.isSet(parser.version)) {
+        request.action = ReportRequest::ShowVersion;
+        return request;
+    }
+    if (parser.parser.isSet(parser.measure)) {
+        request.measure = parser.parser.value(parser.measure);
+        if (!findDistanceFunction(request.measure)) {
+            std::vector<QString> names;
+            listDistanceFunctions(names);
+            QStringList quoted;
+            for (const QString &name : names)
+                quoted << QLatin1Char('"') + name + QLatin1Char('"');
+            return fail(QStringLiteral("Unknown measure \"%1\"; the measures are %2.")
+                            .arg(request.measure, quoted.join(QStringLiteral(", "))));
+        }
+    }
+    if (parser.parser.isSet(parser.centre)) {
+        request.centre = parser.parser.value(parser.centre);
+        if (request.centre.isEmpty())
+            return fail(
+                QStringLiteral("The centre is empty: give first, min, max or a frame's name."));
+    }
+    if (parser.parser.isSet(parser.output)) {
+        request.outputDirectory = parser.parser.value(parser.output);
+        if (request.outputDirectory.isEmpty())
+            return fail(QStringLiteral("The output folder is empty."));
+    }
+    request.matrix = parser.parser.isSet(parser.matrix);
+    if (parser.parser.isSet(parser.images)) {
+        request.imageFormat = parser.parser.value(parser.images);
+        if (request.imageFormat != QLatin1String("png")
+            && request.imageFormat != QLatin1String("svg")
+            && request.imageFormat != QLatin1String("pdf"))
+            return fail(QStringLiteral("Unknown image format \"%1\": use png, svg or pdf.")
+                            .arg(request.imageFormat));
+    }
+    if (parser.parser.isSet(parser.compare)) {
+        request.compare = parser.parser.value(parser.compare).split(QLatin1Char(','));
+        if (request.compare.size() < 2 || request.compare.contains(QString()))
+            return fail(QStringLiteral("--compare needs two or more frame names, separated by "
+                                       "commas."));
+    }
+    if (parser.parser.isSet(parser.size)) {
+        if (!parseSize(parser.parser.value(parser.size), request.imageSize))
+            return fail(QStringLiteral("Bad image size \"%1\": give WxH, each from 1 to 16384 "
+                                       "pixels, e.g. 800x800.")
+                            .arg(parser.parser.value(parser.size)));
+    }
+    if (parser.parser.isSet(parser.states)) {
+        bool ok = false;
+        request.states = parser.parser.value(parser.states).toInt(&ok);
+        if (!ok || request.states < 2 || request.states > SeriesStates::maxCount)
+            return fail(QStringLiteral("--states needs a number of states from 2 to %1, not "
+                                       "\"%2\".")
+                            .arg(SeriesStates::maxCount)
+                            .arg(parser.parser.value(parser.states)));
+    }
+    request.quiet = parser.parser.isSet(parser.quiet);
+    request.skipNonFinite = parser.parser.isSet(parser.skipNonFinite);
+    request.files = parser.parser.positionalArguments();
+    if (request.files.isEmpty())
+        return fail(QStringLiteral("No frame files given."));
+    return request;
+}
+
+QString reportHelp()
+{
+    Parser parser;
+    return usageText(parser.parser, QStringLiteral("corvane-report"));
+}
+
+QString reportVersionText()
+{
+    return QStringLiteral("corvane-report " CORVANE_VERSION);
+}
+
+int runReport(const ReportRequest &request, std::ostream &err, const ReportProgress &settings)
+{
+    // Paths and names may hold anything, terminal escape sequences included.
+    const auto say = [&err](const QString &text) {
+        err << programName << ": " << visibleText(text).toStdString() << std::endl;
+    };
+    Progress progress(settings, err);
+
+    // Every file, and every reason one fails, before anything is written.
+    bool failed = false;
+    const SeriesLoad load = loadSeries(
+        request.files,
+        [&progress](int done, int total) {
+            progress.show(QStringLiteral("loading frame %1 of %2")
+                              .arg(done + 1 > total ? total : done + 1)
+                              .arg(total));
+            return true;
+        },
+        [&](const SeriesFailure &failure) {
+            progress.finish();
+            say(failure.path + QStringLiteral(": ") + failure.explanation);
+            failed = true;
+        });
+    progress.finish();
+    if (failed || load.frames.empty()) {
+        say(QStringLiteral("Nothing was written."));
+        return reportInputFailureStatus;
+    }
+    std::vector<Frame *> frames;
+    for (const auto &frame : load.frames)
+        frames.push_back(frame.get());
+
+    // Names the command line gave must each pick one frame.
+    int centre = -1;
+    const bool byName = request.centre != QLatin1String("first")
+                        && request.centre != QLatin1String("min")
+                        && request.centre != QLatin1String("max");
+    QString why;
+    if (byName) {
+        centre = frameNamed(frames, request.centre, why);
+        if (centre < 0) {
+            say(QStringLiteral("--centre: ") + why);
+            return reportUsageStatus;
+        }
+    }
+    std::vector<Frame *> compared;
+    for (const QString &name : request.compare) {
+        const int index = frameNamed(frames, name, why);
+        if (index < 0) {
+            say(QStringLiteral("--compare: ") + why);
+            return reportUsageStatus;
+        }
+        compared.push_back(frames[size_t(index)]);
+    }
+
+    if (request.states > largestStateCount(frames.size())) {
+        say(QStringLiteral("--states: %1 states need at least %1 frames; the series has %2.")
+                .arg(request.states)
+                .arg(frames.size()));
+        return reportUsageStatus;
+    }
+
+    // Pictures too large for their format are refused before any work.
+    const QString imagesRefusal = reportImagesRefusal(request, frames, compared);
+    if (!imagesRefusal.isEmpty()) {
+        say(imagesRefusal);
+        say(QStringLiteral("Nothing was written."));
+        return reportInputFailureStatus;
+    }
+
+    try {
+        const DistanceFunction f = findDistanceFunction(request.measure);
+        // One pass over the pairs serves the means, both searches, the
+        // centre's distances and the matrix file.
+        DistanceMatrix matrix;
+        matrix.setInput(f, frames);
+        const double work = double(frames.size()) * double(frames.size()) / 2.0
+                            * double(frames[0]->conceptCount()) * double(frames[0]->conceptCount());
+        if (work > 2e9)
+            progress.announce(
+                QStringLiteral("measuring the distances between %1 frames").arg(frames.size()));
+        const int least = matrix.extremeMeanIndex(false);
+        const int greatest = matrix.extremeMeanIndex(true);
+        std::vector<float> means(frames.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            means[i] = matrix.meanDistance(i);
+        progress.finish();
+        if (request.centre == QLatin1String("first"))
+            centre = 0;
+        else if (request.centre == QLatin1String("min"))
+            centre = least;
+        else if (request.centre == QLatin1String("max"))
+            centre = greatest;
+        const bool searched = !byName && request.centre != QLatin1String("first");
+        CentreChoice choice;
+        FiniteSearch finite;
+        if (searched && request.skipNonFinite) {
+            // The same search over the frames whose values are all finite.
+            finite =
+                findMeanDistanceCentreOverFinite(f, frames, request.centre == QLatin1String("max"));
+            choice.finite = &finite;
+            if (finite.centre >= 0) {
+                centre = finite.centre;
+            } else {
+                centre = 0;
+                choice.firstBecause = QStringLiteral("No frame has values that are all finite, so "
+                                                     "the search cannot choose a centre.");
+                say(QStringLiteral("No frame has values that are all finite, so the search cannot "
+                                   "choose a centre; the first frame is the centre."));
+            }
+        } else if (searched && std::none_of(means.begin(), means.end(), [](float m) {
+                       return std::isfinite(m);
+                   })) {
+            centre = 0;
+            choice.firstBecause = QStringLiteral("No frame has a finite mean distance to all "
+                                                 "frames, so the search cannot choose a centre.");
+            say(QStringLiteral("No frame has a finite mean distance to all frames, so the search "
+                               "cannot choose a centre; the first frame is the centre."));
+        }
+
+        std::vector<float> distances;
+        if (const std::vector<float> *kept = matrix.values()) {
+            const float *row = kept->data() + size_t(centre) * frames.size();
+            distances.assign(row, row + frames.size());
+        } else {
+            distancesFromCentre(f, *frames[size_t(centre)], frames, distances);
+        }
+
+        SeriesStates states;
+        if (request.states > 0) {
+            const std::vector<float> *kept = matrix.values();
+            const size_t takingPart =
+                kept ? framesTakingPart(kept->data(), frames.size()).size() : frames.size();
+            if (takingPart < size_t(request.states)) {
+                say(QStringLiteral("--states: only %1 of the %2 frames take part (a frame whose "
+                                   "distance to itself is nan or inf takes none), too few for %3 "
+                                   "states.")
+                        .arg(takingPart)
+                        .arg(frames.size())
+                        .arg(request.states));
+                say(QStringLiteral("Nothing was written."));
+                return reportInputFailureStatus;
+            }
+            states = findStates(matrix, request.states);
+        }
+
+        const QDir output(request.outputDirectory);
+        if (!QDir().mkpath(request.outputDirectory) || !output.exists()) {
+            say(QStringLiteral("Unable to create the folder [%1]; nothing was written.")
+                    .arg(request.outputDirectory));
+            return reportInputFailureStatus;
+        }
+        // Every file is written in full beside its place first and moved in
+        // only when all are complete, report.json last: a run that fails or
+        // is stopped leaves the folder's earlier results as they were.
+        ResultSet results(output.path());
+        writeDistancesCsv(results.add(QStringLiteral("distances.csv")), frames, distances, means);
+        if (request.matrix) {
+            if (!matrix.isKept())
+                progress.announce(
+                    QStringLiteral("writing the matrix of %1 frames").arg(frames.size()));
+            writeDistanceMatrix(results.add(QStringLiteral("matrix.csv")), frames, matrix);
+            progress.finish();
+        }
+        if (request.states > 0) {
+            writeStatesCsv(results.add(QStringLiteral("states.csv")), frames, states);
+            writeTransitionsCsv(results.add(QStringLiteral("transitions.csv")), states);
+        }
+        if (!request.imageFormat.isEmpty()) {
+            QString error;
+            if (!writeReportImages(request, frames, centre, compared, results, &error)) {
+                say(error);
+                say(QStringLiteral("Nothing was written."));
+                return reportInputFailureStatus;
+            }
+        }
+        results.add(QStringLiteral("report.json"))
+            .write(reportJson(request, frames, centre, { least, means[size_t(least)] },
+                              { greatest, means[size_t(greatest)] }, choice,
+                              request.states > 0 ? statesJson(frames, states) : QByteArray()));
+        results.commit();
+    } catch (const GeneralException &e) {
+        progress.finish();
+        // Nothing was moved into place: every file of the set is complete
+        // before the first one is.
+        say(QString::fromUtf8(messageWithoutOrigin(e.message())));
+        say(QStringLiteral("Nothing was written."));
+        return reportInputFailureStatus;
+    }
+    return reportSuccessStatus;
+}
+
+int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
+{
+    // No display is needed: Qt draws offscreen unless the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    registerDistanceFunctions();
+    const ReportRequest request = parseReportCommandLine(programArguments(argc, argv));
+    // Widgets only to draw: the plain report needs no more than Qt Core.
+    std::unique_ptr<QCoreApplication> application;
+    if (request.action == ReportRequest::Run && !request.imageFormat.isEmpty())
+        application = std::make_unique<QApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    switch (request.action) {
+    case ReportRequest::ShowHelp:
+        out << reportHelp().toStdString() << std::flush;
+        return reportSuccessStatus;
+    case ReportRequest::ShowVersion:
+        out << reportVersionText().toStdString() << std::endl;
+        return reportSuccessStatus;
+    case ReportRequest::Fail:
+        err << programName << ": " << visibleText(request.error).toStdString() << "\n"
+            << "Try 'corvane-report --help' for the options." << std::endl;
+        return reportUsageStatus;
+    case ReportRequest::Run:
+        break;
+    }
+    ReportProgress progress;
+    progress.shown = !request.quiet && isatty(STDERR_FILENO) == 1;
+    return runReport(request, err, progress);
+}

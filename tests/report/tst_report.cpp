@@ -1,0 +1,1170 @@
+// corvane-report run as a process on small series, its files read back and
+// compared bit for bit with the measures applied here.
+
+#include "app/program_arguments.h"
+#include "app/version.h"
+#include "distance/distance_functions.h"
+#include "frame/float_field.h"
+#include "frame/frame.h"
+#include "frame/labelled_text.h"
+#include "frame/result_set.h"
+#include "frame/series_loader.h"
+#include "report/report.h"
+#include "series/series_model.h"
+#include "states/series_states.h"
+#include "support/raw_named_files.h"
+#include "support/write_failures.h"
+#include "ui/compare/diff_registry.h"
+#include "ui/compare/diff_widget.h"
+#include "ui/distance_widget.h"
+#include "ui/matrix_widget.h"
+#include "ui/timeline_widget.h"
+#include "ui/view_image.h"
+#include "view/picture_shapes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runReport(const QStringList &arguments, const QString &workingDirectory = QString(),
+              const std::function<void(QProcess &)> &prepare = {})
+{
+    QProcess process;
+    if (prepare)
+        prepare(process);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The program chooses its platform itself.
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(CORVANE_REPORT_BINARY), arguments);
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+std::uint32_t bitsOf(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+bool sameFloat(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b);
+}
+
+float numberField(const QString &field, bool *ok)
+{
+    const QByteArray bytes = field.toUtf8();
+    return convertFloatField(bytes.constData(), bytes.constData() + bytes.size(), ok);
+}
+
+// Writes a labelled frame file of `n` concepts whose cells come from `value`.
+template <typename Value>
+QString writeFrame(const QString &path, int n, Value value)
+{
+    Frame frame;
+    frame.init(n);
+    for (int k = 0; k < n * n; ++k)
+        frame.data()[k] = value(k);
+    frame.saveLabelled(path);
+    return path;
+}
+
+// The measures as the chart applies them, on the files as Corvane loads them.
+struct Expected
+{
+    std::vector<Frame> frames;
+    DistanceFunction f = nullptr;
+
+    Expected(const QStringList &files, const QString &measure)
+        : f(findDistanceFunction(measure))
+    {
+        for (const QString &file : files) {
+            frames.emplace_back();
+            frames.back().load(file);
+        }
+    }
+    float distance(size_t i, size_t j) const { return f(frames[i], frames[j]); }
+    double mean(size_t i) const
+    {
+        double sum = 0.0;
+        for (size_t j = 0; j < frames.size(); ++j)
+            sum += distance(i, j);
+        return sum / double(frames.size());
+    }
+    // The search as the chart's "Load Min/Max Distance" does it.
+    int search(bool largest) const
+    {
+        float best = largest ? FLT_MIN : FLT_MAX;
+        int index = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const double m = mean(i);
+            if (largest ? m > best : m < best) {
+                best = float(m);
+                index = int(i);
+            }
+        }
+        return index;
+    }
+};
+
+QStringList csvFields(const QString &line)
+{
+    // The fixtures' names hold no commas or quotes.
+    return line.split(QLatin1Char(','));
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void writesTheMeasuresBitForBit_data();
+    void writesTheMeasuresBitForBit();
+    void matrixFileLoadsBackAsTheMeasures();
+    void statesFollowTheDefinition_data();
+    void statesFollowTheDefinition();
+    void writesIntoTheCurrentFolderByDefault();
+    void noFiniteMeanKeepsTheFirstFrame();
+    void skipNonFiniteSearchesTheFiniteFrames_data();
+    void skipNonFiniteSearchesTheFiniteFrames();
+    void triangularFilesAreNamed();
+
+    void refusesWithoutWriting_data();
+    void refusesWithoutWriting();
+    void failedRunLeavesEarlierResults();
+    void unusableOutputFolder();
+    void failedWriteLeavesEveryEarlierResult_data();
+    void failedWriteLeavesEveryEarlierResult();
+    void folderInUseIsRefused();
+
+    void helpAndVersion();
+    void filesNamedByInvalidUtf8Load();
+    void progressOnlyWhenShown();
+    void imagesAreTheWindowsPixels();
+    void matrixAndTimelineAreTheViewsPixels();
+    void matrixAndTimelineInEveryFormat_data();
+    void matrixAndTimelineInEveryFormat();
+    void vectorImagesHoldTheirText_data();
+    void vectorImagesHoldTheirText();
+    void namesReachTheTerminalAsText_data();
+    void namesReachTheTerminalAsText();
+    void largeVectorImagesAreRefused_data();
+    void largeVectorImagesAreRefused();
+
+private:
+    QStringList series(int frames, int concepts, unsigned seed);
+
+    QTemporaryDir *dir = nullptr;
+};
+
+void TestReport::initTestCase()
+{
+    registerDistanceFunctions();
+}
+
+void TestReport::init()
+{
+    dir = new QTemporaryDir;
+    QVERIFY(dir->isValid());
+}
+
+void TestReport::cleanup()
+{
+    delete dir;
+    dir = nullptr;
+}
+
+QStringList TestReport::series(int frames, int concepts, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(-4.0f, 4.0f);
+    QDir().mkpath(dir->filePath(QStringLiteral("in")));
+    QStringList files;
+    for (int i = 0; i < frames; ++i)
+        files << writeFrame(dir->filePath(QStringLiteral("in/f%1.csv").arg(i)), concepts,
+                            [&](int) { return uniform(random) * float(1 + i % 3); });
+    return files;
+}
+
+void TestReport::writesTheMeasuresBitForBit_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<QString>("centre");
+    for (const BuiltinMeasure &builtin : builtinMeasures()) {
+        const char *const measure = builtin.name;
+        for (const char *centre : { "first", "min", "max", "f3.csv" })
+            QTest::addRow("%s, %s", measure, centre)
+                << QString::fromLatin1(measure) << QString::fromLatin1(centre);
+    }
+}
+
+void TestReport::writesTheMeasuresBitForBit()
+{
+    QFETCH(QString, measure);
+    QFETCH(QString, centre);
+    const QStringList files = series(7, 5, 11);
+    const QString output = dir->filePath(QStringLiteral("out/nested"));
+    const Run run =
+        runReport(QStringList { QStringLiteral("--measure"), measure, QStringLiteral("-c"), centre,
+                                QStringLiteral("-o"), output }
+                  + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray()); // not a terminal: no progress
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QDir(output).entryList(QDir::Files),
+             (QStringList { QStringLiteral("distances.csv"), QStringLiteral("report.json") }));
+
+    const Expected expected(files, measure);
+    const int least = expected.search(false);
+    const int greatest = expected.search(true);
+    const int centreIndex = centre == QLatin1String("first") ? 0
+                            : centre == QLatin1String("min") ? least
+                            : centre == QLatin1String("max") ? greatest
+                                                             : 3;
+    QVERIFY(least != greatest); // the fixture tells the searches apart
+
+    const QStringList lines = QString::fromUtf8(readAll(output + QStringLiteral("/distances.csv")))
+                                  .split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), files.size() + 2); // header, rows, the empty rest after the last '\n'
+    QCOMPARE(lines.first(), QStringLiteral("frame,distance,mean_distance"));
+    QCOMPARE(lines.last(), QString());
+    for (int i = 0; i < files.size(); ++i) {
+        const QStringList fields = csvFields(lines[i + 1]);
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields[0], QStringLiteral("f%1.csv").arg(i));
+        bool ok = false;
+        QCOMPARE(bitsOf(numberField(fields[1], &ok)),
+                 bitsOf(expected.distance(size_t(centreIndex), size_t(i))));
+        QVERIFY(ok);
+        QCOMPARE(bitsOf(numberField(fields[2], &ok)), bitsOf(float(expected.mean(size_t(i)))));
+        QVERIFY(ok);
+    }
+
+    QJsonParseError error;
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(report[QStringLiteral("program")].toString(), QStringLiteral("corvane-report"));
+    QCOMPARE(report[QStringLiteral("version")].toString(), QStringLiteral(CORVANE_VERSION));
+    QCOMPARE(report[QStringLiteral("measure")].toString(), measure);
+    const QJsonObject centreEntry = report[QStringLiteral("centre")].toObject();
+    QCOMPARE(centreEntry[QStringLiteral("index")].toInt(-1), centreIndex);
+    QCOMPARE(centreEntry[QStringLiteral("name")].toString(),
+             QStringLiteral("f%1.csv").arg(centreIndex));
+    QCOMPARE(centreEntry[QStringLiteral("chosen_by")].toString(),
+             centre.startsWith(QLatin1Char('f')) && centre != QLatin1String("first")
+                 ? QStringLiteral("name")
+                 : centre);
+    for (const auto &[key, index] : { std::pair<const char *, int> { "min", least },
+                                      std::pair<const char *, int> { "max", greatest } }) {
+        const QJsonObject entry = report[QLatin1String(key)].toObject();
+        QCOMPARE(entry[QStringLiteral("index")].toInt(-1), index);
+        QCOMPARE(entry[QStringLiteral("name")].toString(), QStringLiteral("f%1.csv").arg(index));
+        QCOMPARE(bitsOf(float(entry[QStringLiteral("mean_distance")].toDouble())),
+                 bitsOf(float(expected.mean(size_t(index)))));
+    }
+    QCOMPARE(report[QStringLiteral("frame_count")].toInt(), 7);
+    QCOMPARE(report[QStringLiteral("concept_count")].toInt(), 5);
+    QCOMPARE(report[QStringLiteral("files")].toArray().toVariantList(), QVariant(files).toList());
+    QVERIFY(!report.contains(QStringLiteral("states")));
+}
+
+void TestReport::matrixFileLoadsBackAsTheMeasures()
+{
+    QStringList files = series(6, 4, 5);
+    // Two folders' files of one name: the labels stay distinct.
+    QDir().mkpath(dir->filePath(QStringLiteral("other")));
+    files << writeFrame(dir->filePath(QStringLiteral("other/f1.csv")), 4,
+                        [](int k) { return float(k % 5) * 0.75f; });
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(QStringList { QStringLiteral("--centre"), QStringLiteral("max"),
+                                            QStringLiteral("--matrix"), QStringLiteral("--output"),
+                                            output, QStringLiteral("-q") }
+                              + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+
+    const Expected expected(files, QStringLiteral("Simple Distance"));
+    Frame matrix;
+    matrix.load(output + QStringLiteral("/matrix.csv"));
+    QCOMPARE(matrix.conceptCount(), files.size());
+    // Named by their folders, as every consumer names them.
+    QCOMPARE(matrix.conceptName(1), QStringLiteral("in/f1.csv"));
+    QCOMPARE(matrix.conceptName(6), QStringLiteral("other/f1.csv"));
+    for (int i = 0; i < matrix.conceptCount(); ++i) {
+        for (int j = 0; j < matrix.conceptCount(); ++j) {
+            if (i != j) // the reader sets the diagonal to 0
+                QVERIFY2(sameFloat(matrix.cell(i, j), expected.distance(size_t(i), size_t(j))),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(i).arg(j)));
+        }
+    }
+}
+
+void TestReport::statesFollowTheDefinition_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<int>("k");
+    QTest::newRow("Simple Distance, 3 states") << QStringLiteral("Simple Distance") << 3;
+    QTest::newRow("Correlation Distance, 2 states") << QStringLiteral("Correlation Distance") << 2;
+    QTest::newRow("Largest Difference, 4 states") << QStringLiteral("Largest Difference") << 4;
+}
+
+// The states of a series with a frame that takes no part, against the literal
+// partition on the distances measured here.
+void TestReport::statesFollowTheDefinition()
+{
+    QFETCH(QString, measure);
+    QFETCH(int, k);
+    QStringList files = series(10, 4, 21);
+    files.insert(4, writeFrame(dir->filePath(QStringLiteral("in/holey.csv")), 4, [](int c) {
+                     return c == 6 ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+                 }));
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run =
+        runReport(QStringList { QStringLiteral("--states"), QString::number(k),
+                                QStringLiteral("-m"), measure, QStringLiteral("-o"), output }
+                  + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(QDir(output).entryList(QDir::Files),
+             (QStringList { QStringLiteral("distances.csv"), QStringLiteral("report.json"),
+                            QStringLiteral("states.csv"), QStringLiteral("transitions.csv") }));
+
+    const Expected expected(files, measure);
+    const size_t n = size_t(files.size());
+    std::vector<float> table(n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            table[i * n + j] = expected.distance(i, j);
+    QVERIFY(std::isnan(table[4 * n + 4])); // the fixture leaves a frame out
+    const SeriesStates states =
+        describeStates(table.data(), n, partitionByMedoidsLiteral(table.data(), n, k));
+    const auto nameOf = [&](int i) { return expected.frames[size_t(i)].name(); };
+
+    const QStringList lines =
+        QString::fromUtf8(readAll(output + QStringLiteral("/states.csv"))).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), files.size() + 2);
+    QCOMPARE(lines.first(), QStringLiteral("frame,state,silhouette"));
+    for (size_t i = 0; i < n; ++i) {
+        const QStringList fields = csvFields(lines[int(i) + 1]);
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields[0], nameOf(int(i)));
+        QCOMPARE(fields[1].toInt(), states.state[i]);
+        bool ok = false;
+        QVERIFY(sameFloat(numberField(fields[2], &ok), states.silhouette[i]));
+        QVERIFY(ok);
+    }
+    QCOMPARE(lines[5], QStringLiteral("holey.csv,0,nan"));
+
+    LabelledText transitions;
+    readLabelledText(readAll(output + QStringLiteral("/transitions.csv")), transitions);
+    QCOMPARE(transitions.status, LabelledText::Ok);
+    QCOMPARE(transitions.count, k);
+    for (int a = 0; a < k; ++a) {
+        QCOMPARE(transitions.names[size_t(a)], QStringLiteral("state %1").arg(a + 1));
+        for (int b = 0; b < k; ++b)
+            QCOMPARE(transitions.cells[size_t(a * k + b)],
+                     float(states.transitions[size_t(a)][size_t(b)]));
+    }
+
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")))
+            .object()[QStringLiteral("states")]
+            .toObject();
+    QCOMPARE(report[QStringLiteral("k")].toInt(), k);
+    const auto doubles = [](const QJsonValue &value) {
+        std::vector<double> out;
+        for (const QJsonValue &item : value.toArray())
+            out.push_back(item.isNull() ? std::numeric_limits<double>::quiet_NaN()
+                                        : item.toDouble());
+        return out;
+    };
+    const auto strings = [](const QJsonValue &value) {
+        QStringList out;
+        for (const QJsonValue &item : value.toArray())
+            out << item.toString();
+        return out;
+    };
+    QStringList medoids;
+    std::vector<double> sizes;
+    for (int s = 0; s < k; ++s) {
+        medoids << nameOf(states.medoids[size_t(s)]);
+        sizes.push_back(states.sizes[size_t(s)]);
+    }
+    QCOMPARE(strings(report[QStringLiteral("medoids")]), medoids);
+    QCOMPARE(doubles(report[QStringLiteral("sizes")]), sizes);
+    // Written in the shortest round-trip form: read back to the same doubles.
+    QCOMPARE(doubles(report[QStringLiteral("mean_silhouette")]), states.meanSilhouette);
+    QCOMPARE(doubles(report[QStringLiteral("mean_dwell")]), states.meanDwell);
+    const QJsonArray rows = report[QStringLiteral("transitions")].toArray();
+    QCOMPARE(rows.size(), k);
+    for (int a = 0; a < k; ++a) {
+        std::vector<double> row(states.transitions[size_t(a)].begin(),
+                                states.transitions[size_t(a)].end());
+        QCOMPARE(doubles(rows[a]), row);
+    }
+    QCOMPARE(strings(report[QStringLiteral("left_out")]),
+             QStringList { QStringLiteral("holey.csv") });
+}
+
+void TestReport::writesIntoTheCurrentFolderByDefault()
+{
+    const QStringList files = series(3, 3, 2);
+    const QString here = dir->filePath(QStringLiteral("here"));
+    QVERIFY(QDir().mkpath(here));
+    const Run run = runReport(files, here);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QDir(here).entryList(QDir::Files),
+             (QStringList { QStringLiteral("distances.csv"), QStringLiteral("report.json") }));
+}
+
+void TestReport::noFiniteMeanKeepsTheFirstFrame()
+{
+    QDir().mkpath(dir->filePath(QStringLiteral("in")));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const QStringList files = {
+        writeFrame(dir->filePath(QStringLiteral("in/a.csv")), 2, [&](int) { return nan; }),
+        writeFrame(dir->filePath(QStringLiteral("in/b.csv")), 2, [&](int) { return nan; }),
+    };
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(
+        QStringList { QStringLiteral("-c"), QStringLiteral("max"), QStringLiteral("-o"), output }
+        + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray("corvane-report: No frame has a finite mean distance to all "
+                                 "frames, so the search cannot choose a centre; the first frame "
+                                 "is the centre.\n"));
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+    const QJsonObject centre = report[QStringLiteral("centre")].toObject();
+    QCOMPARE(centre[QStringLiteral("index")].toInt(-1), 0);
+    // No search chose it: the report says so, and why.
+    QCOMPARE(centre[QStringLiteral("chosen_by")].toString(), QStringLiteral("first"));
+    QCOMPARE(centre[QStringLiteral("why")].toString(),
+             QStringLiteral("No frame has a finite mean distance to all frames, so the search "
+                            "cannot choose a centre."));
+    QVERIFY(!report.contains(QStringLiteral("left_out_not_finite")));
+    QVERIFY(report[QStringLiteral("max")].toObject()[QStringLiteral("mean_distance")].isNull());
+    QCOMPARE(readAll(output + QStringLiteral("/distances.csv")),
+             QByteArray("frame,distance,mean_distance\na.csv,nan,nan\nb.csv,nan,nan\n"));
+}
+
+void TestReport::triangularFilesAreNamed()
+{
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("in"))));
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        const QString path = dir->filePath(QStringLiteral("in/") + name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() ? path
+                                                                                        : QString();
+    };
+    // Upper and lower triangles left empty, and one file in full.
+    const QStringList files = {
+        write(QStringLiteral("upper.csv"), ",a,b,c\na,1,,\nb,0.5,1,\nc,0.25,0.125,1\n"),
+        write(QStringLiteral("full.csv"), ",a,b,c\na,1,0.5,0.25\nb,0.5,1,0.125\nc,0.25,0.125,1\n"),
+        write(QStringLiteral("lower.csv"), ",a,b,c\na,1,0.5,0.25\nb,,1,0.125\nc,,,1\n"),
+    };
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(QStringList { QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, 0);
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+    QCOMPARE(report[QStringLiteral("filled_by_symmetry")].toArray(),
+             QJsonArray({ QStringLiteral("upper.csv"), QStringLiteral("lower.csv") }));
+    // Mirrored, every frame equals the full one: all distances are 0.
+    QCOMPARE(readAll(output + QStringLiteral("/distances.csv")),
+             QByteArray("frame,distance,mean_distance\nupper.csv,0,0\nfull.csv,0,0\nlower.csv,0,"
+                        "0\n"));
+
+    // Without a triangular file the member is left out.
+    const Run plain = runReport(QStringList { QStringLiteral("-o"), output } + files.mid(1, 1));
+    QCOMPARE(plain.status, 0);
+    QVERIFY(!QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")))
+                 .object()
+                 .contains(QStringLiteral("filled_by_symmetry")));
+}
+
+void TestReport::skipNonFiniteSearchesTheFiniteFrames_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("min") << QStringLiteral("min");
+    QTest::newRow("max") << QStringLiteral("max");
+}
+
+void TestReport::skipNonFiniteSearchesTheFiniteFrames()
+{
+    QFETCH(QString, which);
+    QDir().mkpath(dir->filePath(QStringLiteral("in")));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Four frames a little apart; the second holds one NaN.
+    QStringList files;
+    for (int k = 0; k < 4; ++k) {
+        files << writeFrame(dir->filePath(QStringLiteral("in/f%1.csv").arg(k)), 3, [&](int cell) {
+            return k == 1 && cell == 5 ? nan : float((cell * 7 + k * k * 3) % 11) / 4.0f;
+        });
+    }
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(QStringList { QStringLiteral("-c"), which, QStringLiteral("-o"),
+                                            output, QStringLiteral("--skip-nonfinite") }
+                              + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    // The chart's search, here, over the three finite frames alone.
+    const QStringList finite { files[0], files[2], files[3] };
+    const int found =
+        Expected(finite, QStringLiteral("Simple Distance")).search(which == QLatin1String("max"));
+    const int expected = found == 0 ? 0 : found + 1;
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+    const QJsonObject centre = report[QStringLiteral("centre")].toObject();
+    QCOMPARE(centre[QStringLiteral("index")].toInt(-1), expected);
+    QCOMPARE(centre[QStringLiteral("chosen_by")].toString(), which);
+    const QJsonArray leftOut = report[QStringLiteral("left_out_not_finite")].toArray();
+    QCOMPARE(leftOut.size(), 1);
+    QCOMPARE(leftOut[0].toObject()[QStringLiteral("index")].toInt(-1), 1);
+    QCOMPARE(leftOut[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("f1.csv"));
+}
+
+void TestReport::refusesWithoutWriting_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>(
+        "extraFile"); // added after the good series: "missing", "garbage", "small"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // a line of standard error; %1 is the extra file
+
+    const QString usage = QStringLiteral("\nTry 'corvane-report --help' for the options.");
+    QTest::newRow("unknown option")
+        << QStringList { QStringLiteral("--bogus") } << QString() << 2
+        << QStringLiteral("corvane-report: Unknown option 'bogus'.") + usage;
+    QTest::newRow("unknown measure")
+        << QStringList { QStringLiteral("-m"), QStringLiteral("simple distance") } << QString() << 2
+        << QStringLiteral("corvane-report: Unknown measure \"simple distance\"; the measures are "
+                          "\"Correlation Distance\", \"Euclidean Distance\", "
+                          "\"Largest Difference\", \"Population Stdev\", \"Sample Stdev\", "
+                          "\"Simple Distance\".")
+               + usage;
+    for (const char *size : { "800", "0x10", "10x", "20000x10", "-5x5", "8x8x8" })
+        QTest::addRow("bad size %s", size)
+            << QStringList { QStringLiteral("--size"), QString::fromLatin1(size) } << QString() << 2
+            << QStringLiteral("corvane-report: Bad image size \"%1\": give WxH, each from 1 to "
+                              "16384 pixels, e.g. 800x800.")
+                       .arg(QString::fromLatin1(size))
+                   + usage;
+    QTest::newRow("bad image format")
+        << QStringList { QStringLiteral("--images"), QStringLiteral("jpg") } << QString() << 2
+        << QStringLiteral("corvane-report: Unknown image format \"jpg\": use png, svg or pdf.")
+               + usage;
+    QTest::newRow("compare with one name")
+        << QStringList { QStringLiteral("--compare"), QStringLiteral("f1.csv") } << QString() << 2
+        << QStringLiteral("corvane-report: --compare needs two or more frame names, separated "
+                          "by commas.")
+               + usage;
+    QTest::newRow("no centre name")
+        << QStringList { QStringLiteral("-c"), QStringLiteral("F1.csv") } << QString() << 2
+        << QStringLiteral("corvane-report: --centre: No frame is named \"F1.csv\".");
+    QTest::newRow("centre name twice")
+        << QStringList { QStringLiteral("-c"), QStringLiteral("f1.csv") } << QStringLiteral("twin")
+        << 2
+        << QStringLiteral("corvane-report: --centre: 2 frames are named \"f1.csv\"; name one that "
+                          "is unique.");
+    QTest::newRow("compare name unknown")
+        << QStringList { QStringLiteral("--compare"), QStringLiteral("f0.csv,f9.csv") } << QString()
+        << 2 << QStringLiteral("corvane-report: --compare: No frame is named \"f9.csv\".");
+    for (const char *count : { "1", "21", "three", "" })
+        QTest::addRow("states \"%s\"", count)
+            << QStringList { QStringLiteral("--states"), QString::fromLatin1(count) } << QString()
+            << 2
+            << QStringLiteral("corvane-report: --states needs a number of states from 2 to 20, "
+                              "not \"%1\".")
+                       .arg(QString::fromLatin1(count))
+                   + usage;
+    QTest::newRow("states past the frames")
+        << QStringList { QStringLiteral("--states"), QStringLiteral("4") } << QString() << 2
+        << QStringLiteral("corvane-report: --states: 4 states need at least 4 frames; the series "
+                          "has 3.");
+    QTest::newRow("states past the frames taking part")
+        << QStringList { QStringLiteral("--states"), QStringLiteral("4") } << QStringLiteral("nan")
+        << 1
+        << QStringLiteral("corvane-report: --states: only 3 of the 4 frames take part (a frame "
+                          "whose distance to itself is nan or inf takes none), too few for 4 "
+                          "states.");
+    QTest::newRow("missing file") << QStringList() << QStringLiteral("missing") << 1
+                                  << QStringLiteral(
+                                         "corvane-report: %1: The file could not be opened: "
+                                         "it is missing, unreadable, or not a regular file.");
+    QTest::newRow("garbage file") << QStringList() << QStringLiteral("garbage") << 1
+                                  << QStringLiteral("corvane-report: %1: ");
+    QTest::newRow("incompatible file")
+        << QStringList() << QStringLiteral("small") << 1
+        << QStringLiteral("corvane-report: %1: Its concepts differ from the first frame's");
+}
+
+void TestReport::refusesWithoutWriting()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, extraFile);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QStringList files = series(3, 3, 9);
+    QString extra;
+    if (extraFile == QLatin1String("missing")) {
+        extra = dir->filePath(QStringLiteral("in/none.csv"));
+    } else if (extraFile == QLatin1String("garbage")) {
+        extra = dir->filePath(QStringLiteral("in/garbage.csv"));
+        QFile file(extra);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1,2\nthree,4,5\n");
+    } else if (extraFile == QLatin1String("small")) {
+        extra = writeFrame(dir->filePath(QStringLiteral("in/small.csv")), 2,
+                           [](int k) { return float(k); });
+    } else if (extraFile == QLatin1String("nan")) {
+        extra = writeFrame(dir->filePath(QStringLiteral("in/nan.csv")), 3, [](int k) {
+            return k == 1 ? std::numeric_limits<float>::quiet_NaN() : float(k);
+        });
+    } else if (extraFile == QLatin1String("twin")) {
+        // The same file given twice: two frames of one name.
+        extra = dir->filePath(QStringLiteral("in/f1.csv"));
+    }
+    if (!extra.isEmpty())
+        files.insert(1, extra);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(options + QStringList { QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray());
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith(QString(message).replace(QStringLiteral("%1"), extra)),
+             qPrintable(err));
+    if (status == 1) {
+        // Every reason, then that nothing was written.
+        QCOMPARE(err.count(QLatin1Char('\n')), 2);
+        QVERIFY(err.endsWith(QStringLiteral("corvane-report: Nothing was written.\n")));
+    }
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestReport::failedRunLeavesEarlierResults()
+{
+    const QStringList files = series(3, 3, 4);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    QCOMPARE(runReport(QStringList { QStringLiteral("--matrix"), QStringLiteral("-o"), output }
+                       + files)
+                 .status,
+             0);
+    const QByteArray distances = readAll(output + QStringLiteral("/distances.csv"));
+    const QByteArray report = readAll(output + QStringLiteral("/report.json"));
+    const QByteArray matrix = readAll(output + QStringLiteral("/matrix.csv"));
+
+    // Two files that fail: both are named, and the earlier results stay.
+    const QString missing = dir->filePath(QStringLiteral("in/gone.csv"));
+    const QString small = writeFrame(dir->filePath(QStringLiteral("in/small.csv")), 2,
+                                     [](int k) { return float(k); });
+    const Run run =
+        runReport(QStringList { QStringLiteral("--matrix"), QStringLiteral("-o"), output } + files
+                  + QStringList { missing, small });
+    QCOMPARE(run.status, 1);
+    const QStringList lines =
+        QString::fromUtf8(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(
+        lines[0].startsWith(QStringLiteral("corvane-report: ") + missing + QStringLiteral(": ")));
+    QVERIFY(lines[1].startsWith(QStringLiteral("corvane-report: ") + small + QStringLiteral(": ")));
+    QCOMPARE(readAll(output + QStringLiteral("/distances.csv")), distances);
+    QCOMPARE(readAll(output + QStringLiteral("/report.json")), report);
+    QCOMPARE(readAll(output + QStringLiteral("/matrix.csv")), matrix);
+}
+
+void TestReport::unusableOutputFolder()
+{
+    const QStringList files = series(2, 3, 1);
+    const QString blocker = dir->filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString output = blocker + QStringLiteral("/out");
+    const Run run = runReport(QStringList { QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("corvane-report: Unable to create the folder [%1]; nothing was "
+                            "written.\n")
+                 .arg(output));
+    QCOMPARE(readAll(blocker), QByteArray());
+}
+
+// Every file of `folder` (hidden ones too) and its bytes.
+std::map<QString, QByteArray> folderContents(const QString &folder)
+{
+    std::map<QString, QByteArray> contents;
+    for (const QString &name : namesIn(folder))
+        contents[name] = readAll(QDir(folder).filePath(name));
+    return contents;
+}
+
+void TestReport::failedWriteLeavesEveryEarlierResult_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("file size limit") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void TestReport::failedWriteLeavesEveryEarlierResult()
+{
+    QFETCH(bool, fullDisk);
+    std::unique_ptr<SmallFileSystem> disk;
+    QString output = dir->filePath(QStringLiteral("out"));
+    if (fullDisk) {
+        disk = std::make_unique<SmallFileSystem>(2 * 1024 * 1024);
+        if (!disk->isMounted())
+            QSKIP("Mounting a small tmpfs needs root");
+        output = disk->filePath(QStringLiteral("res"));
+    }
+    const QStringList files = series(12, 4, 7);
+    const QStringList options { QStringLiteral("--matrix"),
+                                QStringLiteral("--images"),
+                                QStringLiteral("png"),
+                                QStringLiteral("--size"),
+                                QStringLiteral("200x200"),
+                                QStringLiteral("-o"),
+                                output };
+    QCOMPARE(runReport(options + files).status, 0);
+    const std::map<QString, QByteArray> earlier = folderContents(output);
+    QVERIFY(earlier.count(QStringLiteral("chart.png"))
+            && earlier.count(QStringLiteral("matrix.csv")));
+
+    // Another centre, so that every file would change.
+    const QStringList again =
+        options + QStringList { QStringLiteral("-c"), QStringLiteral("max") } + files;
+    Run run;
+    if (fullDisk) {
+        disk->fill();
+        run = runReport(again);
+    } else {
+        run = runReport(again, QString(),
+                        [](QProcess &process) { FileSizeLimit::applyTo(process, 1500); });
+    }
+    QCOMPARE(run.status, 1);
+    const QString err = QString::fromUtf8(run.err);
+    const QString reason = QString::fromUtf8(std::strerror(fullDisk ? ENOSPC : EFBIG));
+    QVERIFY2(err.startsWith(QStringLiteral("corvane-report: Unable to write file [") + output
+                            + QLatin1Char('/'))
+                 && err.contains(QStringLiteral("]: ") + reason + QLatin1Char('\n')),
+             qPrintable(err));
+    QVERIFY2(err.endsWith(QStringLiteral("corvane-report: Nothing was written.\n")),
+             qPrintable(err));
+    QVERIFY(folderContents(output) == earlier);
+}
+
+void TestReport::folderInUseIsRefused()
+{
+    const QStringList files = series(3, 3, 2);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(output));
+    const ResultSet inUse(output);
+    const Run run = runReport(QStringList { QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("corvane-report: Another corvane-report is writing into the folder "
+                            "[%1]\ncorvane-report: Nothing was written.\n")
+                 .arg(output));
+    QCOMPARE(namesIn(output), QStringList { QString::fromLatin1(ResultSet::lockFileName) });
+}
+
+void TestReport::filesNamedByInvalidUtf8Load()
+{
+    QTemporaryDir dir;
+    RawNamedFiles files(dir.path());
+    const QByteArray names[] = { "a\xff.csv", "b\xe9.csv" };
+    QVERIFY(!files.write(names[0], "0,1\n1,0\n").isEmpty());
+    QVERIFY(!files.write(names[1], "0,2\n2,0\n").isEmpty());
+    QByteArray program = "corvane-report";
+    QByteArray first = files.rawPath(names[0]);
+    QByteArray second = files.rawPath(names[1]);
+    char *argv[] = { program.data(), first.data(), second.data(), nullptr };
+
+    const ReportRequest request = parseReportCommandLine(programArguments(3, argv));
+    QCOMPARE(request.action, ReportRequest::Run);
+    QCOMPARE(request.files.size(), 2);
+    const SeriesLoad series = loadSeries(request.files);
+    QVERIFY(series.failures.empty());
+    QCOMPARE(series.frames.size(), size_t(2));
+    QCOMPARE(encodeFileName(series.frames[1]->name()), names[1]);
+}
+
+void TestReport::helpAndVersion()
+{
+    Run run = runReport({ QStringLiteral("--version") });
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("corvane-report " CORVANE_VERSION "\n"));
+    QCOMPARE(run.err, QByteArray());
+
+    run = runReport({ QStringLiteral("--help") });
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("Usage: corvane-report [options] FILE...\n"));
+    for (const char *option :
+         { "--measure", "--centre", "--output", "--matrix", "--images", "--compare", "--size",
+           "--states", "--quiet", "--skip-nonfinite", "--version" })
+        QVERIFY2(run.out.contains(option), option);
+    QVERIFY(run.out.contains("\"Population Stdev\","));
+
+    run = runReport({});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("corvane-report: No frame files given.\n"
+                                 "Try 'corvane-report --help' for the options.\n"));
+}
+
+void TestReport::progressOnlyWhenShown()
+{
+    // In process: the program shows progress only on a terminal, which a
+    // test's pipe is not; the lines replace one another and are cleared.
+    ReportRequest request;
+    request.files = series(4, 3, 8);
+    request.outputDirectory = dir->filePath(QStringLiteral("shown"));
+    ReportProgress progress;
+    progress.shown = true;
+    progress.delayMs = 0;
+    std::ostringstream shown;
+    QCOMPARE(runReport(request, shown, progress), 0);
+    const QByteArray text = QByteArray::fromStdString(shown.str());
+    QVERIFY2(text.startsWith("\rcorvane-report: loading frame 1 of 4\033[K"), text.constData());
+    QVERIFY(text.endsWith("\r\033[K"));
+    QVERIFY(!text.contains('\n'));
+
+    request.outputDirectory = dir->filePath(QStringLiteral("hidden"));
+    progress.shown = false;
+    std::ostringstream hidden;
+    QCOMPARE(runReport(request, hidden, progress), 0);
+    QCOMPARE(hidden.str(), std::string());
+    QCOMPARE(readAll(request.outputDirectory + QStringLiteral("/distances.csv")),
+             readAll(dir->filePath(QStringLiteral("shown/distances.csv"))));
+
+    // A failure's reason starts on a line of its own.
+    request.files << dir->filePath(QStringLiteral("in/none.csv"));
+    std::ostringstream failing;
+    progress.shown = true;
+    QCOMPARE(runReport(request, failing, progress), 1);
+    const QString lines = QString::fromStdString(failing.str());
+    QVERIFY2(lines.contains(QStringLiteral("\r\033[Kcorvane-report: ") + request.files.last()
+                            + QStringLiteral(": ")),
+             qPrintable(lines));
+}
+
+namespace {
+
+QImage pixels(const QImage &image)
+{
+    QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    rgb.setDevicePixelRatio(1.0);
+    return rgb;
+}
+
+QImage screen(QWidget &widget)
+{
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        return QImage();
+    return pixels(widget.grab().toImage());
+}
+
+} // namespace
+
+void TestReport::imagesAreTheWindowsPixels()
+{
+    const QStringList files = series(6, 4, 21);
+    const QString output = dir->filePath(QStringLiteral("pictures"));
+    const QSize size(360, 280);
+    const Run run = runReport(
+        QStringList { QStringLiteral("--images"), QStringLiteral("png"), QStringLiteral("--size"),
+                      QStringLiteral("360x280"), QStringLiteral("--compare"),
+                      QStringLiteral("f4.csv,f1.csv,f2.csv"), QStringLiteral("-m"),
+                      QStringLiteral("Sample Stdev"), QStringLiteral("-c"), QStringLiteral("max"),
+                      QStringLiteral("-o"), output }
+        + files);
+    QCOMPARE(run.status, 0);
+
+    // The window's way to the same picture: the series loaded, the measure
+    // chosen, "Load Max Distance"; Compare on the three frames.
+    std::vector<std::unique_ptr<Frame>> loaded;
+    std::vector<Frame *> frames;
+    for (const QString &file : files) {
+        loaded.push_back(std::make_unique<Frame>());
+        loaded.back()->load(file);
+        frames.push_back(loaded.back().get());
+    }
+    DistanceWidget chart;
+    chart.resize(size);
+    chart.setDistanceFunction(QStringLiteral("Sample Stdev"));
+    chart.setFrames(frames);
+    chart.loadMaxDistance();
+    QCOMPARE(chart.currentCenterFrame(),
+             frames[size_t(Expected(files, QStringLiteral("Sample Stdev")).search(true))]);
+    QImage saved;
+    QVERIFY(saved.load(output + QStringLiteral("/chart.png"), "PNG"));
+    QCOMPARE(saved.size(), size);
+    QCOMPARE(pixels(saved), screen(chart));
+    chart.clearFrames();
+
+    // The bars in "Distinct Colours", whatever the random generator holds, and
+    // each view with its legend line under it, the two together of the size asked for.
+    std::srand(4242);
+    std::map<QString, DiffWidget *> created;
+    createDiffWidgets({ frames[4], frames[1], frames[2] }, created);
+    QCOMPARE(int(created.size()), 2);
+    for (const auto &[name, view] : created) {
+        std::unique_ptr<DiffWidget> owned(view);
+        owned->setColorChoice(name == QLatin1String("Bar"));
+        const int strip = owned->legendStripHeight(size.width());
+        QVERIFY(strip > 0);
+        owned->resize(size.width(), size.height() - strip);
+        const QString path = output + QLatin1Char('/') + name.toLower() + QStringLiteral(".png");
+        QVERIFY2(saved.load(path, "PNG"), qPrintable(path));
+        QCOMPARE(saved.size(), size);
+        QCOMPARE(pixels(saved).copy(0, 0, size.width(), size.height() - strip), screen(*owned));
+        QCOMPARE(pixels(saved), pixels(keyedDiffPicture(*owned)));
+    }
+}
+
+void TestReport::matrixAndTimelineAreTheViewsPixels()
+{
+    const QStringList files = series(7, 3, 5);
+    const QString output = dir->filePath(QStringLiteral("views"));
+    const QSize size(420, 300);
+    const Run run = runReport(QStringList { QStringLiteral("--images"), QStringLiteral("png"),
+                                            QStringLiteral("--size"), QStringLiteral("420x300"),
+                                            QStringLiteral("-m"), QStringLiteral("Sample Stdev"),
+                                            QStringLiteral("-c"), QStringLiteral("f3.csv"),
+                                            QStringLiteral("-o"), output }
+                              + files);
+    QCOMPARE(run.status, 0);
+
+    // The window's way to the same views: the series, the measure, the
+    // centre, then the Matrix and Timeline tabs at that size.
+    std::vector<std::unique_ptr<Frame>> loaded;
+    std::vector<Frame *> frames;
+    for (const QString &file : files) {
+        loaded.push_back(std::make_unique<Frame>());
+        loaded.back()->load(file);
+        frames.push_back(loaded.back().get());
+    }
+    SeriesModel model;
+    model.setMeasure(QStringLiteral("Sample Stdev"));
+    model.setFrames(frames);
+    model.setCenterIndex(3);
+    MatrixWidget matrix(&model);
+    matrix.resize(size);
+    TimelineWidget timeline(&model);
+    timeline.resize(size);
+    for (const auto &[name, widget] :
+         { std::pair<const char *, QWidget *> { "matrix", &matrix },
+           std::pair<const char *, QWidget *> { "timeline", &timeline } }) {
+        QImage saved;
+        const QString path = output + QLatin1Char('/') + QLatin1String(name) + ".png";
+        QVERIFY2(saved.load(path, "PNG"), qPrintable(path));
+        QCOMPARE(saved.size(), size);
+        QCOMPARE(pixels(saved), screen(*widget));
+    }
+    model.clearFrames();
+}
+
+void TestReport::matrixAndTimelineInEveryFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("png") << "png";
+    QTest::newRow("svg") << "svg";
+    QTest::newRow("pdf") << "pdf";
+}
+
+void TestReport::matrixAndTimelineInEveryFormat()
+{
+    QFETCH(QString, format);
+    const QStringList files = series(4, 3, 8);
+    const QString output = dir->filePath(QStringLiteral("every-") + format);
+    const Run run =
+        runReport(QStringList { QStringLiteral("--images"), format, QStringLiteral("--size"),
+                                QStringLiteral("500x400"), QStringLiteral("-o"), output }
+                  + files);
+    QCOMPARE(run.status, 0);
+    for (const char *view : { "matrix", "timeline" }) {
+        const QString path =
+            output + QLatin1Char('/') + QLatin1String(view) + QLatin1Char('.') + format;
+        const QByteArray bytes = readAll(path);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(path));
+        if (format == QLatin1String("png")) {
+            QImage image;
+            QVERIFY(image.loadFromData(bytes, "PNG"));
+            QCOMPARE(image.size(), QSize(500, 400));
+        } else if (format == QLatin1String("svg")) {
+            QVERIFY2(bytes.contains("viewBox=\"0 0 500 400\""), view);
+            if (QByteArray(view) == "timeline")
+                QVERIFY(bytes.contains("Frame (load order)"));
+        } else {
+            QVERIFY2(bytes.startsWith("%PDF-"), view);
+        }
+    }
+}
+
+void TestReport::vectorImagesHoldTheirText_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("svg") << "svg";
+    QTest::newRow("pdf") << "pdf";
+}
+
+void TestReport::vectorImagesHoldTheirText()
+{
+    QFETCH(QString, format);
+    const QStringList files = series(3, 3, 6);
+    const QString output = dir->filePath(QStringLiteral("vector"));
+    const Run run =
+        runReport(QStringList { QStringLiteral("--images"), format, QStringLiteral("--size"),
+                                QStringLiteral("500x400"), QStringLiteral("-c"),
+                                QStringLiteral("f2.csv"), QStringLiteral("--compare"),
+                                QStringLiteral("f0.csv,f2.csv"), QStringLiteral("-o"), output }
+                  + files);
+    QCOMPARE(run.status, 0);
+    for (const char *view : { "chart", "bar", "lightness" }) {
+        const QByteArray bytes =
+            readAll(output + QLatin1Char('/') + QLatin1String(view) + QLatin1Char('.') + format);
+        if (format == QLatin1String("svg")) {
+            QVERIFY2(bytes.contains("viewBox=\"0 0 500 400\""), view);
+            if (QByteArray(view) == "chart")
+                QVERIFY(bytes.contains(">Centre: f2.csv \xC2\xB7 Simple Distance<")
+                        || bytes.contains("Centre: f2.csv \xC2\xB7 Simple Distance</text>"));
+            else if (QByteArray(view) == "lightness")
+                QVERIFY(bytes.contains("f0.csv - f2.csv"));
+            // The legend line, as text.
+            if (QByteArray(view) == "lightness")
+                QVERIFY(bytes.contains("f0.csv larger") && bytes.contains("f2.csv larger"));
+            else if (QByteArray(view) == "bar")
+                QVERIFY(bytes.contains("f0.csv") && bytes.contains("Cell height: "));
+        } else {
+            QVERIFY2(bytes.startsWith("%PDF-"), view);
+        }
+    }
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/chart.png")));
+}
+
+void TestReport::namesReachTheTerminalAsText_data()
+{
+    QTest::addColumn<QString>("missing"); // a file name under the temporary folder, or empty
+    QTest::addColumn<QString>("centre");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // %1 is the temporary folder
+
+    QTest::newRow("escape sequence in a file name")
+        << "in/\x1b[2J\x1b]0;title\x07.csv" << QString() << 1
+        << "corvane-report: %1/in/\\x1B[2J\\x1B]0;title\\x07.csv: The file could not be opened";
+    QTest::newRow("line break and C1 in a file name")
+        << "in/two\nlines\u0085.csv" << QString() << 1
+        << "corvane-report: %1/in/two\\x0Alines\\x85.csv: The file could not be opened";
+    QTest::newRow("control characters in a centre name")
+        << QString() << "f\x01\x1b[0m" << 2
+        << "corvane-report: --centre: No frame is named \"f\\x01\\x1B[0m\".";
+}
+
+void TestReport::namesReachTheTerminalAsText()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, centre);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QStringList arguments { QStringLiteral("-o"), dir->filePath(QStringLiteral("out")) };
+    if (!centre.isEmpty())
+        arguments << QStringLiteral("-c") << centre;
+    arguments << series(2, 2, 3);
+    if (!missing.isEmpty())
+        arguments << dir->filePath(missing);
+    const Run run = runReport(arguments);
+    QCOMPARE(run.status, status);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith(QString(message).replace(QStringLiteral("%1"), dir->path())),
+             qPrintable(err));
+    // Nothing reaches the terminal that it would act on, but line ends.
+    for (const QChar c : err)
+        QVERIFY2(c == QLatin1Char('\n') || (c >= QLatin1Char(' ') && c != QChar(0x7F)),
+                 qPrintable(err));
+}
+
+void TestReport::largeVectorImagesAreRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("svg") << "svg" << false;
+    QTest::newRow("pdf") << "pdf" << false;
+    QTest::newRow("png") << "png" << true;
+}
+
+void TestReport::largeVectorImagesAreRefused()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, written);
+    // The fewest concepts whose bars of three frames pass the limit.
+    int n = 1;
+    while (barShapes(n, 3) <= maxVectorShapes)
+        ++n;
+    const QStringList files = series(3, n, 8);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run =
+        runReport(QStringList { QStringLiteral("--images"), format, QStringLiteral("--compare"),
+                                QStringLiteral("f0.csv,f1.csv,f2.csv"), QStringLiteral("--size"),
+                                QStringLiteral("300x300"), QStringLiteral("-o"), output }
+                  + files);
+    if (written) {
+        QCOMPARE(run.status, 0);
+        for (const char *view : { "chart", "bar", "lightness" })
+            QVERIFY(QFileInfo::exists(output + QLatin1Char('/') + QLatin1String(view) + ".png"));
+        return;
+    }
+    // Refused before anything is written, the bars named.
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("corvane-report: bar.%1: %2\ncorvane-report: Nothing was written.\n")
+                 .arg(format, vectorShapesRefusal(barShapes(n, 3))));
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"

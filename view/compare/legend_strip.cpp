@@ -1,0 +1,45 @@
+#include "view/compare/legend_strip.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+// Room around the text, as a label's margin gives it on screen.
+constexpr int stripMargin = 4;
+
+void layOut(QTextDocument &document, const QString &html, const QFont &font, int width)
+{
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    document.setHtml(html);
+    document.setTextWidth(qMax(1, width - 2 * stripMargin));
+}
+
+} // namespace
+
+int legendHeight(const QString &html, const QFont &font, int width)
+{
+    if (html.isEmpty())
+        return 0;
+    QTextDocument document;
+    layOut(document, html, font, width);
+    return int(std::ceil(document.size().height())) + 2 * stripMargin;
+}
+
+void drawLegend(QPainter &painter, const QString &html, const QFont &font, const QRect &strip)
+{
+    painter.save();
+    painter.fillRect(strip, Qt::white);
+    QTextDocument document;
+    layOut(document, html, font, strip.width());
+    painter.translate(strip.left() + stripMargin, strip.top() + stripMargin);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
