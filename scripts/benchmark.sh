@@ -37,7 +37,7 @@ echo "Running the numpy peer"
 /usr/bin/python3 benchmarks/numpy_peer.py "$CORVANE_BENCH_DATA" >"$build/bench-peer.json"
 
 echo "Running corvane-report against the analyst's pandas + scipy script (whole processes)"
-/usr/bin/python3 benchmarks/analyst_peer.py compare "$build"/app/corvane-report \
+/usr/bin/python3 benchmarks/analyst_peer.py compare "$build"/report/corvane-report \
     "$CORVANE_BENCH_DATA" W2 W3 >"$build/bench-analyst.json"
 
 echo
