@@ -566,7 +566,8 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         }
         if (!request.imageFormat.isEmpty()) {
             QString error;
-            if (!writeReportImages(request, frames, centre, compared, results, &error)) {
+            if (!writeReportImages(request, frames, centre, states.state, states.k, compared,
+                                   results, &error)) {
                 say(error);
                 say(QStringLiteral("Nothing was written."));
                 return reportInputFailureStatus;

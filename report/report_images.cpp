@@ -24,9 +24,12 @@ QString reportImagesRefusal(const ReportRequest &request, const std::vector<Fram
 {
     if (request.imageFormat != QLatin1String("svg") && request.imageFormat != QLatin1String("pdf"))
         return QString();
-    // The chart shows the centre's caption and no other name.
-    std::vector<std::pair<QString, qint64>> pictures { { QStringLiteral("chart"),
-                                                         chartShapes(qint64(frames.size()), 0) } };
+    // The chart shows the centre's caption and no other name, and with
+    // states at most one state ring per frame.
+    const qint64 stateRings = request.states > 0 ? qint64(frames.size()) : 0;
+    std::vector<std::pair<QString, qint64>> pictures {
+        { QStringLiteral("chart"), chartShapes(qint64(frames.size()), 0) + stateRings }
+    };
     if (!compared.empty()) {
         const qint64 concepts = compared[0]->conceptCount();
         pictures.push_back({ QStringLiteral("bar"), barShapes(concepts, qint64(compared.size())) });
@@ -44,6 +47,7 @@ QString reportImagesRefusal(const ReportRequest &request, const std::vector<Fram
 }
 
 bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
+                       const std::vector<int> &states, int stateCount,
                        const std::vector<Frame *> &compared, ResultSet &results, QString *error)
 {
     const QString suffix = QLatin1Char('.') + request.imageFormat;
@@ -60,6 +64,8 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
     series.setMeasure(request.measure);
     series.setFrames(frames);
     series.setCenterIndex(centre);
+    if (stateCount > 0)
+        series.setStates(states, stateCount);
     bool drawn = seriesChartImageData(series, request.imageSize, format, &data, error);
     if (drawn)
         results.add(QStringLiteral("chart") + suffix).write(data);

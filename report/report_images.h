@@ -10,7 +10,7 @@ struct ReportRequest;
 
 // Why the pictures of the request cannot be written, naming the picture;
 // empty when they can. An SVG or PDF picture with more shapes than
-// maxVectorShapes (ui/picture_shapes.h) is refused. Told from the counts
+// maxVectorShapes (view/picture_shapes.h) is refused. Told from the counts
 // alone, before any picture is drawn.
 QString reportImagesRefusal(const ReportRequest &request, const std::vector<Frame *> &frames,
                             const std::vector<Frame *> &compared);
@@ -22,8 +22,11 @@ QString reportImagesRefusal(const ReportRequest &request, const std::vector<Fram
 // named frames (`compared`, in order) as bar.<ext> and lightness.<ext>, each
 // with its legend line at the bottom of the picture and the bars in the
 // "Distinct Colours" palette, so that the same files give the same pictures.
-// Needs the application object of the widgets. Returns false with the reason in
-// `error` when a picture cannot be drawn; a failed write raises, as the
-// result set's files do.
+// With `states` (one entry per frame, 0..stateCount; empty for none) the
+// chart, the matrix and the timeline show each frame's state colour as the
+// window does. Needs the application object of the widgets. Returns false
+// with the reason in `error` when a picture cannot be drawn; a failed write
+// raises, as the result set's files do.
 bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
+                       const std::vector<int> &states, int stateCount,
                        const std::vector<Frame *> &compared, ResultSet &results, QString *error);

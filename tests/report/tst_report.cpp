@@ -18,6 +18,7 @@
 #include "ui/compare/diff_widget.h"
 #include "ui/distance_widget.h"
 #include "ui/matrix_widget.h"
+#include "ui/states_panel.h"
 #include "ui/timeline_widget.h"
 #include "ui/view_image.h"
 #include "view/picture_shapes.h"
@@ -185,6 +186,7 @@ private slots:
     void filesNamedByInvalidUtf8Load();
     void progressOnlyWhenShown();
     void imagesAreTheWindowsPixels();
+    void matrixAndTimelineAreTheViewsPixels_data();
     void matrixAndTimelineAreTheViewsPixels();
     void matrixAndTimelineInEveryFormat_data();
     void matrixAndTimelineInEveryFormat();
@@ -967,21 +969,32 @@ void TestReport::imagesAreTheWindowsPixels()
     }
 }
 
+void TestReport::matrixAndTimelineAreTheViewsPixels_data()
+{
+    QTest::addColumn<int>("states");
+    QTest::newRow("no states") << 0;
+    QTest::newRow("three states") << 3;
+}
+
 void TestReport::matrixAndTimelineAreTheViewsPixels()
 {
+    QFETCH(int, states);
     const QStringList files = series(7, 3, 5);
-    const QString output = dir->filePath(QStringLiteral("views"));
+    const QString output = dir->filePath(QStringLiteral("views%1").arg(states));
     const QSize size(420, 300);
-    const Run run = runReport(QStringList { QStringLiteral("--images"), QStringLiteral("png"),
-                                            QStringLiteral("--size"), QStringLiteral("420x300"),
-                                            QStringLiteral("-m"), QStringLiteral("Sample Stdev"),
-                                            QStringLiteral("-c"), QStringLiteral("f3.csv"),
-                                            QStringLiteral("-o"), output }
-                              + files);
+    QStringList arguments { QStringLiteral("--images"), QStringLiteral("png"),
+                            QStringLiteral("--size"),   QStringLiteral("420x300"),
+                            QStringLiteral("-m"),       QStringLiteral("Sample Stdev"),
+                            QStringLiteral("-c"),       QStringLiteral("f3.csv"),
+                            QStringLiteral("-o"),       output };
+    if (states > 0)
+        arguments << QStringLiteral("--states") << QString::number(states);
+    const Run run = runReport(arguments + files);
     QCOMPARE(run.status, 0);
 
     // The window's way to the same views: the series, the measure, the
-    // centre, then the Matrix and Timeline tabs at that size.
+    // centre, the states found as "Find States" finds them, then the Chart,
+    // Matrix and Timeline tabs at that size.
     std::vector<std::unique_ptr<Frame>> loaded;
     std::vector<Frame *> frames;
     for (const QString &file : files) {
@@ -993,12 +1006,20 @@ void TestReport::matrixAndTimelineAreTheViewsPixels()
     model.setMeasure(QStringLiteral("Sample Stdev"));
     model.setFrames(frames);
     model.setCenterIndex(3);
+    if (states > 0) {
+        StatesPanel panel(&model);
+        panel.findStates(states);
+        QCOMPARE(model.stateCount(), states);
+    }
+    DistanceWidget chart(&model);
+    chart.resize(size);
     MatrixWidget matrix(&model);
     matrix.resize(size);
     TimelineWidget timeline(&model);
     timeline.resize(size);
     for (const auto &[name, widget] :
-         { std::pair<const char *, QWidget *> { "matrix", &matrix },
+         { std::pair<const char *, QWidget *> { "chart", &chart },
+           std::pair<const char *, QWidget *> { "matrix", &matrix },
            std::pair<const char *, QWidget *> { "timeline", &timeline } }) {
         QImage saved;
         const QString path = output + QLatin1Char('/') + QLatin1String(name) + ".png";
