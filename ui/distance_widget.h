@@ -92,7 +92,7 @@ public:
     // by drawing every pass anew (vector targets keep shapes and text).
     void drawPicture(QPainter &painter, bool fromBuffer);
 
-    // How many shapes drawPicture draws (see ui/picture_shapes.h), known
+    // How many shapes drawPicture draws (see view/picture_shapes.h), known
     // before anything is drawn.
     qint64 pictureShapes() const;
 

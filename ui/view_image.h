@@ -49,7 +49,7 @@ bool keyedDiffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, 
 // Writes the picture to `path` whole or not at all (AtomicFile); on failure returns false,
 // leaves any earlier file as it was and puts the reason into `error` (when
 // not null). The format follows imageFormatFor(path, selectedFilter). An SVG
-// or PDF picture of more than maxVectorShapes shapes (ui/picture_shapes.h)
+// or PDF picture of more than maxVectorShapes shapes (view/picture_shapes.h)
 // is refused before anything is drawn, with vectorShapesRefusal's reason.
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
                     const QString &selectedFilter = QString());

@@ -86,5 +86,5 @@ void paintChartPictureBuffered(QPainter &painter, const SeriesModel &series,
                                const ChartGeometry &geometry, const std::vector<QPoint> &points,
                                QSize size, qreal ratio, bool rings = false);
 
-// How many shapes paintChartPicture draws (see ui/picture_shapes.h).
+// How many shapes paintChartPicture draws (see view/picture_shapes.h).
 qint64 chartPictureShapes(const SeriesModel &series);

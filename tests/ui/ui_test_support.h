@@ -112,7 +112,7 @@ public:
     bool warning(QWidget *, const QString &title, const QString &text, const QString &detailedText,
                  bool offerIgnoreRest) override
     {
-        warnings.push_back({ title, text, detailedText, offerIgnoreRest });
+        warnings.push_back({ title, text, detailedText, offerIgnoreRest, QString() });
         cursorBusyAtWarning = cursorBusyAtWarning || QApplication::overrideCursor() != nullptr;
         if (duringWarning)
             duringWarning();

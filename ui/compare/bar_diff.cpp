@@ -1,6 +1,7 @@
 #include "ui/compare/bar_diff.h"
 
 #include "frame/frame.h"
+#include "frame/visible_text.h"
 #include "view/compare/bar_colors.h"
 #include "view/compare/bar_geometry.h"
 #include "view/compare/diff_grid.h"
@@ -78,11 +79,23 @@ QString BarDiff::legend() const
 {
     std::vector<ColoredEntry> entries;
     for (int k = 0; k < frameCount; ++k)
-        entries.push_back({ colors[size_t(k)], frameNames[size_t(k)] });
+        entries.push_back({ colors[size_t(k)], legendName(fontMetrics(), frameNames[size_t(k)]) });
     const QString scale = barScaleText(maxValue, minValue);
     if (scale.isEmpty())
         return legendText(entries);
     return legendText(entries) + QStringLiteral("&nbsp;&nbsp; ") + scale.toHtmlEscaped();
+}
+
+QString BarDiff::legendToolTip() const
+{
+    std::vector<ColoredEntry> entries;
+    bool shortened = false;
+    for (int k = 0; k < frameCount; ++k) {
+        const QString &name = frameNames[size_t(k)];
+        shortened = shortened || legendName(fontMetrics(), name) != visibleText(name);
+        entries.push_back({ colors[size_t(k)], name });
+    }
+    return shortened ? legendText(entries) : QString();
 }
 
 void BarDiff::fillContextMenu(QMenu &menu)

@@ -27,6 +27,7 @@ public:
 
     // Each frame's colour and name, then the values a cell's height spans.
     QString legend() const override;
+    QString legendToolTip() const override;
     qint64 pictureShapes() const override;
     // The checkable "Distinct Colours".
     void fillContextMenu(QMenu &menu) override;

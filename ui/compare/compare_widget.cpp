@@ -265,5 +265,6 @@ void CompareWidget::showLegend()
     const auto *view = dynamic_cast<const DiffWidget *>(tabs->currentWidget());
     const QString text = view ? view->legend() : QString();
     legend->setText(text);
+    legend->setToolTip(view ? view->legendToolTip() : QString());
     legend->setVisible(!text.isEmpty());
 }

@@ -75,6 +75,11 @@ QString DiffWidget::legend() const
     return QString();
 }
 
+QString DiffWidget::legendToolTip() const
+{
+    return QString();
+}
+
 void DiffWidget::fillContextMenu(QMenu &)
 {
 }

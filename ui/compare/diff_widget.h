@@ -47,12 +47,15 @@ public:
     void drawPicture(QPaintDevice *device);
 
     // How many shapes the view's picture draws at any size (see
-    // ui/picture_shapes.h), known before anything is drawn.
+    // view/picture_shapes.h), known before anything is drawn.
     virtual qint64 pictureShapes() const = 0;
 
     // What the view's colours stand for, as one line of rich text; empty when
     // the view has no legend. legendChanged() tells when it changes.
     virtual QString legend() const;
+    // The legend line in full where legend() shortens it (every name whole),
+    // for its tooltip; empty when nothing in it is shortened.
+    virtual QString legendToolTip() const;
 
     // Adds this view's own actions to its context menu, which always offers
     // "Save Image…" and "Copy Image" before them; none by default.

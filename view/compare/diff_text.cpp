@@ -32,6 +32,11 @@ QString legendText(const std::vector<ColoredEntry> &entries)
     return parts.join(QStringLiteral("&nbsp;&nbsp; "));
 }
 
+QString legendName(const QFontMetrics &metrics, const QString &name, int width)
+{
+    return metrics.elidedText(visibleText(name), Qt::ElideMiddle, width);
+}
+
 QString cellToolTip(const QString &rowName, const QString &columnName,
                     const std::vector<CellValue> &values)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QString>
 
 #include <vector>
@@ -35,6 +36,15 @@ QString colorSwatch(const QColor &color);
 
 // The legend line: each entry's swatch followed by its name.
 QString legendText(const std::vector<ColoredEntry> &entries);
+
+// The widest a name is drawn in a legend line, in pixels: wider ones are
+// shortened in the middle (legendName), and the full names are one hover away.
+constexpr int legendNameWidth = 240;
+
+// A name for the legend line: shortened in the middle to at most `width`
+// pixels of `metrics` when it is wider, so that its end, which often tells
+// a series' names apart ("…1970Q2-1975Q1.csv"), stays in view.
+QString legendName(const QFontMetrics &metrics, const QString &name, int width = legendNameWidth);
 
 // The tooltip of a matrix cell: its row and column concept names, then one
 // line per value.

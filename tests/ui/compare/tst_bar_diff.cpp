@@ -179,6 +179,8 @@ private slots:
     void noToolTipOffTheCells();
     void legendNamesEveryFrame();
     void legendGivesBothEndsOfSignedValues();
+    void legendShortensLongNamesInTheMiddle_data();
+    void legendShortensLongNamesInTheMiddle();
     void distinctColoursInFrameOrder();
 };
 
@@ -570,6 +572,42 @@ void TestBarDiff::legendGivesBothEndsOfSignedValues()
     BarDiff prototype(nullptr);
     std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second }));
     QVERIFY(view->legend().endsWith("&nbsp;&nbsp; Cell height: -7 (bottom) to 3 (top)"));
+}
+
+void TestBarDiff::legendShortensLongNamesInTheMiddle_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("short") << "week07.csv" << false;
+    QTest::newRow("long, telling end") << QString("rolling window of sixty monthly returns, "
+                                                  "all sectors, 1970Q2-1975Q1.csv")
+                                       << true;
+    QTest::newRow("long, no spaces") << QString(90, QChar('x')) + "END.csv" << true;
+}
+
+// A long name keeps its start and its end around an ellipsis, never wider
+// than the legend's name width; the legend's tooltip has every name whole.
+void TestBarDiff::legendShortensLongNamesInTheMiddle()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, shortened);
+    Frame first = makeFrame(name, 3, firstCells);
+    Frame second = makeFrame("second.csv", 3, secondCells);
+    BarDiff prototype(nullptr);
+    std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second }));
+    const QString legend = view->legend();
+    QVERIFY(legend.contains("second.csv"));
+    QCOMPARE(legend.contains(name), !shortened);
+    QCOMPARE(view->legendToolTip().contains(name), shortened);
+    if (!shortened)
+        return;
+    const QString drawn = legendName(view->fontMetrics(), name);
+    QVERIFY(legend.contains(drawn.toHtmlEscaped()));
+    QVERIFY(drawn.contains(QChar(0x2026)));
+    QVERIFY(name.startsWith(drawn.section(QChar(0x2026), 0, 0)));
+    QVERIFY(name.endsWith(drawn.section(QChar(0x2026), 1)));
+    QVERIFY(drawn.section(QChar(0x2026), 1).endsWith(".csv"));
+    QVERIFY(view->fontMetrics().horizontalAdvance(drawn) <= legendNameWidth);
 }
 
 void TestBarDiff::distinctColoursInFrameOrder()
