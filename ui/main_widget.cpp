@@ -114,8 +114,11 @@ MainWidget::MainWidget(QWidget *parent)
     framesModel = new FramesListModel(shownSeries, shownSeries);
     framesProxy = new FramesSortModel(shownSeries, framesModel, shownSeries);
     framesList->setModel(framesProxy);
-    // Long names that share a beginning and an end differ in the middle.
+    // Long names that share a beginning and an end differ in the middle: the
+    // rows take the list's width, so a long name is shortened there rather
+    // than cut at its end behind a scroll bar.
     framesList->setTextElideMode(Qt::ElideMiddle);
+    framesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     framesFilter = new QLineEdit();
     framesFilter->setPlaceholderText(QStringLiteral("Filter frames"));
     framesFilter->setClearButtonEnabled(true);
@@ -132,6 +135,10 @@ MainWidget::MainWidget(QWidget *parent)
     statesLabel = new QLabel(QStringLiteral("States"));
     statesList = new StatesPanel(shownSeries);
     listSplitter->addWidget(makeListPane(statesLabel, statesList));
+    // Height the splitter gains goes mostly to the Frames list.
+    listSplitter->setStretchFactor(0, 1);
+    listSplitter->setStretchFactor(1, 4);
+    listSplitter->setStretchFactor(2, 2);
     leftLayout->addWidget(listSplitter);
     leftPane->setLayout(leftLayout);
 

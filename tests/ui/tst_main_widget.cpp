@@ -75,6 +75,7 @@ private slots:
     void duplicateNamesListedPerFrame();
     void sameNamesInTwoFoldersListedApart();
     void frameListSortedByName();
+    void longNamesFitTheListsWidth();
     void frameListFilteredByName_data();
     void frameListFilteredByName();
     void frameListOrders_data();
@@ -602,6 +603,31 @@ void TestMainWidget::frameListSortedByName()
     load({ fixture("b.csv") });
     QCOMPARE(listTexts(framesList), QStringList({ "b.csv" }));
     QCOMPARE(frameNames(view->shownFrames()), QStringList({ "b.csv" }));
+}
+
+// Names longer than the list is wide are shortened inside the row (in the
+// middle, where names of a series differ), not cut at their end behind a
+// horizontal scroll bar.
+void TestMainWidget::longNamesFitTheListsWidth()
+{
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char *period : { "1970Q1-1974Q4", "1970Q2-1975Q1", "1970Q3-1975Q2" }) {
+        const QString path = dir.filePath(
+            QStringLiteral("rolling window of sixty monthly returns %1.csv").arg(period));
+        QVERIFY(QFile::copy(fixture("a.csv"), path));
+        files << path;
+    }
+    load(files);
+    QVERIFY(prompts.warnings.empty());
+    const QFontMetrics metrics = framesList->fontMetrics();
+    QVERIFY(metrics.horizontalAdvance(QFileInfo(files[0]).fileName())
+            > framesList->viewport()->width());
+    // The list lays its rows out after the load, once events are handled.
+    framesList->doItemsLayout();
+    QCoreApplication::processEvents();
+    QCOMPARE(framesList->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(!framesList->horizontalScrollBar()->isVisible());
 }
 
 void TestMainWidget::frameListFilteredByName_data()

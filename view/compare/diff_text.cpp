@@ -26,9 +26,11 @@ QString colorSwatch(const QColor &color)
 
 QString legendText(const std::vector<ColoredEntry> &entries)
 {
+    // A swatch stays on the line of its name. Spaces inside names stay
+    // plain, so that saved pictures hold the names as they are.
     QStringList parts;
     for (const ColoredEntry &entry : entries)
-        parts << colorSwatch(entry.color) + QLatin1Char(' ') + nameHtml(entry.name);
+        parts << colorSwatch(entry.color) + QStringLiteral("&nbsp;") + nameHtml(entry.name);
     return parts.join(QStringLiteral("&nbsp;&nbsp; "));
 }
 

@@ -595,10 +595,11 @@ void TestBarDiff::legendShortensLongNamesInTheMiddle()
     Frame second = makeFrame("second.csv", 3, secondCells);
     BarDiff prototype(nullptr);
     std::unique_ptr<DiffWidget> view(prototype.createDiff({ &first, &second }));
-    const QString legend = view->legend();
+    // A swatch is kept beside its name by a non-breaking space.
+    const QString legend = view->legend().replace("&nbsp;", " ");
     QVERIFY(legend.contains("second.csv"));
     QCOMPARE(legend.contains(name), !shortened);
-    QCOMPARE(view->legendToolTip().contains(name), shortened);
+    QCOMPARE(view->legendToolTip().replace("&nbsp;", " ").contains(name), shortened);
     if (!shortened)
         return;
     const QString drawn = legendName(view->fontMetrics(), name);
