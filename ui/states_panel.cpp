@@ -50,6 +50,10 @@ StatesPanel::StatesPanel(SeriesModel *model, QWidget *parent)
                                        QStringLiteral("Mean Dwell") });
     table->verticalHeader()->setVisible(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A medoid's name on one line, shortened in the middle where a series'
+    // names differ; the whole name is its tooltip.
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideMiddle);
     transitions = new QTableWidget(0, 0);
     transitions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     groupBox = new QCheckBox(QStringLiteral("Group by State"));
@@ -138,6 +142,7 @@ void StatesPanel::showStates()
         const Frame *medoid = model->frame(found.medoids[at]);
         auto *name = new QTableWidgetItem(medoid ? visibleText(medoid->name()) : QString());
         name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        name->setToolTip(name->text());
         table->setItem(s, 1, name);
         table->setItem(s, 2, numberItem(found.sizes[at]));
         table->setItem(s, 3, numberItem(found.meanSilhouette[at]));
