@@ -173,26 +173,27 @@ public:
             addMedoid(cheapestCandidate(near1.data()).frame);
         }
 
-        std::vector<double> remaining(m);
+        std::vector<double> costs;
         for (;;) {
             double current = 0.0;
             for (size_t b = 0; b < m; ++b)
                 current += near1[b];
+            swapCosts(costs);
+            // Lowest cost; ties: the medoid chosen earliest, then the lowest index.
             size_t bestPosition = medoids.size();
             size_t bestFrame = m;
             double bestCost = 0.0;
-            for (size_t p = 0; p < medoids.size(); ++p) {
-                // Each frame's distance to the nearest medoid that stays; NaN,
-                // which any distance replaces, when none does.
-                for (size_t b = 0; b < m; ++b)
-                    remaining[b] = position1[b] != p    ? near1[b]
-                                   : medoids.size() > 1 ? near2[b]
-                                                        : std::numeric_limits<double>::quiet_NaN();
-                const Candidate best = cheapestCandidate(remaining.data());
-                if (best.frame < m && (bestFrame == m || lessNanLast(best.cost, bestCost))) {
-                    bestPosition = p;
-                    bestFrame = best.frame;
-                    bestCost = best.cost;
+            const size_t k = medoids.size();
+            for (size_t p = 0; p < k; ++p) {
+                for (size_t c = 0; c < m; ++c) {
+                    if (isMedoid[c])
+                        continue;
+                    const double cost = costs[c * k + p];
+                    if (bestFrame == m || lessNanLast(cost, bestCost)) {
+                        bestPosition = p;
+                        bestFrame = c;
+                        bestCost = cost;
+                    }
                 }
             }
             if (bestFrame == m || !lessNanLast(bestCost, current))
@@ -265,6 +266,34 @@ private:
             consider(candidates[i], sum);
         }
         return best;
+    }
+
+    // costs[c * k + p]: the total cost after non-medoid c replaces the medoid
+    // at position p. One pass over c's distances serves every p: frame b
+    // keeps its nearest medoid unless that is the one leaving, when it keeps
+    // its second nearest (NaN, which any distance replaces, when there is no
+    // other); each p's sum is taken in load order.
+    void swapCosts(std::vector<double> &costs) const
+    {
+        const size_t k = medoids.size();
+        costs.assign(m * k, 0.0);
+        std::vector<double> sums(k);
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        for (size_t c = 0; c < m; ++c) {
+            if (isMedoid[c])
+                continue;
+            const float *distances = column(c);
+            std::fill(sums.begin(), sums.end(), 0.0);
+            for (size_t b = 0; b < m; ++b) {
+                const double d = double(distances[b]);
+                const double stays = nearerOf(d, near1[b]);
+                const double leaves = nearerOf(d, k > 1 ? near2[b] : none);
+                const size_t leaving = position1[b];
+                for (size_t p = 0; p < k; ++p)
+                    sums[p] += p == leaving ? leaves : stays;
+            }
+            std::copy(sums.begin(), sums.end(), costs.begin() + std::ptrdiff_t(c * k));
+        }
     }
 
     static double nearerOf(double candidate, double stay)
