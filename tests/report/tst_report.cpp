@@ -896,6 +896,22 @@ void TestReport::progressOnlyWhenShown()
 
 namespace {
 
+// The files read as the window reads them, in order.
+struct LoadedFrames
+{
+    explicit LoadedFrames(const QStringList &files)
+    {
+        for (const QString &file : files) {
+            owned.push_back(std::make_unique<Frame>());
+            owned.back()->load(file);
+            frames.push_back(owned.back().get());
+        }
+    }
+
+    std::vector<std::unique_ptr<Frame>> owned;
+    std::vector<Frame *> frames;
+};
+
 QImage pixels(const QImage &image)
 {
     QImage rgb = image.convertToFormat(QImage::Format_RGB32);
@@ -929,13 +945,8 @@ void TestReport::imagesAreTheWindowsPixels()
 
     // The window's way to the same picture: the series loaded, the measure
     // chosen, "Load Max Distance"; Compare on the three frames.
-    std::vector<std::unique_ptr<Frame>> loaded;
-    std::vector<Frame *> frames;
-    for (const QString &file : files) {
-        loaded.push_back(std::make_unique<Frame>());
-        loaded.back()->load(file);
-        frames.push_back(loaded.back().get());
-    }
+    LoadedFrames loaded(files);
+    const std::vector<Frame *> &frames = loaded.frames;
     DistanceWidget chart;
     chart.resize(size);
     chart.setDistanceFunction(QStringLiteral("Sample Stdev"));
@@ -995,13 +1006,8 @@ void TestReport::matrixAndTimelineAreTheViewsPixels()
     // The window's way to the same views: the series, the measure, the
     // centre, the states found as "Find States" finds them, then the Chart,
     // Matrix and Timeline tabs at that size.
-    std::vector<std::unique_ptr<Frame>> loaded;
-    std::vector<Frame *> frames;
-    for (const QString &file : files) {
-        loaded.push_back(std::make_unique<Frame>());
-        loaded.back()->load(file);
-        frames.push_back(loaded.back().get());
-    }
+    LoadedFrames loaded(files);
+    const std::vector<Frame *> &frames = loaded.frames;
     SeriesModel model;
     model.setMeasure(QStringLiteral("Sample Stdev"));
     model.setFrames(frames);
