@@ -92,6 +92,8 @@ void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scr
     task.columnsPrepared = prepared ? columnsPrepared : nullptr;
     task.out = problem.out + column0;
     task.stride = problem.stride;
+    if (problem.triangle)
+        task.diagonal = column0;
     task.sums = scratch.sums.data();
     task.stripe = scratch.stripe();
     kernel(task);

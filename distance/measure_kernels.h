@@ -18,7 +18,7 @@ class Frame;
 constexpr size_t tileColumns = 64;
 constexpr size_t stripeAlignment = 64;
 // Bytes of the stripe scratch every tile needs.
-constexpr size_t stripeBytes = size_t(16) << 10;
+constexpr size_t stripeBytes = size_t(128) << 10;
 
 struct TileTask
 {
@@ -36,6 +36,9 @@ struct TileTask
     // written for every r < rowCount and c < tileColumns.
     float *out = nullptr;
     size_t stride = 0;
+    // For a triangle of pairs: row r with column c is needed only when
+    // r <= diagonal + c; the other results may hold anything.
+    size_t diagonal = size_t(-1) / 2;
     // Scratch: rowCount x 2 x tileColumns doubles, and stripeBytes aligned to
     // stripeAlignment.
     double *sums = nullptr;
