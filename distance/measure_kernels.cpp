@@ -92,6 +92,31 @@ namespace HWY_NAMESPACE {
         }
     };
 
+    // Fetches the column cells of the next block into the second-level cache
+    // a few lines at a time while the rows pass over the current block, so
+    // that packing them finds them there rather than in memory.
+    struct ColumnsAhead
+    {
+        const float *const *columns = nullptr; // at the next block's first cell
+        size_t columnCount = 0;
+        size_t lines = 0; // cache lines per column
+        size_t perCall = 0;
+        size_t column = 0;
+        size_t line = 0;
+
+        HWY_INLINE void fetch()
+        {
+            for (size_t n = 0; n < perCall && column < columnCount; ++n) {
+                __builtin_prefetch(reinterpret_cast<const char *>(columns[column]) + line * 64, 0,
+                                   2);
+                if (++line == lines) {
+                    line = 0;
+                    ++column;
+                }
+            }
+        }
+    };
+
     // Row frames per register block: each row's running values for four
     // column vectors stay in registers beside the four column vectors, so
     // targets with 32 vector registers take four rows (two when every pair
@@ -113,10 +138,11 @@ namespace HWY_NAMESPACE {
     // values per cell): acc[i * accStride + lane] is a pair's running value,
     // aux its own operand (or null). Each pair's value is loaded once, carried
     // through every cell in order in a register, and stored. The cells of the
-    // `next` row frames (null when none) are fetched into the cache meanwhile.
+    // `next` row frames (null when none) are fetched into the cache meanwhile,
+    // and some of the next block's columns.
     template <class Step, size_t R, size_t J, class D>
     HWY_NOINLINE void runRegisterBlock(D d, const typename Step::T *const *x,
-                                       const typename Step::T *const *next,
+                                       const typename Step::T *const *next, ColumnsAhead &ahead,
                                        const typename Step::T *panel, size_t panelWidth,
                                        size_t cells, typename Step::T *acc, size_t accStride,
                                        const typename Step::T *aux, size_t auxStride)
@@ -134,8 +160,10 @@ namespace HWY_NAMESPACE {
         V m30 = s00, m31 = s00, m32 = s00, m33 = s00;
 #define CORVANE_FOR_EACH_PAIR(OP)                                                                  \
     OP(0, 0)                                                                                       \
-    OP(0, 1) OP(0, 2) OP(0, 3) OP(1, 0) OP(1, 1) OP(1, 2) OP(1, 3) OP(2, 0) OP(2, 1) OP(2, 2)      \
-        OP(2, 3) OP(3, 0) OP(3, 1) OP(3, 2) OP(3, 3)
+    OP(0, 1)                                                                                       \
+    OP(0, 2)                                                                                       \
+    OP(0, 3) OP(1, 0) OP(1, 1) OP(1, 2) OP(1, 3) OP(2, 0) OP(2, 1) OP(2, 2) OP(2, 3) OP(3, 0)      \
+        OP(3, 1) OP(3, 2) OP(3, 3)
 #define CORVANE_LOAD_PAIR(i, j)                                                                    \
     if (R > i && J > j) {                                                                          \
         s##i##j = hn::LoadU(d, acc + i * accStride + j * lanes);                                   \
@@ -157,6 +185,7 @@ namespace HWY_NAMESPACE {
                 for (size_t i = 0; i < R; ++i)
                     hwy::Prefetch(next[i] + k0);
             }
+            ahead.fetch();
             const size_t end = std::min(cells, k0 + lineValues);
             for (size_t k = k0; k < end; ++k) {
                 const T *y = panel + k * panelWidth;
@@ -208,27 +237,24 @@ namespace HWY_NAMESPACE {
 
     // Copies `cells` values of each column frame (columns[c] from the
     // block's first value, null for padding, read as zeros) into the stripe,
-    // panel by panel, a cache line of cells at a time.
+    // panel by panel, a column at a time: each column is read in order, and
+    // the lines written for one column are those the next ones write too.
     template <class T>
     HWY_INLINE void packColumns(const T *const *columns, size_t columnCount, size_t cells,
                                 T *stripe)
     {
         const PanelLayout<T> layout;
-        const size_t lineValues = 64 / sizeof(T);
         for (size_t p = 0; p < layout.panels(columnCount); ++p) {
             T *panel = stripe + p * cells * layout.width;
-            for (size_t k0 = 0; k0 < cells; k0 += lineValues) {
-                const size_t end = std::min(cells, k0 + lineValues);
-                for (size_t c = 0; c < layout.width; ++c) {
-                    const size_t column = p * layout.width + c;
-                    const T *source = column < columnCount ? columns[column] : nullptr;
-                    if (source) {
-                        for (size_t k = k0; k < end; ++k)
-                            panel[k * layout.width + c] = source[k];
-                    } else {
-                        for (size_t k = k0; k < end; ++k)
-                            panel[k * layout.width + c] = T(0);
-                    }
+            for (size_t c = 0; c < layout.width; ++c) {
+                const size_t column = p * layout.width + c;
+                const T *source = column < columnCount ? columns[column] : nullptr;
+                if (source) {
+                    for (size_t k = 0; k < cells; ++k)
+                        panel[k * layout.width + c] = source[k];
+                } else {
+                    for (size_t k = 0; k < cells; ++k)
+                        panel[k * layout.width + c] = T(0);
                 }
             }
         }
@@ -243,20 +269,27 @@ namespace HWY_NAMESPACE {
     template <class Step, class RowValues>
     HWY_INLINE void runBlock(const TileShape &shape, const RowValues &rowAt,
                              const typename Step::T *stripe, size_t cells, typename Step::T *acc,
-                             size_t accStride, const typename Step::T *aux, size_t auxStride)
+                             size_t accStride, const typename Step::T *aux, size_t auxStride,
+                             ColumnsAhead &ahead)
     {
         using T = typename Step::T;
         const PanelLayout<T> layout;
         constexpr size_t rowsPerBlock = blockRowsOf<Step>();
         const size_t vectors = (shape.columnCount + layout.lanes - 1) / layout.lanes;
+        // The next block's column lines, spread over every fetch the
+        // register blocks make (one per cache line of cells).
+        const size_t fetches = (shape.rowCount + rowsPerBlock - 1) / rowsPerBlock
+                               * ((vectors + 3) / 4) * ((cells * sizeof(T) + 63) / 64);
+        ahead.perCall =
+            (ahead.columnCount * ahead.lines + fetches - 1) / std::max<size_t>(1, fetches);
         const T *x[rowsPerBlock];
         const T *next[rowsPerBlock];
         for (size_t r = 0; r < shape.rowCount;) {
             const size_t rows = shape.rowCount - r >= rowsPerBlock ? rowsPerBlock : 1;
             for (size_t i = 0; i < rows; ++i)
                 x[i] = rowAt(r + i);
-            const bool ahead = r + rows + rows <= shape.rowCount;
-            for (size_t i = 0; ahead && i < rows; ++i)
+            const bool haveNext = r + rows + rows <= shape.rowCount;
+            for (size_t i = 0; haveNext && i < rows; ++i)
                 next[i] = rowAt(r + rows + i);
             const size_t firstColumn = r > shape.diagonal ? r - shape.diagonal : 0;
             const size_t firstVector = firstColumn / layout.lanes;
@@ -268,10 +301,10 @@ namespace HWY_NAMESPACE {
                 const T *panel = stripe + p * cells * layout.width + (begin - p * 4) * layout.lanes;
                 T *const a = acc + r * accStride + begin * layout.lanes;
                 const T *const q = aux ? aux + r * auxStride + begin * layout.lanes : nullptr;
-                const T *const *n = ahead ? next : nullptr;
+                const T *const *n = haveNext ? next : nullptr;
 #define CORVANE_RUN(R, J)                                                                          \
-    runRegisterBlock<Step, R, J>(layout.d, x, n, panel, layout.width, cells, a, accStride, q,      \
-                                 auxStride)
+    runRegisterBlock<Step, R, J>(layout.d, x, n, ahead, panel, layout.width, cells, a, accStride,  \
+                                 q, auxStride)
                 if (rows == rowsPerBlock) {
                     switch (end - begin) {
                     case 1:
@@ -329,16 +362,17 @@ namespace HWY_NAMESPACE {
         const float *operator()(size_t r) const { return rows[r] + k0; }
     };
 
-    // The cells per block: the packed columns fill the stripe.
-    template <class T>
-    constexpr size_t blockCells()
-    {
-        return stripeBytes / (sizeof(T) * tileColumns);
-    }
+    // The cells per block: 128 keeps the packed columns (32 KiB) in the
+    // first-level cache; larger blocks, read from the second level, and
+    // smaller ones, whose pairs' values go to memory and back more often,
+    // both measured slower.
+    constexpr size_t blockCells = 128;
+    static_assert(blockCells * tileColumns * sizeof(float) <= stripeBytes,
+                  "the stripe holds a block's packed columns");
 
     // Runs `Step` over every cell of the tile's frames, in order, for every
     // needed pair: the cells are taken in blocks, each block's column cells
-    // packed into the stripe, which stays in the second-level cache while
+    // packed into the stripe, which stays in the first-level cache while
     // every row passes over it; each pair's running value carries over from
     // one block to the next, so its order is the measure's own.
     template <class Step>
@@ -346,17 +380,24 @@ namespace HWY_NAMESPACE {
                              size_t auxStride)
     {
         float *const stripe = static_cast<float *>(task.stripe);
-        const size_t chunk = blockCells<float>();
+        const size_t chunk = blockCells;
         const size_t values = task.concepts * task.concepts;
         const TileShape shape = shapeOf(task);
         const float *columns[tileColumns];
+        const float *following[tileColumns];
         for (size_t k0 = 0; k0 < values; k0 += chunk) {
             const size_t cells = std::min(chunk, values - k0);
-            for (size_t c = 0; c < tileColumns; ++c)
-                columns[c] = task.columns[c] ? task.columns[c] + k0 : nullptr;
+            for (size_t c = 0; c < shape.columnCount; ++c) {
+                columns[c] = task.columns[c] + k0;
+                following[c] = columns[c] + cells;
+            }
             packColumns(columns, shape.columnCount, cells, stripe);
+            ColumnsAhead ahead;
+            ahead.columns = following;
+            ahead.columnCount = k0 + cells < values ? shape.columnCount : 0;
+            ahead.lines = (std::min(chunk, values - k0 - cells) * sizeof(float) + 63) / 64 + 1;
             runBlock<Step>(shape, CellRows { task.rows, k0 }, stripe, cells, acc, accStride, aux,
-                           auxStride);
+                           auxStride, ahead);
         }
     }
 
@@ -490,8 +531,15 @@ namespace HWY_NAMESPACE {
                 unitValues(task.rows[r], k0, cells, n, scale[0], scale[1],
                            rowUnits + r * tileColumns);
             }
+            ColumnsAhead ahead;
+            const float *following[tileColumns];
+            for (size_t c = 0; c < shape.columnCount; ++c)
+                following[c] = task.columns[c] + k0 + cells;
+            ahead.columns = following;
+            ahead.columnCount = k0 + cells < values ? shape.columnCount : 0;
+            ahead.lines = (std::min(chunk, values - k0 - cells) * sizeof(float) + 63) / 64 + 1;
             runBlock<ProductSum>(shape, UnitRows { rowUnits }, stripe, cells, sums, tileColumns,
-                                 nullptr, 0);
+                                 nullptr, 0, ahead);
         }
         for (size_t r = 0; r < task.rowCount; ++r) {
             float *row = task.out + r * task.stride;

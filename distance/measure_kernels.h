@@ -18,7 +18,7 @@ class Frame;
 constexpr size_t tileColumns = 64;
 constexpr size_t stripeAlignment = 64;
 // Bytes of the stripe scratch every tile needs.
-constexpr size_t stripeBytes = size_t(128) << 10;
+constexpr size_t stripeBytes = size_t(64) << 10;
 
 struct TileTask
 {
