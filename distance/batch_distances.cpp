@@ -40,13 +40,18 @@ struct Problem
     std::vector<const double *> columnsPrepared;
     size_t concepts = 0;
     bool triangle = false; // only pairs with row <= column are needed
-    size_t stride = 0;     // result row length: columns padded to whole tiles
-    float *out = nullptr;  // rows x stride
+    // Padding before the first column, so that a triangle's short tile is
+    // its first, which has the fewest rows, rather than its last, which has
+    // them all: result column j is at j + lead.
+    size_t lead = 0;
+    size_t stride = 0;    // result row length: columns padded to whole tiles
+    float *out = nullptr; // rows x stride
 
-    int tileCount() const { return int((columns.size() + tileColumns - 1) / tileColumns); }
+    int tileCount() const { return int((lead + columns.size() + tileColumns - 1) / tileColumns); }
     size_t rowsOfTile(int tile) const
     {
-        return triangle ? std::min(rows.size(), size_t(tile + 1) * tileColumns) : rows.size();
+        return triangle ? std::min(rows.size(), size_t(tile + 1) * tileColumns - lead)
+                        : rows.size();
     }
 };
 
@@ -78,8 +83,8 @@ void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scr
     const double *columnsPrepared[tileColumns];
     const bool prepared = !problem.columnsPrepared.empty();
     for (size_t c = 0; c < tileColumns; ++c) {
-        const size_t column = column0 + c;
-        const bool inside = column < problem.columns.size();
+        const size_t column = column0 + c - problem.lead; // wraps round for the padding
+        const bool inside = column0 + c >= problem.lead && column < problem.columns.size();
         columns[c] = inside ? problem.columns[column] : nullptr;
         columnsPrepared[c] = inside && prepared ? problem.columnsPrepared[column] : nullptr;
     }
@@ -93,7 +98,7 @@ void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scr
     task.out = problem.out + column0;
     task.stride = problem.stride;
     if (problem.triangle)
-        task.diagonal = column0;
+        task.diagonal = std::ptrdiff_t(column0) - std::ptrdiff_t(problem.lead);
     task.sums = scratch.sums.data();
     task.stripe = scratch.stripe();
     kernel(task);
@@ -199,8 +204,9 @@ struct UpperBand
     size_t last = 0;
     const float *sums = nullptr;
     size_t stride = 0;
+    size_t lead = 0;
 
-    float at(size_t i, size_t j) const { return sums[(i - first) * stride + (j - first)]; }
+    float at(size_t i, size_t j) const { return sums[(i - first) * stride + (j - first) + lead]; }
 };
 
 // Copies the upper triangle of the n x n row-major `m` onto the lower one.
@@ -242,6 +248,7 @@ void forEachUpperBand(const BuiltinMeasure &measure, const std::vector<Frame *> 
         problem.triangle = true;
         values.take(first, last, problem.rows, problem.rowsPrepared);
         values.take(first, n, problem.columns, problem.columnsPrepared);
+        problem.lead = (tileColumns - problem.columns.size() % tileColumns) % tileColumns;
         problem.stride = size_t(problem.tileCount()) * tileColumns;
         computeDistances(measure, problem, sums);
         const std::uint64_t rows = last - first;
@@ -251,6 +258,7 @@ void forEachUpperBand(const BuiltinMeasure &measure, const std::vector<Frame *> 
         band.last = last;
         band.sums = sums.data();
         band.stride = problem.stride;
+        band.lead = problem.lead;
         visit(band);
         first = last;
     }

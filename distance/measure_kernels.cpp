@@ -162,8 +162,9 @@ namespace HWY_NAMESPACE {
     OP(0, 0)                                                                                       \
     OP(0, 1)                                                                                       \
     OP(0, 2)                                                                                       \
-    OP(0, 3) OP(1, 0) OP(1, 1) OP(1, 2) OP(1, 3) OP(2, 0) OP(2, 1) OP(2, 2) OP(2, 3) OP(3, 0)      \
-        OP(3, 1) OP(3, 2) OP(3, 3)
+    OP(0, 3)                                                                                       \
+    OP(1, 0) OP(1, 1) OP(1, 2) OP(1, 3) OP(2, 0) OP(2, 1) OP(2, 2) OP(2, 3) OP(3, 0) OP(3, 1)      \
+        OP(3, 2) OP(3, 3)
 #define CORVANE_LOAD_PAIR(i, j)                                                                    \
     if (R > i && J > j) {                                                                          \
         s##i##j = hn::LoadU(d, acc + i * accStride + j * lanes);                                   \
@@ -207,14 +208,16 @@ namespace HWY_NAMESPACE {
 #undef CORVANE_FOR_EACH_PAIR
     }
 
-    // The shape of a tile's pairs: its row frames, its column frames (the
-    // rest of the tileColumns lanes are padding) and, for a triangle, which
-    // pairs are needed: row r with column c only when r <= diagonal + c.
+    // The shape of a tile's pairs: its row frames, its column frames (lanes
+    // firstColumn to columnCount - 1; the others are padding) and, for a
+    // triangle, which pairs are needed: row r with column c only when
+    // r <= diagonal + c.
     struct TileShape
     {
         size_t rowCount = 0;
+        size_t firstColumn = 0;
         size_t columnCount = tileColumns;
-        size_t diagonal = std::numeric_limits<size_t>::max() / 2;
+        std::ptrdiff_t diagonal = std::numeric_limits<std::ptrdiff_t>::max() / 2;
     };
 
     // The column values of a block, panel after panel: a panel is four
@@ -291,7 +294,9 @@ namespace HWY_NAMESPACE {
             const bool haveNext = r + rows + rows <= shape.rowCount;
             for (size_t i = 0; haveNext && i < rows; ++i)
                 next[i] = rowAt(r + rows + i);
-            const size_t firstColumn = r > shape.diagonal ? r - shape.diagonal : 0;
+            const std::ptrdiff_t needed = std::ptrdiff_t(r) - shape.diagonal;
+            const size_t firstColumn =
+                std::max(shape.firstColumn, size_t(std::max<std::ptrdiff_t>(0, needed)));
             const size_t firstVector = firstColumn / layout.lanes;
             for (size_t p = 0; p * 4 < vectors; ++p) {
                 const size_t begin = std::max(firstVector, p * 4);
@@ -347,7 +352,10 @@ namespace HWY_NAMESPACE {
     {
         TileShape shape;
         shape.rowCount = task.rowCount;
-        shape.columnCount = 0;
+        shape.firstColumn = 0;
+        while (shape.firstColumn < tileColumns && !task.columns[shape.firstColumn])
+            ++shape.firstColumn;
+        shape.columnCount = shape.firstColumn;
         while (shape.columnCount < tileColumns && task.columns[shape.columnCount])
             ++shape.columnCount;
         shape.diagonal = task.diagonal;
@@ -388,12 +396,13 @@ namespace HWY_NAMESPACE {
         for (size_t k0 = 0; k0 < values; k0 += chunk) {
             const size_t cells = std::min(chunk, values - k0);
             for (size_t c = 0; c < shape.columnCount; ++c) {
-                columns[c] = task.columns[c] + k0;
-                following[c] = columns[c] + cells;
+                columns[c] = task.columns[c] ? task.columns[c] + k0 : nullptr;
+                following[c] = task.columns[c] ? columns[c] + cells : nullptr;
             }
             packColumns(columns, shape.columnCount, cells, stripe);
             ColumnsAhead ahead;
             ahead.columns = following;
+            ahead.column = shape.firstColumn;
             ahead.columnCount = k0 + cells < values ? shape.columnCount : 0;
             ahead.lines = (std::min(chunk, values - k0 - cells) * sizeof(float) + 63) / 64 + 1;
             runBlock<Step>(shape, CellRows { task.rows, k0 }, stripe, cells, acc, accStride, aux,
@@ -519,7 +528,7 @@ namespace HWY_NAMESPACE {
         std::fill_n(sums, task.rowCount * tileColumns, 0.0);
         for (size_t k0 = 0; k0 < values; k0 += chunk) {
             const size_t cells = std::min(chunk, values - k0);
-            for (size_t c = 0; c < shape.columnCount; ++c) {
+            for (size_t c = shape.firstColumn; c < shape.columnCount; ++c) {
                 const double *scale = task.columnsPrepared[c];
                 unitValues(task.columns[c], k0, cells, n, scale[0], scale[1],
                            columnUnits + c * chunk);
@@ -533,9 +542,10 @@ namespace HWY_NAMESPACE {
             }
             ColumnsAhead ahead;
             const float *following[tileColumns];
-            for (size_t c = 0; c < shape.columnCount; ++c)
+            for (size_t c = shape.firstColumn; c < shape.columnCount; ++c)
                 following[c] = task.columns[c] + k0 + cells;
             ahead.columns = following;
+            ahead.column = shape.firstColumn;
             ahead.columnCount = k0 + cells < values ? shape.columnCount : 0;
             ahead.lines = (std::min(chunk, values - k0 - cells) * sizeof(float) + 63) / 64 + 1;
             runBlock<ProductSum>(shape, UnitRows { rowUnits }, stripe, cells, sums, tileColumns,

@@ -23,7 +23,8 @@ constexpr size_t stripeBytes = size_t(64) << 10;
 struct TileTask
 {
     // The cells of every row frame (the measure's first argument) and of
-    // tileColumns column frames (its second), null past the last one; each
+    // tileColumns column frames (its second), null for padding before the
+    // first and past the last one; each
     // frame has `concepts` x `concepts` cells, visited row by row.
     const float *const *rows = nullptr;
     size_t rowCount = 0;
@@ -38,7 +39,7 @@ struct TileTask
     size_t stride = 0;
     // For a triangle of pairs: row r with column c is needed only when
     // r <= diagonal + c; the other results may hold anything.
-    size_t diagonal = size_t(-1) / 2;
+    std::ptrdiff_t diagonal = PTRDIFF_MAX / 2;
     // Scratch: rowCount x 2 x tileColumns doubles, and stripeBytes aligned to
     // stripeAlignment.
     double *sums = nullptr;
