@@ -150,14 +150,20 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RegisterBenchmark("clock", corvane_peak::benchClock)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("clock", corvane_peak::benchClock)
+        ->MeasureProcessCPUTime()
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
     for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
         for (const int threads : { 1, 2 }) {
-            const std::string name = std::string("peak/simple/") + hwy::TargetName(target);
+            const std::string name = std::string(threads == 1 ? "peak_one_core" : "peak_both_cores")
+                                     + "/simple/" + hwy::TargetName(target);
             benchmark::RegisterBenchmark(name.c_str(), corvane_peak::benchAbsoluteSumPeak, target)
                 ->Threads(threads)
                 ->UseRealTime()
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(3)
+                ->ReportAggregatesOnly(true);
         }
     }
     benchmark::RunSpecifiedBenchmarks();
