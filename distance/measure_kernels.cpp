@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace corvane_kernels {
@@ -163,8 +164,9 @@ namespace HWY_NAMESPACE {
     OP(0, 1)                                                                                       \
     OP(0, 2)                                                                                       \
     OP(0, 3)                                                                                       \
-    OP(1, 0) OP(1, 1) OP(1, 2) OP(1, 3) OP(2, 0) OP(2, 1) OP(2, 2) OP(2, 3) OP(3, 0) OP(3, 1)      \
-        OP(3, 2) OP(3, 3)
+    OP(1, 0)                                                                                       \
+    OP(1, 1)                                                                                       \
+    OP(1, 2) OP(1, 3) OP(2, 0) OP(2, 1) OP(2, 2) OP(2, 3) OP(3, 0) OP(3, 1) OP(3, 2) OP(3, 3)
 #define CORVANE_LOAD_PAIR(i, j)                                                                    \
     if (R > i && J > j) {                                                                          \
         s##i##j = hn::LoadU(d, acc + i * accStride + j * lanes);                                   \
@@ -238,10 +240,49 @@ namespace HWY_NAMESPACE {
         size_t panels(size_t columns) const { return (columns + width - 1) / width; }
     };
 
+    // Copies one column's `cells` values to every width-th place of out, zeros
+    // for padding (a null column).
+    template <class T>
+    HWY_INLINE void packColumn(const T *source, size_t cells, T *out, size_t width)
+    {
+        if (source) {
+            for (size_t k = 0; k < cells; ++k)
+                out[k * width] = source[k];
+        } else {
+            for (size_t k = 0; k < cells; ++k)
+                out[k * width] = T(0);
+        }
+    }
+
+#if HWY_TARGET != HWY_SCALAR
+    // The same for four columns side by side, four cells at a time turned in
+    // registers (a 4 x 4 transpose): a quarter of the loads and stores.
+    HWY_INLINE void packFourColumns(const float *const *sources, size_t cells, float *out,
+                                    size_t width)
+    {
+        const hn::CappedTag<float, 4> d;
+        const float *a = sources[0], *b = sources[1], *c = sources[2], *e = sources[3];
+        size_t k = 0;
+        for (; k + 4 <= cells; k += 4) {
+            const auto va = hn::LoadU(d, a + k), vb = hn::LoadU(d, b + k);
+            const auto vc = hn::LoadU(d, c + k), ve = hn::LoadU(d, e + k);
+            const auto ab01 = hn::InterleaveLower(d, va, vb), ce01 = hn::InterleaveLower(d, vc, ve);
+            const auto ab23 = hn::InterleaveUpper(d, va, vb), ce23 = hn::InterleaveUpper(d, vc, ve);
+            hn::StoreU(hn::ConcatLowerLower(d, ce01, ab01), d, out + k * width);
+            hn::StoreU(hn::ConcatUpperUpper(d, ce01, ab01), d, out + (k + 1) * width);
+            hn::StoreU(hn::ConcatLowerLower(d, ce23, ab23), d, out + (k + 2) * width);
+            hn::StoreU(hn::ConcatUpperUpper(d, ce23, ab23), d, out + (k + 3) * width);
+        }
+        for (size_t i = 0; i < 4; ++i)
+            packColumn(sources[i] + k, cells - k, out + k * width + i, width);
+    }
+#endif
+
     // Copies `cells` values of each column frame (columns[c] from the
     // block's first value, null for padding, read as zeros) into the stripe,
-    // panel by panel, a column at a time: each column is read in order, and
-    // the lines written for one column are those the next ones write too.
+    // panel by panel, a column (or four) at a time: each column is read in
+    // order, and the lines written for one column are those the next ones
+    // write too.
     template <class T>
     HWY_INLINE void packColumns(const T *const *columns, size_t columnCount, size_t cells,
                                 T *stripe)
@@ -249,16 +290,21 @@ namespace HWY_NAMESPACE {
         const PanelLayout<T> layout;
         for (size_t p = 0; p < layout.panels(columnCount); ++p) {
             T *panel = stripe + p * cells * layout.width;
-            for (size_t c = 0; c < layout.width; ++c) {
+            for (size_t c = 0; c < layout.width;) {
                 const size_t column = p * layout.width + c;
-                const T *source = column < columnCount ? columns[column] : nullptr;
-                if (source) {
-                    for (size_t k = 0; k < cells; ++k)
-                        panel[k * layout.width + c] = source[k];
-                } else {
-                    for (size_t k = 0; k < cells; ++k)
-                        panel[k * layout.width + c] = T(0);
+#if HWY_TARGET != HWY_SCALAR
+                if constexpr (std::is_same<T, float>::value) {
+                    // Padding lies only before the first column and after the last.
+                    if (column + 4 <= columnCount && columns[column] && columns[column + 3]) {
+                        packFourColumns(columns + column, cells, panel + c, layout.width);
+                        c += 4;
+                        continue;
+                    }
                 }
+#endif
+                packColumn(column < columnCount ? columns[column] : nullptr, cells, panel + c,
+                           layout.width);
+                ++c;
             }
         }
     }
