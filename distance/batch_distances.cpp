@@ -8,8 +8,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -187,10 +189,40 @@ void collectValues(const BuiltinMeasure &measure, const std::vector<const Frame 
     if (!measure.prepare)
         return;
     values.storage.resize(frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        measure.prepare(*frames[i], values.storage[i]);
-        values.prepared.push_back(values.storage[i].data());
+    // Each frame's preparation is a long chain of dependent additions, each
+    // step costing about as much as 64 cell-pairs of a pass: the frames are
+    // shared among the threads such a pass would take.
+    const double cells = double(values.concepts) * double(values.concepts);
+    const int threads = std::min(threadCountFor(double(frames.size()) * cells * 64),
+                                 int(std::max<size_t>(1, frames.size())));
+    std::atomic<size_t> next(0);
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto worker = [&] {
+        try {
+            for (size_t i = next.fetch_add(1); i < frames.size(); i = next.fetch_add(1))
+                measure.prepare(*frames[i], values.storage[i]);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            failure = std::current_exception();
+            next = frames.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(worker);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: the others share the work
+        }
     }
+    worker();
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure); // as the caller's own loop would have
+    for (size_t i = 0; i < frames.size(); ++i)
+        values.prepared.push_back(values.storage[i].data());
 }
 
 constexpr size_t defaultBandBytes = size_t(32) << 20;
