@@ -60,22 +60,24 @@ struct Problem
 // One thread's scratch: the kernels' per-pair sums and the stripe.
 struct Scratch
 {
+    // The stripe is left unset: every kernel writes it before reading it,
+    // and zeroing it would cost small passes more than their pairs.
     explicit Scratch(size_t rows)
         : sums(rows * 2 * tileColumns)
-        , stripeSpace(stripeBytes + stripeAlignment)
+        , stripeSpace(new unsigned char[stripeBytes + stripeAlignment])
     {
     }
 
     void *stripe()
     {
-        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(stripeSpace.data());
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(stripeSpace.get());
         const std::uintptr_t aligned =
             (at + stripeAlignment - 1) / stripeAlignment * stripeAlignment;
-        return stripeSpace.data() + (aligned - at);
+        return stripeSpace.get() + (aligned - at);
     }
 
     std::vector<double> sums;
-    std::vector<unsigned char> stripeSpace;
+    std::unique_ptr<unsigned char[]> stripeSpace;
 };
 
 void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scratch)
