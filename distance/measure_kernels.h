@@ -24,8 +24,8 @@ struct TileTask
 {
     // The cells of every row frame (the measure's first argument) and of
     // tileColumns column frames (its second), null for padding before the
-    // first and past the last one; each
-    // frame has `concepts` x `concepts` cells, visited row by row.
+    // first one and past the last; each frame has `concepts` x `concepts`
+    // cells, visited row by row.
     const float *const *rows = nullptr;
     size_t rowCount = 0;
     const float *const *columns = nullptr;
@@ -34,7 +34,7 @@ struct TileTask
     const double *const *rowsPrepared = nullptr;
     const double *const *columnsPrepared = nullptr;
     // out[r * stride + c]: the distance of row frame r and column frame c,
-    // written for every r < rowCount and c < tileColumns.
+    // written for every r < rowCount and c < tileColumns (see diagonal).
     float *out = nullptr;
     size_t stride = 0;
     // For a triangle of pairs: row r with column c is needed only when
