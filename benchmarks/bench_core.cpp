@@ -287,6 +287,17 @@ void benchCentreBatchOnTarget(benchmark::State &state, const Workload &workload,
     setBatchDistanceOptions(BatchDistanceOptions());
 }
 
+// The same pass on one thread, on the best target.
+void benchCentreBatchOneThread(benchmark::State &state, const Workload &workload,
+                               const Measure &measure)
+{
+    BatchDistanceOptions options;
+    options.threads = 1;
+    setBatchDistanceOptions(options);
+    benchCentreBatch(state, workload, measure, false);
+    setBatchDistanceOptions(BatchDistanceOptions());
+}
+
 // The minimum, then the maximum: two streamed searches, each over every pair.
 void benchMinThenMaxSearches(benchmark::State &state, const Workload &workload,
                              const Measure &measure)
@@ -417,6 +428,10 @@ void registerAll()
         }
         if (w == "W2") {
             for (const Measure &measure : builtinMeasures()) {
+                benchmark::RegisterBenchmark(
+                    ("centre_batch_one_thread/" + w + "/" + shortName(measure)).c_str(),
+                    benchCentreBatchOneThread, workload, measure)
+                    ->Apply(repeatedInMilliseconds);
                 for (const std::int64_t target : runnableKernelTargets()) {
                     const std::string name = "centre_batch_target/" + w + "/" + shortName(measure)
                                              + "/" + kernelTargetName(target);

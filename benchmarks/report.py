@@ -2,7 +2,7 @@
 """Prints the benchmark tables and the goals from Google Benchmark's JSON
 (core, and optionally widgets) and the numpy peer's JSON.
 
-    report.py CORE_JSON PEER_JSON [WIDGETS_JSON [ANALYST_JSON]]
+    report.py CORE_JSON PEER_JSON [WIDGETS_JSON [ANALYST_JSON [PEAK_JSON]]]
 Times are medians of wall time. The literal min/max loop is measured on a
 prefix of W2 and W3 and scaled by n(n+1)/(m(m+1)) (marked "~").
 """
@@ -93,6 +93,40 @@ def print_measure_ratios(core):
             print('| %s | %s |' % (m, ' | '.join(
                 fmt(t('centre_batch_target/W2/%s/%s' % (m, x))) for x in targets)))
         print()
+
+
+# Vector lanes of 32-bit floats per kernel target.
+LANES = {'AVX3': 16, 'AVX2': 8, 'SSE4': 4, 'SSSE3': 4, 'SSE2': 4}
+
+
+def print_bound(core, peak):
+    """The W2 "Simple Distance" pass against the machine's bound: lanes x 2
+    FP-add ports x clock x cores / 2 additions per cell-pair, and the minimal
+    loop of the same arithmetic on cached data (bench_peak), in cell-pairs/s."""
+    name = 'centre_batch/W2/simple/min'
+    if name not in core or not peak:
+        return
+    label = core[name][1].get('label', '?')
+    rate = core[name][1].get('pair_cells_per_s')
+    clock = peak.get('clock', (None, {}))[1].get('GHz')
+
+    def loop(which):
+        key = '%s/simple/%s' % (which, label)
+        return peak[key][1].get('pair_cells_per_s') if key in peak else None
+
+    one, both = loop('peak_one_core'), loop('peak_both_cores')
+    lanes = LANES.get(label, 1)
+    bound = lanes * 2 * clock * 1e9 * 2 / 2 if clock else None
+    print('W2 "Simple Distance" pass against the bound (cell-pairs/s, target %s)' % label)
+    print('| | cell-pairs/s | pass / this |')
+    print('|---|---|---|')
+    for what, value in (('bound: %d lanes x 2 ports x %.2f GHz x 2 cores / 2 additions'
+                         % (lanes, clock or 0), bound),
+                        ('minimal loop, one core', one), ('minimal loop, both cores', both),
+                        ('the pass, both cores', rate)):
+        print('| %s | %s | %s |' % (what, '-' if value is None else '%.1f G' % (value / 1e9),
+                                    '-' if not value or not rate else '%.2f' % (rate / value)))
+    print()
 
 
 def print_min_then_max(core):
@@ -224,6 +258,8 @@ def main():
     if len(sys.argv) > 4:
         with open(sys.argv[4]) as f:
             print_analyst(json.load(f))
+    if len(sys.argv) > 5:
+        print_bound(core, load_core(sys.argv[5]))
     print_goals(core, peer, widgets)
 
 

@@ -8,8 +8,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -40,35 +42,42 @@ struct Problem
     std::vector<const double *> columnsPrepared;
     size_t concepts = 0;
     bool triangle = false; // only pairs with row <= column are needed
-    size_t stride = 0;     // result row length: columns padded to whole tiles
-    float *out = nullptr;  // rows x stride
+    // Padding before the first column, so that a triangle's short tile is
+    // its first, which has the fewest rows, rather than its last, which has
+    // them all: result column j is at j + lead.
+    size_t lead = 0;
+    size_t stride = 0;    // result row length: columns padded to whole tiles
+    float *out = nullptr; // rows x stride
 
-    int tileCount() const { return int((columns.size() + tileColumns - 1) / tileColumns); }
+    int tileCount() const { return int((lead + columns.size() + tileColumns - 1) / tileColumns); }
     size_t rowsOfTile(int tile) const
     {
-        return triangle ? std::min(rows.size(), size_t(tile + 1) * tileColumns) : rows.size();
+        return triangle ? std::min(rows.size(), size_t(tile + 1) * tileColumns - lead)
+                        : rows.size();
     }
 };
 
 // One thread's scratch: the kernels' per-pair sums and the stripe.
 struct Scratch
 {
+    // The stripe is left unset: every kernel writes it before reading it,
+    // and zeroing it would cost small passes more than their pairs.
     explicit Scratch(size_t rows)
         : sums(rows * 2 * tileColumns)
-        , stripeSpace(stripeBytes + stripeAlignment)
+        , stripeSpace(new unsigned char[stripeBytes + stripeAlignment])
     {
     }
 
     void *stripe()
     {
-        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(stripeSpace.data());
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(stripeSpace.get());
         const std::uintptr_t aligned =
             (at + stripeAlignment - 1) / stripeAlignment * stripeAlignment;
-        return stripeSpace.data() + (aligned - at);
+        return stripeSpace.get() + (aligned - at);
     }
 
     std::vector<double> sums;
-    std::vector<unsigned char> stripeSpace;
+    std::unique_ptr<unsigned char[]> stripeSpace;
 };
 
 void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scratch)
@@ -78,8 +87,8 @@ void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scr
     const double *columnsPrepared[tileColumns];
     const bool prepared = !problem.columnsPrepared.empty();
     for (size_t c = 0; c < tileColumns; ++c) {
-        const size_t column = column0 + c;
-        const bool inside = column < problem.columns.size();
+        const size_t column = column0 + c - problem.lead; // wraps round for the padding
+        const bool inside = column0 + c >= problem.lead && column < problem.columns.size();
         columns[c] = inside ? problem.columns[column] : nullptr;
         columnsPrepared[c] = inside && prepared ? problem.columnsPrepared[column] : nullptr;
     }
@@ -92,6 +101,8 @@ void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scr
     task.columnsPrepared = prepared ? columnsPrepared : nullptr;
     task.out = problem.out + column0;
     task.stride = problem.stride;
+    if (problem.triangle)
+        task.diagonal = std::ptrdiff_t(column0) - std::ptrdiff_t(problem.lead);
     task.sums = scratch.sums.data();
     task.stripe = scratch.stripe();
     kernel(task);
@@ -180,10 +191,40 @@ void collectValues(const BuiltinMeasure &measure, const std::vector<const Frame 
     if (!measure.prepare)
         return;
     values.storage.resize(frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        measure.prepare(*frames[i], values.storage[i]);
-        values.prepared.push_back(values.storage[i].data());
+    // Each frame's preparation is a long chain of dependent additions, each
+    // step costing about as much as 64 cell-pairs of a pass: the frames are
+    // shared among the threads such a pass would take.
+    const double cells = double(values.concepts) * double(values.concepts);
+    const int threads = std::min(threadCountFor(double(frames.size()) * cells * 64),
+                                 int(std::max<size_t>(1, frames.size())));
+    std::atomic<size_t> next(0);
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto worker = [&] {
+        try {
+            for (size_t i = next.fetch_add(1); i < frames.size(); i = next.fetch_add(1))
+                measure.prepare(*frames[i], values.storage[i]);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            failure = std::current_exception();
+            next = frames.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(worker);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: the others share the work
+        }
     }
+    worker();
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure); // as the caller's own loop would have
+    for (size_t i = 0; i < frames.size(); ++i)
+        values.prepared.push_back(values.storage[i].data());
 }
 
 constexpr size_t defaultBandBytes = size_t(32) << 20;
@@ -197,8 +238,9 @@ struct UpperBand
     size_t last = 0;
     const float *sums = nullptr;
     size_t stride = 0;
+    size_t lead = 0;
 
-    float at(size_t i, size_t j) const { return sums[(i - first) * stride + (j - first)]; }
+    float at(size_t i, size_t j) const { return sums[(i - first) * stride + (j - first) + lead]; }
 };
 
 // Copies the upper triangle of the n x n row-major `m` onto the lower one.
@@ -240,6 +282,7 @@ void forEachUpperBand(const BuiltinMeasure &measure, const std::vector<Frame *> 
         problem.triangle = true;
         values.take(first, last, problem.rows, problem.rowsPrepared);
         values.take(first, n, problem.columns, problem.columnsPrepared);
+        problem.lead = (tileColumns - problem.columns.size() % tileColumns) % tileColumns;
         problem.stride = size_t(problem.tileCount()) * tileColumns;
         computeDistances(measure, problem, sums);
         const std::uint64_t rows = last - first;
@@ -249,6 +292,7 @@ void forEachUpperBand(const BuiltinMeasure &measure, const std::vector<Frame *> 
         band.last = last;
         band.sums = sums.data();
         band.stride = problem.stride;
+        band.lead = problem.lead;
         visit(band);
         first = last;
     }

@@ -18,13 +18,14 @@ class Frame;
 constexpr size_t tileColumns = 64;
 constexpr size_t stripeAlignment = 64;
 // Bytes of the stripe scratch every tile needs.
-constexpr size_t stripeBytes = size_t(16) << 10;
+constexpr size_t stripeBytes = size_t(64) << 10;
 
 struct TileTask
 {
     // The cells of every row frame (the measure's first argument) and of
-    // tileColumns column frames (its second), null past the last one; each
-    // frame has `concepts` x `concepts` cells, visited row by row.
+    // tileColumns column frames (its second), null for padding before the
+    // first one and past the last; each frame has `concepts` x `concepts`
+    // cells, visited row by row.
     const float *const *rows = nullptr;
     size_t rowCount = 0;
     const float *const *columns = nullptr;
@@ -33,9 +34,12 @@ struct TileTask
     const double *const *rowsPrepared = nullptr;
     const double *const *columnsPrepared = nullptr;
     // out[r * stride + c]: the distance of row frame r and column frame c,
-    // written for every r < rowCount and c < tileColumns.
+    // written for every r < rowCount and c < tileColumns (see diagonal).
     float *out = nullptr;
     size_t stride = 0;
+    // For a triangle of pairs: row r with column c is needed only when
+    // r <= diagonal + c; the other results may hold anything.
+    std::ptrdiff_t diagonal = PTRDIFF_MAX / 2;
     // Scratch: rowCount x 2 x tileColumns doubles, and stripeBytes aligned to
     // stripeAlignment.
     double *sums = nullptr;

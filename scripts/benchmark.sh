@@ -15,7 +15,7 @@ jobs=${CORVANE_BENCH_JOBS:-2}
 # The bench preset, in another directory when one is given.
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs" --target corvane_generate_workloads corvane_bench_core \
-    corvane_bench_widgets corvane_bench_states corvane-report
+    corvane_bench_widgets corvane_bench_states corvane_bench_peak corvane-report
 
 export CORVANE_BENCH_DATA=${CORVANE_BENCH_DATA:-$PWD/$build/bench-data}
 echo "Generating the workloads in $CORVANE_BENCH_DATA (kept between runs)"
@@ -23,6 +23,10 @@ echo "Generating the workloads in $CORVANE_BENCH_DATA (kept between runs)"
 
 echo "Running the core benchmarks"
 "$build"/benchmarks/corvane_bench_core --benchmark_out="$build/bench-core.json" \
+    --benchmark_out_format=json ${CORVANE_BENCH_ARGS:-}
+
+echo "Running the bound of the all-pairs pass (the kernels' arithmetic on cached data)"
+"$build"/benchmarks/corvane_bench_peak --benchmark_out="$build/bench-peak.json" \
     --benchmark_out_format=json ${CORVANE_BENCH_ARGS:-}
 
 echo "Running the widget benchmarks (offscreen)"
@@ -42,4 +46,4 @@ echo "Running corvane-report against the analyst's pandas + scipy script (whole 
 
 echo
 /usr/bin/python3 benchmarks/report.py "$build/bench-core.json" "$build/bench-peer.json" \
-    "$build/bench-widgets.json" "$build/bench-analyst.json"
+    "$build/bench-widgets.json" "$build/bench-analyst.json" "$build/bench-peak.json"

@@ -177,6 +177,9 @@ void TestBatchDistances::matchesLiteral_data()
         add(name.constData(), randomSet(random, count, 3 + count % 5, 0));
     }
     add("more cells than one chunk", randomSet(random, 34, 13, 1));
+    // 529 cells: five blocks of cells, the last one short, and two tiles
+    // of columns whose diagonal blocks end in odd rows.
+    add("more cells than one block, two tiles", randomSet(random, 67, 23, 2));
 }
 
 void TestBatchDistances::matchesLiteral()
