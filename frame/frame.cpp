@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "frame/atomic_file.h"
+#include "frame/cell_memory.h"
 #include "frame/file_access.h"
 #include "frame/float_field.h"
 #include "frame/frame_reader.h"
@@ -273,7 +274,7 @@ Frame &Frame::operator=(const Frame &other)
     clear();
     const size_t cellCount = size_t(other.count) * size_t(other.count);
     if (cellCount > 0) {
-        cells = new float[cellCount];
+        cells = allocateCells(cellCount);
         std::copy(other.cells, other.cells + cellCount, cells);
     }
     count = other.count;
@@ -292,7 +293,7 @@ Frame::~Frame()
 
 void Frame::clear()
 {
-    delete[] cells;
+    releaseCells(cells);
     cells = nullptr;
     count = 0;
     conceptNames.clear();
@@ -428,7 +429,7 @@ void Frame::init(int n)
     if (n < 0)
         n = 0;
     const size_t cellCount = size_t(n) * size_t(n);
-    cells = cellCount > 0 ? new float[cellCount] : nullptr;
+    cells = allocateCells(cellCount);
     count = n;
     conceptNames.reserve(size_t(n));
     QString concept = QStringLiteral("A");
@@ -563,12 +564,12 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         }
         if (text.status == FrameText::Ok && (!isLabelled || labelled.status == LabelledText::Ok)) {
             const size_t cellCount = size_t(text.count) * size_t(text.count);
-            newCells = cellCount > 0 ? new float[cellCount] : nullptr;
+            newCells = allocateCells(cellCount);
             std::copy(text.cells.begin(), text.cells.end(), newCells);
             newConcepts.reserve(size_t(text.count));
         }
     } catch (const std::bad_alloc &) {
-        delete[] newCells;
+        releaseCells(newCells);
         failure.kind = LoadError::TooLarge;
         failure.expected = QStringLiteral("a file that fits in memory");
         failure.cause = likelyCause(head);
