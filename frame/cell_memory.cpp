@@ -48,7 +48,8 @@ Regions &regions()
 std::uintptr_t mapRegion(size_t size)
 {
     const size_t mapped = size + hugePage;
-    void *const at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *const at =
+        mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED)
         throw std::bad_alloc();
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(at);
