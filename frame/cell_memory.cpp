@@ -17,6 +17,8 @@
 
 namespace {
 
+[[maybe_unused]] constexpr std::align_val_t cellAlignment { 64 };
+
 #ifndef CORVANE_PLAIN_CELLS
 
 constexpr size_t hugePage = size_t(2) << 20;
@@ -78,7 +80,9 @@ float *allocateCells(size_t count)
     if (count == 0)
         return nullptr;
 #ifdef CORVANE_PLAIN_CELLS
-    return new float[count];
+    if (count > SIZE_MAX / sizeof(float))
+        throw std::bad_alloc();
+    return static_cast<float *>(::operator new[](count * sizeof(float), cellAlignment));
 #else
     if (count > (SIZE_MAX - hugePage) / sizeof(float))
         throw std::bad_alloc();
@@ -113,7 +117,7 @@ void releaseCells(float *cells)
     if (!cells)
         return;
 #ifdef CORVANE_PLAIN_CELLS
-    delete[] cells;
+    ::operator delete[](cells, cellAlignment);
 #else
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(cells);
     Regions &all = regions();

@@ -9,7 +9,7 @@
 // is asked to back with huge pages where it can (transparent huge pages on
 // request); a region is given back when its last frame's cells are released.
 // Safe to use from any thread. Under AddressSanitizer every block is a plain
-// new[], so that the sanitizer watches each frame's bounds.
+// new[] of its own, so that the sanitizer watches each frame's bounds.
 
 // `count` floats, aligned to 64 bytes, not cleared; null for 0. Raises
 // std::bad_alloc when the memory cannot be had.
