@@ -3,6 +3,7 @@
 #include "frame/line_scanner.h"
 #include "frame/piece_sharing.h"
 #include "frame/read_poll.h"
+#include "frame/utf8_text.h"
 
 #include <QBuffer>
 #include <QString>
@@ -297,6 +298,14 @@ bool mayReadWithCommas(const QByteArray &bytes)
         return true;
     if (bytes.startsWith("\xef\xbb\xbf"))
         p += 3;
+    // Nor bytes that are not UTF-8, which the stream decodes its own way (it
+    // drops a sequence cut short by the end of the file, for one).
+    for (const char *q = p; q < end;) {
+        if (static_cast<unsigned char>(*q) < 0x80)
+            ++q;
+        else if (nextUtf8CodePoint(q, end) < 0)
+            return true;
+    }
     // Every line must have as many fields as there are lines (a plain file)
     // or lines below it (a header): the first line's commas bound its fields.
     qsizetype fields = 0;
