@@ -14,6 +14,12 @@ const char *GeneralException::message() const
     return text.c_str();
 }
 
+std::mutex &corvane_detail::raiseBuffersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 const char *messageWithoutOrigin(const char *message)
 {
     // module: letters, digits and '_'; then " - ", digits, " : ".

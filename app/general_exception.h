@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <string>
 
 // The program's only exception type. It derives privately from std::exception,
@@ -28,6 +29,10 @@ namespace corvane_detail {
 
 constexpr int raiseBufferSize = 2048;
 
+// Held while a site's buffers are filled and read: files are read on several
+// threads, and two of them may fail at one site at once.
+std::mutex &raiseBuffersLock();
+
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-security"
@@ -42,13 +47,18 @@ template <typename Site, typename... Args>
 {
     static char combinedFormat[raiseBufferSize];
     static char message[raiseBufferSize];
-    // Step 1: the message format is copied in as text, its directives untouched.
-    std::snprintf(combinedFormat, sizeof combinedFormat, "%s - %d : %s", module, line,
-                  messageFormat);
-    // Step 2: the combined text is the format; only the caller's arguments are
-    // filled in, so a '%' inside an argument value stays plain text.
-    std::snprintf(message, sizeof message, combinedFormat, arguments...);
-    throw GeneralException(message);
+    std::string finished;
+    {
+        const std::lock_guard<std::mutex> lock(raiseBuffersLock());
+        // Step 1: the message format is copied in as text, its directives untouched.
+        std::snprintf(combinedFormat, sizeof combinedFormat, "%s - %d : %s", module, line,
+                      messageFormat);
+        // Step 2: the combined text is the format; only the caller's arguments are
+        // filled in, so a '%' inside an argument value stays plain text.
+        std::snprintf(message, sizeof message, combinedFormat, arguments...);
+        finished = message;
+    }
+    throw GeneralException(finished.c_str());
 }
 
 // The same two steps, handing the finished message to `thrower`, which
@@ -60,11 +70,16 @@ template <typename Site, typename Thrower, typename... Args>
 {
     static char combinedFormat[raiseBufferSize];
     static char message[raiseBufferSize];
-    std::snprintf(combinedFormat, sizeof combinedFormat, "%s - %d : %s", module, line,
-                  messageFormat);
-    std::snprintf(message, sizeof message, combinedFormat, arguments...);
-    thrower(static_cast<const char *>(message));
-    throw GeneralException(message);
+    std::string finished;
+    {
+        const std::lock_guard<std::mutex> lock(raiseBuffersLock());
+        std::snprintf(combinedFormat, sizeof combinedFormat, "%s - %d : %s", module, line,
+                      messageFormat);
+        std::snprintf(message, sizeof message, combinedFormat, arguments...);
+        finished = message;
+    }
+    thrower(finished.c_str());
+    throw GeneralException(finished.c_str());
 }
 
 #if defined(__GNUC__)

@@ -2,8 +2,11 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <exception>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,7 @@ private slots:
     void stdExceptionHandlerDoesNotCatchIt();
     void sitesOwnTheirBuffers();
     void throwerTakesTheSameMessage();
+    void oneSiteRaisedOnTwoThreadsAtOnce();
 };
 
 namespace {
@@ -153,6 +157,42 @@ void TestGeneralException::throwerTakesTheSameMessage()
     const std::string message =
         messageOf([&] { throwGeneralExceptionThrough(thrower, "frame", 5, "plain"); });
     QCOMPARE(QString::fromStdString(message), QStringLiteral("frame - 5 : plain"));
+}
+
+// Files are read on several threads, so one site may raise on two threads at
+// once; each message must still be its own raise's, never the other's or a mix.
+void TestGeneralException::oneSiteRaisedOnTwoThreadsAtOnce()
+{
+    const auto raise = [](int value, const char *name) {
+        throwGeneralException("frame", 9, "value [%d] of file [%s] is not a number", value, name);
+    };
+    const auto throwThrough = [](int value, const char *name) {
+        const auto thrower = [&](const char *message) { throw Carrying(message, value); };
+        throwGeneralExceptionThrough(thrower, "frame", 10, "field [%d] in [%s]", value, name);
+    };
+    std::atomic<int> wrong { 0 };
+    const auto work = [&](const char *name) {
+        for (int i = 0; i < 20000; ++i) {
+            const std::string expected = "frame - 9 : value [" + std::to_string(i) + "] of file ["
+                                         + name + "] is not a number";
+            if (messageOf([&] { raise(i, name); }) != expected)
+                ++wrong;
+            try {
+                throwThrough(i, name);
+            } catch (const Carrying &e) {
+                if (e.value != i
+                    || std::string(e.message())
+                           != "frame - 10 : field [" + std::to_string(i) + "] in [" + name + "]")
+                    ++wrong;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back(work, "a-rather-long-first-name.csv");
+    threads.emplace_back(work, "b.csv");
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 QTEST_APPLESS_MAIN(TestGeneralException)
