@@ -5,6 +5,14 @@
 #include "frame/frame_names.h"
 #include "frame/load_error.h"
 
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -46,6 +54,95 @@ QString explainIncompatible(const Frame &first, const Frame &frame)
     return explainLoadError(incompatibleError(QString(), first, frame));
 }
 
+namespace {
+
+// Files read ahead of the one the loader has reached, on pool threads. Each
+// reader, the loader's own thread among them, takes the first file nobody has
+// taken; the outcomes are used in load order, on the loader's thread.
+struct ReadAhead
+{
+    struct Outcome
+    {
+        std::unique_ptr<Frame> frame; // null when the read was stopped
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    explicit ReadAhead(const QStringList &paths)
+        : paths(paths)
+        , outcomes(size_t(paths.size()))
+    {
+    }
+
+    // The next file nobody has taken, or -1.
+    int take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return stopped || next >= int(outcomes.size()) ? -1 : next++;
+    }
+
+    // Reads file `k` into its slot; `keepGoing` may stop the read.
+    void read(int k, const std::function<bool()> &keepGoing)
+    {
+        std::unique_ptr<Frame> frame(new Frame());
+        std::exception_ptr error;
+        try {
+            if (!frame->load(paths[k], keepGoing))
+                frame.reset();
+        } catch (...) {
+            error = std::current_exception(); // raised again on the loader's thread
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        outcomes[size_t(k)].frame = std::move(frame);
+        outcomes[size_t(k)].error = error;
+        outcomes[size_t(k)].done = true;
+        changed.notify_all();
+    }
+
+    // A pool thread's work: files until none is left or the load stops. A
+    // thread that starts after the load stopped does nothing.
+    void help()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            ++helping;
+        }
+        for (int k = take(); k >= 0; k = take())
+            read(k, [this] { return !stopRequested.load(std::memory_order_relaxed); });
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (--helping == 0)
+            changed.notify_all();
+    }
+
+    // Ends the reading ahead: returns once no pool thread is reading, with
+    // the frames nobody used released.
+    void stop()
+    {
+        stopRequested = true;
+        std::unique_lock<std::mutex> lock(mutex);
+        stopped = true;
+        changed.wait(lock, [this] { return helping == 0; });
+        outcomes.clear();
+    }
+
+    const QStringList paths;
+    std::vector<Outcome> outcomes;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int next = 0;    // files [0, next) are taken
+    int helping = 0; // pool threads reading files
+    bool stopped = false;
+    std::atomic<bool> stopRequested { false };
+};
+
+// How often the loader, waiting for a file another thread reads, gives the
+// progress a chance to cancel.
+constexpr std::chrono::milliseconds progressInterval(50);
+
+} // namespace
+
 SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
                       const SeriesFailureHandler &onFailure)
 {
@@ -61,25 +158,72 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
             result.frames[k]->setName(distinct[qsizetype(k)]);
     };
     const int total = int(paths.size());
+
+    // Small files are mostly the cost of opening and parsing them, which one
+    // thread per core does side by side; the frames still join in load order.
+    const std::shared_ptr<ReadAhead> ahead = std::make_shared<ReadAhead>(paths);
+    QThreadPool *const pool = QThreadPool::globalInstance();
+    const int helpers = pool ? qMin(QThread::idealThreadCount() - 1, total - 1) : 0;
+    for (int h = 0; h < helpers; ++h)
+        pool->start([ahead] { ahead->help(); });
+    // However the load ends, no pool thread reads on after it.
+    const std::unique_ptr<ReadAhead, void (*)(ReadAhead *)> stopAhead(ahead.get(),
+                                                                      [](ReadAhead *r) {
+                                                                          r->stop();
+                                                                      });
+    const auto cancel = [&] {
+        ahead->stop();
+        result.cancelled = true;
+        nameFrames();
+    };
+
     for (int i = 0; i < total; ++i) {
         if (progress && !progress(i, total)) {
-            result.cancelled = true;
-            nameFrames();
+            cancel();
             return result;
         }
+        // File i, read here or by a pool thread. While waiting for it, this
+        // thread reads the next file nobody has taken.
+        bool stoppedHere = false;
+        const auto keepGoing = [&] {
+            if (progress && !progress(i, total))
+                stoppedHere = true;
+            return !stoppedHere;
+        };
+        std::unique_lock<std::mutex> lock(ahead->mutex);
+        while (!ahead->outcomes[size_t(i)].done) {
+            if (ahead->next < total) {
+                const int k = ahead->next++;
+                lock.unlock();
+                if (progress)
+                    ahead->read(k, keepGoing);
+                else
+                    ahead->read(k, {});
+                if (stoppedHere) {
+                    cancel();
+                    return result;
+                }
+                lock.lock();
+            } else if (!ahead->changed.wait_for(lock, progressInterval,
+                                                [&] { return ahead->outcomes[size_t(i)].done; })) {
+                lock.unlock();
+                if (progress && !progress(i, total)) {
+                    cancel();
+                    return result;
+                }
+                lock.lock();
+            }
+        }
+        ReadAhead::Outcome read = std::move(ahead->outcomes[size_t(i)]);
+        lock.unlock();
+
         const QString &path = paths[i];
-        std::unique_ptr<Frame> frame(new Frame());
+        std::unique_ptr<Frame> &frame = read.frame;
         SeriesFailure failure;
         bool loaded = false;
         try {
-            // While the file is read, the progress may cancel the load too.
-            if (!progress) {
-                frame->load(path);
-            } else if (!frame->load(path, [&] { return progress(i, total); })) {
-                result.cancelled = true;
-                nameFrames();
-                return result;
-            }
+            if (read.error)
+                std::rethrow_exception(read.error);
             loaded = true;
             if (!result.frames.empty())
                 result.frames.front()->checkCompatible(*frame);
@@ -106,6 +250,7 @@ SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress,
         if (onFailure)
             onFailure(result.failures.back());
     }
+    ahead->stop();
     nameFrames();
     if (progress)
         progress(total, total);

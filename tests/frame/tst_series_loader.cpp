@@ -7,7 +7,26 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
+
+namespace {
+
+// The events with each run of equal neighbours kept once: the loader may ask
+// the progress again with the same numbers while it waits for a file.
+QStringList withoutRepeats(const QStringList &events)
+{
+    QStringList kept;
+    for (const QString &event : events) {
+        if (kept.isEmpty() || kept.back() != event)
+            kept << event;
+    }
+    return kept;
+}
+
+} // namespace
 
 class TestSeriesLoader : public QObject
 {
@@ -30,6 +49,9 @@ private slots:
     void failureIsOneValue_data();
     void failureIsOneValue();
     void explanationNeedsNoParsing();
+    void manyFilesJoinInLoadOrder_data();
+    void manyFilesJoinInLoadOrder();
+    void cancelAmongManyFiles();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -85,8 +107,8 @@ void TestSeriesLoader::progressAndFailuresInterleave()
             return true;
         },
         [&](const SeriesFailure &failure) { events << QFileInfo(failure.path).fileName(); });
-    // Each failure is reported before the next file is read.
-    QCOMPARE(events, (QStringList { "0/3", "1/3", "bad.csv", "2/3", "3/3" }));
+    // Each failure is reported before the loader moves on to the next file.
+    QCOMPARE(withoutRepeats(events), (QStringList { "0/3", "1/3", "bad.csv", "2/3", "3/3" }));
     QCOMPARE(load.frames.size(), size_t(2));
 }
 
@@ -103,7 +125,9 @@ void TestSeriesLoader::cancelKeepsFramesReadSoFar()
     QVERIFY(load.cancelled);
     QCOMPARE(load.frames.size(), size_t(2));
     QCOMPARE(load.frames[1]->name(), QStringLiteral("b.csv"));
-    QCOMPARE(calls, (std::vector<int> { 0, 1, 2 })); // no final call after a cancel
+    // No final call after a cancel.
+    QCOMPARE(std::vector<int>(calls.begin(), std::unique(calls.begin(), calls.end())),
+             (std::vector<int> { 0, 1, 2 }));
 }
 
 void TestSeriesLoader::cancelWhileReadingAFile_data()
@@ -504,6 +528,115 @@ void TestSeriesLoader::explanationNeedsNoParsing()
                             "labelled file: line 2 is named \"b\", but the column in the same "
                             "place is \"a] differs from column name [z\"; row names must follow "
                             "the column names in order."));
+}
+
+void TestSeriesLoader::manyFilesJoinInLoadOrder_data()
+{
+    // Small files are read several at a time; what joins the series, and
+    // every failure, must be what reading them one by one in order gives.
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("bad");          // a value that is not a number
+    QTest::addColumn<QList<int>>("incompatible"); // three concepts instead of two
+    QTest::addColumn<QList<int>>("large");        // big enough to be read in pieces
+    QTest::addColumn<bool>("withProgress");
+    QTest::newRow("all good") << 60 << QList<int>() << QList<int>() << QList<int>() << false;
+    QTest::newRow("failures spread")
+        << 60 << QList<int> { 0, 7, 8, 59 } << QList<int> { 3, 30 } << QList<int>() << false;
+    QTest::newRow("large files among small, with progress")
+        << 24 << QList<int> { 5 } << QList<int> { 11 } << QList<int> { 1, 2, 12 } << true;
+}
+
+void TestSeriesLoader::manyFilesJoinInLoadOrder()
+{
+    QFETCH(int, count);
+    QFETCH(QList<int>, bad);
+    QFETCH(QList<int>, incompatible);
+    QFETCH(QList<int>, large);
+    QFETCH(bool, withProgress);
+    QStringList paths;
+    for (int k = 0; k < count; ++k) {
+        QByteArray text;
+        if (large.contains(k))
+            text = largeFrameText(300, false);
+        else if (incompatible.contains(k))
+            text = "0,1,2\n1,0,2\n2,1,0\n";
+        else
+            text = "0," + QByteArray::number(k) + "\n" + QByteArray::number(k * 0.5) + ",0\n";
+        if (bad.contains(k))
+            text.replace(0, 1, "x");
+        paths << write(QStringLiteral("f%1.csv").arg(k, 3, 10, QLatin1Char('0')), text);
+    }
+    // What reading them one by one gives.
+    std::vector<std::unique_ptr<Frame>> expected;
+    QStringList expectedFailures;
+    for (const QString &path : paths) {
+        std::unique_ptr<Frame> frame(new Frame());
+        QString message = raisedMessage([&] { frame->load(path); });
+        if (message.isNull() && !expected.empty())
+            message = raisedMessage([&] { expected.front()->checkCompatible(*frame); });
+        if (message.isNull())
+            expected.push_back(std::move(frame));
+        else
+            expectedFailures << path + QStringLiteral(": ") + message;
+    }
+    // Large files hold other concepts, so they fail to join too.
+    QCOMPARE(expectedFailures.size(), qsizetype(bad.size() + incompatible.size() + large.size()));
+
+    QStringList events;
+    const SeriesProgress progress = [&](int done, int total) {
+        events << QStringLiteral("%1/%2").arg(done).arg(total);
+        return true;
+    };
+    const SeriesLoad load =
+        loadSeries(paths, withProgress ? progress : SeriesProgress(),
+                   [&](const SeriesFailure &failure) { events << failure.path; });
+    QVERIFY(!load.cancelled);
+    QCOMPARE(load.frames.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+        QCOMPARE(load.frames[k]->name(), expected[k]->name());
+        const int n = expected[k]->conceptCount();
+        QCOMPARE(load.frames[k]->conceptCount(), n);
+        QVERIFY(std::memcmp(load.frames[k]->data(), expected[k]->data(),
+                            sizeof(float) * size_t(n) * size_t(n))
+                == 0);
+    }
+    QStringList failures;
+    for (const SeriesFailure &failure : load.failures)
+        failures << failure.path + QStringLiteral(": ") + failure.message;
+    QCOMPARE(failures, expectedFailures);
+
+    // Failures are handed over in load order, each between the progress of
+    // its own file and the next one's.
+    QStringList expectedEvents;
+    size_t failed = 0;
+    for (int k = 0; k <= count; ++k) {
+        if (withProgress)
+            expectedEvents << QStringLiteral("%1/%2").arg(k).arg(count);
+        if (k < count && failed < load.failures.size() && load.failures[failed].path == paths[k])
+            expectedEvents << load.failures[failed++].path;
+    }
+    QCOMPARE(withoutRepeats(events), expectedEvents);
+}
+
+void TestSeriesLoader::cancelAmongManyFiles()
+{
+    // Other threads may have read files beyond the one the load stops at;
+    // none of them joins, and the load returns with every thread done.
+    QStringList paths;
+    for (int k = 0; k < 80; ++k)
+        paths << write(QStringLiteral("f%1.csv").arg(k, 2, 10, QLatin1Char('0')),
+                       "0,1\n" + QByteArray::number(k) + ",0\n");
+    int highest = -1;
+    const SeriesLoad load = loadSeries(paths, [&](int done, int) {
+        highest = qMax(highest, done);
+        return done < 37;
+    });
+    QVERIFY(load.cancelled);
+    QCOMPARE(highest, 37);
+    QCOMPARE(load.frames.size(), size_t(37));
+    for (int k = 0; k < 37; ++k)
+        QCOMPARE(load.frames[size_t(k)]->cell(1, 0), float(k));
+    QCOMPARE(load.paths, paths.mid(0, 37));
 }
 
 QTEST_GUILESS_MAIN(TestSeriesLoader)
