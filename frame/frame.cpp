@@ -237,7 +237,9 @@ bool readWholeFile(QFile &file, QByteArray &bytes, ReadPoll *poll)
         return true;
     }
     const qint64 block = ReadPoll::defaultStep;
-    bytes.resize(qMax<qint64>(file.size(), 0));
+    // One byte more than the file's size, so the read that finds the end
+    // needs no room of its own: growing the array would copy the whole file.
+    bytes.resize(qMax<qint64>(file.size(), 0) + 1);
     qint64 have = 0;
     for (;;) {
         if (have == bytes.size()) // the file is longer than it said
