@@ -5,8 +5,11 @@
 #include "frame/atomic_file.h"
 #include "frame/frame.h"
 #include "frame/labelled_text.h"
+#include "frame/piece_sharing.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 const char *const moduleName = "result_files";
@@ -100,17 +103,45 @@ void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
 
     file.write(header);
     const size_t n = frames.size();
-    QByteArray line;
-    matrix.visitRows([&](size_t i, const float *row) {
-        line.clear();
-        line += fields[i];
+    // The rows' text is most of the work: rows are gathered a batch at a
+    // time, their lines made on two threads, and written in order.
+    const size_t batchRows = 64;
+    std::vector<float> batch(std::min(n, batchRows) * n);
+    std::vector<size_t> batchIndex;
+    std::vector<QByteArray> lines(std::min(n, batchRows));
+    const auto makeLine = [&](int k) {
+        QByteArray &line = lines[size_t(k)];
+        const float *row = batch.data() + size_t(k) * n;
+        const QByteArray &label = fields[batchIndex[size_t(k)]];
+        line.resize(label.size() + qsizetype(n) * (1 + shortestFloatTextMax) + 1);
+        char *out = std::copy(label.begin(), label.end(), line.data());
         for (size_t j = 0; j < n; ++j) {
-            line += ',';
-            appendShortestFloatText(line, row[j]);
+            *out++ = ',';
+            out = writeShortestFloatText(out, row[j]);
         }
-        line += '\n';
-        file.write(line);
+        *out++ = '\n';
+        line.resize(out - line.constData());
+    };
+    const auto writeBatch = [&] {
+        sharePieces(
+            int(batchIndex.size()),
+            [&](int k) {
+                makeLine(k);
+                return true;
+            },
+            makeLine);
+        for (size_t k = 0; k < batchIndex.size(); ++k)
+            file.write(lines[k]);
+        batchIndex.clear();
+    };
+    matrix.visitRows([&](size_t i, const float *row) {
+        std::copy(row, row + n, batch.data() + batchIndex.size() * n);
+        batchIndex.push_back(i);
+        if (batchIndex.size() == batchRows)
+            writeBatch();
     });
+    if (!batchIndex.empty())
+        writeBatch();
 }
 
 void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames,

@@ -8,27 +8,36 @@
 
 // The reader rounds through a double, so the shortest text for a direct
 // conversion is checked and lengthened in the rare case it reads back wrong.
-void appendShortestFloatText(QByteArray &out, float value)
+char *writeShortestFloatText(char *out, float value)
 {
     if (std::isnan(value)) {
-        out += "nan";
-        return;
+        std::memcpy(out, "nan", 3);
+        return out + 3;
     }
     if (std::isinf(value)) {
-        out += value < 0 ? "-inf" : "inf";
-        return;
+        if (value < 0) {
+            std::memcpy(out, "-inf", 4);
+            return out + 4;
+        }
+        std::memcpy(out, "inf", 3);
+        return out + 3;
     }
-    char buffer[64];
-    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    char *const end = out + shortestFloatTextMax;
+    std::to_chars_result r = std::to_chars(out, end, value);
     for (int precision = 9; precision <= 17; ++precision) {
         bool ok = false;
-        const float back = convertFloatField(buffer, r.ptr, &ok);
+        const float back = convertFloatField(out, r.ptr, &ok);
         if (ok && std::memcmp(&back, &value, sizeof value) == 0)
             break;
-        r = std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::general,
-                          precision);
+        r = std::to_chars(out, end, double(value), std::chars_format::general, precision);
     }
-    out.append(buffer, r.ptr - buffer);
+    return r.ptr;
+}
+
+void appendShortestFloatText(QByteArray &out, float value)
+{
+    char buffer[shortestFloatTextMax];
+    out.append(buffer, writeShortestFloatText(buffer, value) - buffer);
 }
 
 QByteArray shortestFloatText(float value)

@@ -9,3 +9,10 @@ QByteArray shortestFloatText(float value);
 
 // Appends shortestFloatText(value) to `out` without a temporary.
 void appendShortestFloatText(QByteArray &out, float value);
+
+// The most bytes writeShortestFloatText writes.
+constexpr int shortestFloatTextMax = 32;
+
+// Writes shortestFloatText(value) at `out`, which has room for
+// shortestFloatTextMax bytes; returns the end of what it wrote.
+char *writeShortestFloatText(char *out, float value);
