@@ -1,5 +1,6 @@
 #include "frame/cell_memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -148,5 +149,13 @@ size_t cellRegionCount()
     Regions &all = regions();
     const std::lock_guard<std::mutex> hold(all.lock);
     return all.byStart.size();
+#endif
+}
+
+void keepFreedHeapMemory()
+{
+#if defined(__GLIBC__)
+    // Freed memory at the heap's top is kept up to this size.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }

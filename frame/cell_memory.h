@@ -18,5 +18,12 @@ float *allocateCells(size_t count);
 // Releases cells from allocateCells; null is ignored.
 void releaseCells(float *cells);
 
+// Asks the C library to keep freed heap memory for reuse rather than give it
+// back to the kernel as soon as it can: a series of small files would give
+// back and take again the same pages once per file, and each giving back
+// makes every core drop its cached address translations. For programs'
+// main functions.
+void keepFreedHeapMemory();
+
 // How many regions hold cells now (for the tests).
 size_t cellRegionCount();
