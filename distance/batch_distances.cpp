@@ -150,14 +150,15 @@ void runPass(const Problem &problem, TileFunction kernel, int threads)
 
 // Fills `results` (rows x stride) with the finished distances of every
 // needed pair, by the measure's kernel.
-void computeDistances(const BuiltinMeasure &measure, Problem &problem, std::vector<float> &results)
+void computeDistances(const BuiltinMeasure &measure, Problem &problem, CellVector &results)
 {
     const double rows = double(problem.rows.size());
     const double columns = double(problem.columns.size());
     // A triangle's band: its rows against every column from its own on.
     const double pairs = problem.triangle ? rows * columns - rows * (rows - 1) / 2 : rows * columns;
     const int threads = threadCountFor(pairs * double(problem.concepts * problem.concepts));
-    results.assign(problem.rows.size() * problem.stride, 0.0f);
+    // Not cleared: the kernels write every result that is read.
+    results.resize(problem.rows.size() * problem.stride);
     problem.out = results.data();
     runPass(problem, measure.kernel(batchOptions.targets), threads);
 }
@@ -274,7 +275,7 @@ void forEachUpperBand(const BuiltinMeasure &measure, const std::vector<Frame *> 
     const size_t widest = (n + tileColumns - 1) / tileColumns * tileColumns;
     const size_t bandBytes = batchOptions.bandBytes > 0 ? batchOptions.bandBytes : defaultBandBytes;
     const size_t bandRows = std::max(size_t(1), bandBytes / (sizeof(float) * widest));
-    std::vector<float> sums;
+    CellVector sums;
     for (size_t first = 0; first < n;) {
         const size_t last = std::min(n, first + std::min(bandRows, n - first));
         Problem problem;
@@ -377,7 +378,7 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
         values.take(0, 1, problem.rows, problem.rowsPrepared);
         values.take(1, measured.size(), problem.columns, problem.columnsPrepared);
         problem.stride = size_t(problem.tileCount()) * tileColumns;
-        std::vector<float> results;
+        CellVector results;
         computeDistances(*measure, problem, results);
         pairsMeasured += valid;
         out.assign(results.begin(), results.begin() + std::ptrdiff_t(valid));
@@ -398,8 +399,7 @@ void meanDistances(DistanceFunction f, const std::vector<Frame *> &frames,
     computeMeans(f, frames, means);
 }
 
-void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
-                       std::vector<float> &matrix)
+void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames, CellVector &matrix)
 {
     matrix.clear();
     const size_t n = frames.size();
@@ -434,7 +434,7 @@ void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
     }
 }
 
-void meanDistancesOfMatrix(const std::vector<float> &matrix, size_t n, std::vector<double> &means)
+void meanDistancesOfMatrix(const CellVector &matrix, size_t n, std::vector<double> &means)
 {
     means.assign(n, 0.0);
     for (size_t i = 0; i < n; ++i) {

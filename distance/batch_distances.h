@@ -1,6 +1,7 @@
 #pragma once
 
 #include "distance/distance_functions.h"
+#include "frame/cell_memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,11 +56,10 @@ void meanDistances(DistanceFunction f, const std::vector<Frame *> &frames,
 // f(*frames[i], *frames[j]). The registered measures evaluate each unordered
 // pair once; any other function is called for every ordered pair, row by row.
 // Raises like findMeanDistanceCentre, before measuring anything.
-void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames,
-                       std::vector<float> &matrix);
+void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames, CellVector &matrix);
 
 // means[i] = (sum over j in order, in double, of matrix[i * n + j]) / n.
-void meanDistancesOfMatrix(const std::vector<float> &matrix, size_t n, std::vector<double> &means);
+void meanDistancesOfMatrix(const CellVector &matrix, size_t n, std::vector<double> &means);
 
 // The mean distance of frames[index] to all frames, as meanDistances gives it.
 double meanDistanceOf(DistanceFunction f, const std::vector<Frame *> &frames, size_t index);

@@ -34,7 +34,7 @@ void DistanceMatrix::clear()
     function = nullptr;
     frames.clear();
     // Give the memory back, not only the size.
-    std::vector<float>().swap(matrix);
+    CellVector().swap(matrix);
     std::vector<double>().swap(means);
     matrixDone = false;
     meansDone = false;
@@ -59,7 +59,7 @@ bool DistanceMatrix::isKept() const
     return matrixDone;
 }
 
-const std::vector<float> *DistanceMatrix::values()
+const CellVector *DistanceMatrix::values()
 {
     if (!matrixDone) {
         if (!fitsBound(frames.size()))
@@ -68,10 +68,10 @@ const std::vector<float> *DistanceMatrix::values()
             pairwiseDistances(function, frames, matrix);
         } catch (const std::bad_alloc &) {
             // No room after all: work as past the bound.
-            std::vector<float>().swap(matrix);
+            CellVector().swap(matrix);
             return nullptr;
         } catch (...) {
-            std::vector<float>().swap(matrix);
+            CellVector().swap(matrix);
             throw;
         }
         matrixDone = true;
@@ -82,7 +82,7 @@ const std::vector<float> *DistanceMatrix::values()
 void DistanceMatrix::visitRows(const std::function<void(size_t, const float *)> &visit)
 {
     const size_t n = frames.size();
-    if (const std::vector<float> *kept = values()) {
+    if (const CellVector *kept = values()) {
         for (size_t i = 0; i < n; ++i)
             visit(i, kept->data() + i * n);
         return;
@@ -100,7 +100,7 @@ void DistanceMatrix::visitRows(const std::function<void(size_t, const float *)> 
 const std::vector<double> &DistanceMatrix::meanDistances()
 {
     if (!meansDone) {
-        if (const std::vector<float> *kept = values())
+        if (const CellVector *kept = values())
             meanDistancesOfMatrix(*kept, frames.size(), means);
         else
             ::meanDistances(function, frames, means);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "distance/distance_functions.h"
+#include "frame/cell_memory.h"
 
 #include <cstddef>
 #include <functional>
@@ -36,7 +37,7 @@ public:
     // Whether the whole matrix is held now.
     bool isKept() const;
     // The whole matrix, row-major, computed on first need; null past the bound.
-    const std::vector<float> *values();
+    const CellVector *values();
     // Calls `visit(i, row)` for every i in order, row[j] being entry (i, j).
     void visitRows(const std::function<void(size_t, const float *)> &visit);
 
@@ -52,7 +53,7 @@ public:
 private:
     DistanceFunction function = nullptr;
     std::vector<Frame *> frames;
-    std::vector<float> matrix;
+    CellVector matrix;
     std::vector<double> means;
     bool matrixDone = false;
     bool meansDone = false;

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
 
 // Memory for frames' cells. A series of hundreds of frames holds hundreds of
 // megabytes of cells, each frame a few hundred kilobytes, and touching that
@@ -27,3 +31,46 @@ void keepFreedHeapMemory();
 
 // How many regions hold cells now (for the tests).
 size_t cellRegionCount();
+
+// An allocator of cell memory for std::vector, for large tables of results:
+// the memory comes from allocateCells, and elements a vector adds without a
+// value are left uncleared, since their writer fills every one of them.
+template <typename T>
+struct CellAllocator
+{
+    static_assert(alignof(T) <= 64 && sizeof(T) % sizeof(float) == 0,
+                  "cells are floats aligned to 64 bytes");
+    using value_type = T;
+
+    CellAllocator() = default;
+    template <typename U>
+    CellAllocator(const CellAllocator<U> &) noexcept
+    {
+    }
+
+    T *allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        return reinterpret_cast<T *>(allocateCells(n * (sizeof(T) / sizeof(float))));
+    }
+    void deallocate(T *p, size_t) noexcept { releaseCells(reinterpret_cast<float *>(p)); }
+
+    // Default-initialised, so not cleared.
+    template <typename U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+
+    friend bool operator==(const CellAllocator &, const CellAllocator &) { return true; }
+    friend bool operator!=(const CellAllocator &, const CellAllocator &) { return false; }
+};
+
+// Floats in cell memory; resize() leaves new elements uncleared.
+using CellVector = std::vector<float, CellAllocator<float>>;

@@ -517,7 +517,7 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         }
 
         std::vector<float> distances;
-        if (const std::vector<float> *kept = matrix.values()) {
+        if (const CellVector *kept = matrix.values()) {
             const float *row = kept->data() + size_t(centre) * frames.size();
             distances.assign(row, row + frames.size());
         } else {
@@ -526,7 +526,7 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
 
         SeriesStates states;
         if (request.states > 0) {
-            const std::vector<float> *kept = matrix.values();
+            const CellVector *kept = matrix.values();
             const size_t takingPart =
                 kept ? framesTakingPart(kept->data(), frames.size()).size() : frames.size();
             if (takingPart < size_t(request.states)) {

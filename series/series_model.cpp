@@ -380,7 +380,7 @@ DistanceMatrix &SeriesModel::pairDistances()
 float SeriesModel::pairDistance(int row, int column)
 {
     const size_t n = frameList.size();
-    if (const std::vector<float> *kept = pairDistances().values())
+    if (const CellVector *kept = pairDistances().values())
         return (*kept)[size_t(row) * n + size_t(column)];
     return findDistanceFunction(measureName)(*frameList[size_t(row)], *frameList[size_t(column)]);
 }

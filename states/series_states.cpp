@@ -131,7 +131,7 @@ SeriesStates findStates(const float *values, size_t frameCount, int k)
 
 SeriesStates findStates(DistanceMatrix &matrix, int k)
 {
-    const std::vector<float> *values = matrix.values();
+    const CellVector *values = matrix.values();
     if (!values) {
         throwGeneralException(moduleName, __LINE__,
                               "The distances between [%d] frames are too many to keep, so their "

@@ -40,7 +40,7 @@ MatrixPicture matrixPicture(SeriesModel &model)
                               .arg(picture.frameCount);
         return picture;
     }
-    if (const std::vector<float> *values = model.pairDistances().values())
+    if (const CellVector *values = model.pairDistances().values())
         picture.values = values->data();
     picture.findRange();
     return picture;

@@ -44,7 +44,7 @@ QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres)
                 if (!difference.isEmpty())
                     return where + difference;
             }
-            std::vector<float> matrix = { 42.0f };
+            CellVector matrix = { 42.0f };
             pairwiseDistances(f, frames, matrix);
             if (matrix.size() != n * n)
                 return where + QStringLiteral(": wrong matrix size");

@@ -65,7 +65,7 @@ QString compareMatrix(DistanceMatrix &matrix, const LiteralResults &expected, bo
                 .arg(double(actual), 0, 'g', 9)
                 .arg(double(rounded), 0, 'g', 9);
     }
-    const std::vector<float> *values = matrix.values();
+    const CellVector *values = matrix.values();
     if ((values != nullptr) != kept || matrix.isKept() != kept)
         return QStringLiteral(": matrix %1 kept").arg(kept ? QString() : QStringLiteral("not"));
     if (values) {

@@ -241,7 +241,7 @@ void TestSeriesModel::meansAgreeWithTheKeptMatrix()
     QCOMPARE(all.size(), size_t(4));
     QCOMPARE(all[2], single);
     QCOMPARE(all[0], (0.0 + 4.0 + 20.0 + 10.0) / 4.0);
-    const std::vector<float> *values = model.pairDistances().values();
+    const CellVector *values = model.pairDistances().values();
     QVERIFY(values);
     QCOMPARE((*values)[1 * 4 + 3], 6.0f);
     QCOMPARE(model.pairDistance(3, 1), 6.0f);
