@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 // The reader rounds through a double, so the shortest text for a direct
@@ -24,6 +25,14 @@ char *writeShortestFloatText(char *out, float value)
     }
     char *const end = out + shortestFloatTextMax;
     std::to_chars_result r = std::to_chars(out, end, value);
+    // The text lies within the values that round to `value`, and its double
+    // does too (the ends of that range are doubles). Only that double landing
+    // exactly on an end can turn it away, and a tie goes to the even
+    // significand: for an even one, the text reads back as it is.
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & 1u) == 0)
+        return r.ptr;
     for (int precision = 9; precision <= 17; ++precision) {
         bool ok = false;
         const float back = convertFloatField(out, r.ptr, &ok);
