@@ -155,7 +155,12 @@ size_t cellRegionCount()
 void keepFreedHeapMemory()
 {
 #if defined(__GLIBC__)
-    // Freed memory at the heap's top is kept up to this size.
+    // Freed memory at the heap's top is kept up to this size. Fixing it ends
+    // the library's own tuning of the size from which blocks are mapped
+    // apart, which would stay at 128 KiB: a file's text and numbers would
+    // then come as fresh pages for every file, so that size is raised to the
+    // largest the library takes.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
 }
