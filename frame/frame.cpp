@@ -481,7 +481,7 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         head = bytes.left(4096);
         if (isGzipData(bytes)) {
             QByteArray inside;
-            const GzipStatus unpacked = gunzipText(bytes, inside, gzipTextLimit, polled);
+            const GzipStatus unpacked = gunzipText(bytes, inside, gzipLoadLimit(), polled);
             if (unpacked == GzipStatus::Cancelled)
                 return false;
             if (unpacked == GzipStatus::TooLarge) {

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,8 @@ private slots:
     void fileThatReadsWithCommasKeepsItsReading();
     void refusals_data();
     void refusals();
+    void refusedGzipLoadsNothing_data();
+    void refusedGzipLoadsNothing();
     void folderPerPeriodSeriesHasDistinctNames();
 
 private:
@@ -284,6 +287,57 @@ void TestFileForms::refusals()
     const QString path = writeFixture(*dir, QStringLiteral("r.csv"), content);
     Frame frame;
     QCOMPARE(messageText(raisedMessage([&] { frame.load(path); })), expected.arg(path));
+}
+
+void TestFileForms::refusedGzipLoadsNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    // The limit is lowered to 64 bytes below: the 4 GiB it stands for
+    // would not fit in a test.
+    QByteArray text;
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 6; ++c)
+            text += QByteArray::number(r * 6 + c) + (c < 5 ? "," : "\n");
+    }
+    QVERIFY(text.size() > 64);
+    QTest::newRow("more text than the limit")
+        << gzipText(text)
+        << QStringLiteral("File [%1] is compressed and holds more than 4 GiB of text")
+        << QStringLiteral("The file is compressed with gzip and holds more than 4 GiB once "
+                          "decompressed; frame files are read whole, up to 4 GiB of text.");
+    const QByteArray small = gzipText("0,1\n1,0\n");
+    QTest::newRow("cut short") << small.left(small.size() - 1)
+                               << QStringLiteral("File [%1] starts as gzip data but is damaged "
+                                                 "or cut short")
+                               << QStringLiteral("The file starts as gzip data, but the "
+                                                 "compressed data is damaged, cut short, or "
+                                                 "followed by other bytes: it may not have been "
+                                                 "copied in full.");
+}
+
+void TestFileForms::refusedGzipLoadsNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    const QString path = writeFixture(*dir, QStringLiteral("r.csv.gz"), content);
+    setGzipLoadLimit(64);
+    const auto restore = qScopeGuard([] { setGzipLoadLimit(0); });
+    // A frame that held data keeps all of it.
+    Frame frame;
+    frame.load(formsData(QStringLiteral("complete.csv")));
+    const Frame before = frame;
+    QCOMPARE(messageText(raisedMessage([&] { frame.load(path); })), message.arg(path));
+    QCOMPARE(frame.name(), before.name());
+    QCOMPARE(frame.conceptCount(), before.conceptCount());
+    QCOMPARE(frame.conceptName(2), before.conceptName(2));
+    QCOMPARE(std::memcmp(frame.data(), before.data(), 9 * sizeof(float)), 0);
+    const SeriesLoad load = loadSeries({ path });
+    QVERIFY(load.frames.empty());
+    QCOMPARE(load.failures.size(), size_t(1));
+    QCOMPARE(load.failures[0].explanation, explanation);
 }
 
 void TestFileForms::folderPerPeriodSeriesHasDistinctNames()
