@@ -496,6 +496,8 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
             }
             bytes.swap(inside);
             compressed = true;
+            // Past the compression, the text shows the cause.
+            head = bytes.left(4096);
         }
         // Reads `input` with `separator` between fields; false when cancelled.
         const auto readAs = [&](QByteArray input, char separator) {
