@@ -48,6 +48,7 @@ private slots:
     void separatorComesFromTheFirstLine();
     void quickLookNeverSparesAReadThatWouldWork_data();
     void quickLookNeverSparesAReadThatWouldWork();
+    void textNotUtf8LeavesCommasOpen();
     void decimalCommaReadsAsPoint_data();
     void decimalCommaReadsAsPoint();
     void fileThatReadsWithCommasKeepsItsReading();
@@ -214,6 +215,23 @@ void TestFileForms::quickLookNeverSparesAReadThatWouldWork()
         QVERIFY(!mayReadWithCommas(withSeparator(bytes, '\t')));
         QVERIFY(!mayReadWithCommas(withSeparator(bytes, ';')));
     }
+}
+
+void TestFileForms::textNotUtf8LeavesCommasOpen()
+{
+    // Too few commas for its lines: the quick look rules commas out...
+    const QByteArray bytes = ";a;b\n0;1,5\n1,5;0\n;;\n";
+    QVERIFY(!mayReadWithCommas(bytes));
+    // ...unless a byte that is not UTF-8 stands anywhere, before, inside or
+    // after a run of ASCII: only the stream reader can count those lines.
+    for (qsizetype at = 0; at <= bytes.size(); ++at) {
+        for (const char *bad : { "\xff", "\xc3" }) {
+            const QByteArray spoiled = QByteArray(bytes).insert(at, bad);
+            QVERIFY2(mayReadWithCommas(spoiled), qPrintable(QStringLiteral("at %1").arg(at)));
+        }
+    }
+    // Valid UTF-8 there does not.
+    QVERIFY(!mayReadWithCommas(QByteArray(bytes).insert(bytes.size() - 4, "\xc3\xa9")));
 }
 
 void TestFileForms::decimalCommaReadsAsPoint_data()
