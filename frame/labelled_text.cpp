@@ -12,6 +12,7 @@
 #include <QStringView>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -419,15 +420,27 @@ bool readFast(QByteArray &bytes, LabelledText &out,
         blanked.emplace_back(lineBegin - begin, fieldEnd + 1 - begin);
     }
 
-    char *const writable = bytes.data(); // the caller moved the bytes in: no copy
-    saved.reserve(blanked.size());
+    // With decimal commas between semicolons, the numbers are read from one
+    // copy with points in their place, and the bytes stay as they are; else
+    // in place.
+    const bool decimalCommas = separator == ';' && bytes.contains(',');
+    QByteArray points;
+    if (decimalCommas) {
+        points = QByteArray(size, Qt::Uninitialized);
+        std::replace_copy(begin, end, points.data(), ',', '.');
+    } else {
+        saved.reserve(blanked.size());
+    }
+    QByteArray &numbersText = decimalCommas ? points : bytes;
+    char *const writable = numbersText.data(); // the caller moved the bytes in: no copy
     for (const auto &range : blanked) {
-        saved.emplace_back(range.first,
-                           QByteArray(writable + range.first, range.second - range.first));
+        if (!decimalCommas)
+            saved.emplace_back(range.first,
+                               QByteArray(writable + range.first, range.second - range.first));
         std::memset(writable + range.first, ' ', size_t(range.second - range.first));
     }
     FrameText numbers;
-    readFrameText(bytes, numbers, 0, poll, separator);
+    readFrameText(numbersText, numbers, 0, poll, separator);
     if (numbers.status == FrameText::Cancelled) {
         out = LabelledText();
         out.status = LabelledText::Cancelled;

@@ -88,7 +88,8 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
 // Reads a labelled file's bytes with exactly the result of the reference: the
 // header and row names here, the numbers by the plain reader's fast path,
 // which reads them in place once the names are blanked out (moving the file's
-// bytes in saves a copy of them). A `poll` may cancel the read; it is asked
+// bytes in saves a copy of them), or with decimal commas between semicolons
+// from one copy with points in their place. A `poll` may cancel the read; it is asked
 // on the calling thread only.
 void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll = nullptr,
                       char separator = ',');
