@@ -531,7 +531,9 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
                                  || labelled.status == LabelledText::BadValue
                            : text.status == FrameText::Ok || text.status == FrameText::BadValue;
             };
-            if (!mayReadWithCommas(bytes)) {
+            // Where a quick look shows the reading with commas fails, it is
+            // made only when needed, after the other separator's.
+            if (!mayReadWithCommas(bytes) || refusedAsPlainWithCommas(bytes)) {
                 if (!readAs(bytes, separator))
                     return false;
                 if (!shaped() && !readAs(std::move(bytes), ','))

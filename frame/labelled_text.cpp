@@ -488,19 +488,27 @@ bool fillTriangle(LabelledText &text)
     return true;
 }
 
-bool isLabelledText(const QByteArray &bytes, char separator)
+namespace {
+
+// The file's first non-blank line as QTextStream reads it; false when there
+// is none.
+bool firstTextLine(const QByteArray &bytes, QString &line)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QTextStream stream(&buffer);
-    QString line;
     do {
         line = stream.readLine();
         if (line.isNull())
             return false;
     } while (line.trimmed().isEmpty());
+    return true;
+}
 
+// Whether a file whose first non-blank line is `line` is labelled.
+bool isLabelledLine(const QString &line, char separator)
+{
     Field field;
     qsizetype next = -1;
     Syntax syntax = takeField(line, 0, field, next, separator);
@@ -517,6 +525,26 @@ bool isLabelledText(const QByteArray &bytes, char separator)
             return true;
         syntax = takeField(line, next, field, next, separator);
     }
+}
+
+} // namespace
+
+bool isLabelledText(const QByteArray &bytes, char separator)
+{
+    QString line;
+    return firstTextLine(bytes, line) && isLabelledLine(line, separator);
+}
+
+bool refusedAsPlainWithCommas(const QByteArray &bytes)
+{
+    QString line;
+    if (!firstTextLine(bytes, line) || isLabelledLine(line, ','))
+        return false;
+    // The plain reader's first field, as it converts it.
+    const qsizetype comma = line.indexOf(QLatin1Char(','));
+    bool number = false;
+    line.left(comma < 0 ? line.size() : comma).toFloat(&number);
+    return !number;
 }
 
 void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll, char separator)

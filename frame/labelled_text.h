@@ -77,6 +77,12 @@ bool fillTriangle(LabelledText &text);
 // fields is a number. Everything else is a plain file, read as ever.
 bool isLabelledText(const QByteArray &bytes, char separator = ',');
 
+// True when the bytes certainly do not read with commas between fields:
+// their first non-blank line makes a plain file whose first field is no
+// number (as "0;0,5" is). A quick look that spares a whole read with commas
+// of a file written with semicolons and decimal commas.
+bool refusedAsPlainWithCommas(const QByteArray &bytes);
+
 // Reads a labelled file the straightforward way: QTextStream lines, one field
 // at a time, QString::toFloat. The reference the fast reader must match. It
 // holds one record at a time, reading the (seekable) device twice from its

@@ -1,6 +1,7 @@
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
 #include "frame/gzip_text.h"
+#include "frame/labelled_text.h"
 #include "frame/series_loader.h"
 #include "support/fixture_path.h"
 #include "support/raised_message.h"
@@ -49,6 +50,8 @@ private slots:
     void quickLookNeverSparesAReadThatWouldWork_data();
     void quickLookNeverSparesAReadThatWouldWork();
     void textNotUtf8LeavesCommasOpen();
+    void plainFileWithoutNumberFirstIsNoCommaFile_data();
+    void plainFileWithoutNumberFirstIsNoCommaFile();
     void decimalCommaReadsAsPoint_data();
     void decimalCommaReadsAsPoint();
     void fileThatReadsWithCommasKeepsItsReading();
@@ -201,6 +204,8 @@ void TestFileForms::quickLookNeverSparesAReadThatWouldWork_data()
     QTest::newRow("blank lines and a byte-order mark")
         << QByteArray("\xef\xbb\xbf\n \n,a;x,b\n\na;x,0,1\nb,1,0\n");
     QTest::newRow("names over lines") << QByteArray(",\"a\n\nb\",c\n\"a\n\nb\",0,1\nc,1,0\n");
+    QTest::newRow("blanks and nan first") << QByteArray("\n  nan , 1,2\n1,0,3\n2,3,0\n");
+    QTest::newRow("names holding semicolons") << QByteArray("a;b,c;d\n0,1\n1,0\n");
 }
 
 void TestFileForms::quickLookNeverSparesAReadThatWouldWork()
@@ -208,8 +213,9 @@ void TestFileForms::quickLookNeverSparesAReadThatWouldWork()
     QFETCH(QByteArray, bytes);
     Frame frame;
     frame.load(writeFixture(*dir, QStringLiteral("q.csv"), bytes));
-    // The file reads with commas: the quick look must not rule that out.
+    // The file reads with commas: the quick looks must not rule that out.
     QVERIFY(mayReadWithCommas(bytes));
+    QVERIFY(!refusedAsPlainWithCommas(bytes));
     // Tabs or semicolons in place of its commas: the quick look rules it out.
     if (frame.conceptCount() > 1 && !bytes.contains('"')) {
         QVERIFY(!mayReadWithCommas(withSeparator(bytes, '\t')));
@@ -232,6 +238,33 @@ void TestFileForms::textNotUtf8LeavesCommasOpen()
     }
     // Valid UTF-8 there does not.
     QVERIFY(!mayReadWithCommas(QByteArray(bytes).insert(bytes.size() - 4, "\xc3\xa9")));
+}
+
+void TestFileForms::plainFileWithoutNumberFirstIsNoCommaFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("semicolons, decimal commas") << QByteArray("0;0,5\n0,5;0\n") << true;
+    QTest::newRow("after a blank line") << QByteArray("\n1;0,5\n0,5;1\n") << true;
+    // "0" reads as a number: only the reading itself tells.
+    QTest::newRow("decimal comma first, left to the reading")
+        << QByteArray("0,5;1\n1;0,5\n") << false;
+    QTest::newRow("a word before a number") << QByteArray("x,1\n1,0\n") << true;
+    QTest::newRow("semicolon header") << QByteArray(";a;b\na;0;0,5\nb;0,5;0\n") << false;
+    QTest::newRow("a number first, a bad one later") << QByteArray("0,x\n1,0\n") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestFileForms::plainFileWithoutNumberFirstIsNoCommaFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    QCOMPARE(refusedAsPlainWithCommas(bytes), refused);
+    // Ruled out only when the reading with commas does fail.
+    if (refused) {
+        QVERIFY(!isLabelledText(bytes, ','));
+        QVERIFY(referenceFrameText(bytes, ',').status != FrameText::Ok);
+    }
 }
 
 void TestFileForms::decimalCommaReadsAsPoint_data()
