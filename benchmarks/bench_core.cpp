@@ -175,6 +175,22 @@ void benchStreamReader(benchmark::State &state, const QString &path, bool labell
     }
 }
 
+// zlib alone on a compressed file: what a compressed load adds to the reader.
+void benchGunzip(benchmark::State &state, const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray compressed = file.readAll();
+    for (auto _ : state) {
+        QByteArray text;
+        gunzipText(compressed, text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes_per_s"] =
+        benchmark::Counter(double(compressed.size()) * double(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
 void registerSingleFiles()
 {
     const int n = 600; // about 3 MB
@@ -234,6 +250,7 @@ void registerSingleFiles()
     ms(benchmark::RegisterBenchmark("load_single/labelled_semicolon", benchLoadFile,
                                     labelledSemicolons));
     ms(benchmark::RegisterBenchmark("load_single/plain_gzip", benchLoadFile, gzipped));
+    ms(benchmark::RegisterBenchmark("gunzip_single/plain_gzip", benchGunzip, gzipped));
 }
 
 void benchDistancesLiteral(benchmark::State &state, const Workload &workload,

@@ -483,7 +483,7 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         head = bytes.left(4096);
         if (isGzipData(bytes)) {
             QByteArray inside;
-            const GzipStatus unpacked = gunzipText(bytes, inside, gzipTextLimit, polled);
+            const GzipStatus unpacked = gunzipText(bytes, inside, gzipLoadLimit(), polled);
             if (unpacked == GzipStatus::Cancelled)
                 return false;
             if (unpacked == GzipStatus::TooLarge) {
@@ -498,6 +498,8 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
             }
             bytes.swap(inside);
             compressed = true;
+            // Past the compression, the text shows the cause.
+            head = bytes.left(4096);
         }
         // Reads `input` with `separator` between fields; false when cancelled.
         const auto readAs = [&](QByteArray input, char separator) {
@@ -531,7 +533,9 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
                                  || labelled.status == LabelledText::BadValue
                            : text.status == FrameText::Ok || text.status == FrameText::BadValue;
             };
-            if (!mayReadWithCommas(bytes)) {
+            // Where a quick look shows the reading with commas fails, it is
+            // made only when needed, after the other separator's.
+            if (!mayReadWithCommas(bytes) || refusedAsPlainWithCommas(bytes)) {
                 if (!readAs(bytes, separator))
                     return false;
                 if (!shaped() && !readAs(std::move(bytes), ','))

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -55,6 +57,25 @@ QStringList distinctFrameNames(const QStringList &paths, const QStringList &name
                 }
             }
             result[group[qsizetype(a)]] = chosen;
+        }
+    }
+    // Files whose names differ only in a dropped ".gz" (corr.csv beside
+    // corr.csv.gz) share every trailing part: each such file is named by its
+    // whole path, until no two files share a name.
+    for (bool changed = true; changed;) {
+        changed = false;
+        QHash<QString, QList<qsizetype>> holders;
+        for (qsizetype i = 0; i < result.size(); ++i)
+            holders[result[i]].append(i);
+        for (const QList<qsizetype> &same : qAsConst(holders)) {
+            for (const qsizetype i : same) {
+                const bool shared = std::any_of(same.begin(), same.end(),
+                                                [&](qsizetype j) { return paths[j] != paths[i]; });
+                if (shared && result[i] != paths[i]) {
+                    result[i] = paths[i];
+                    changed = true;
+                }
+            }
         }
     }
     return result;

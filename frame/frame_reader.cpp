@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -301,6 +302,15 @@ bool mayReadWithCommas(const QByteArray &bytes)
     // Nor bytes that are not UTF-8, which the stream decodes its own way (it
     // drops a sequence cut short by the end of the file, for one).
     for (const char *q = p; q < end;) {
+        // Eight ASCII bytes at a time: most files hold nothing else.
+        if (end - q >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, q, sizeof eight);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                q += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(*q) < 0x80)
             ++q;
         else if (nextUtf8CodePoint(q, end) < 0)

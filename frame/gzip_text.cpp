@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 namespace {
@@ -28,7 +29,19 @@ struct Inflater
     }
 };
 
+std::atomic<qint64> loadLimit { gzipTextLimit };
+
 } // namespace
+
+qint64 gzipLoadLimit()
+{
+    return loadLimit;
+}
+
+void setGzipLoadLimit(qint64 limit)
+{
+    loadLimit = limit > 0 ? limit : gzipTextLimit;
+}
 
 bool isGzipData(const QByteArray &bytes)
 {

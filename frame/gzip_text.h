@@ -11,6 +11,11 @@ class ReadPoll;
 // The most a compressed file may hold once decompressed: 4 GiB.
 constexpr qint64 gzipTextLimit = qint64(4) * 1024 * 1024 * 1024;
 
+// The limit Frame::load decompresses to: gzipTextLimit, unless a test set
+// another (to see the refusal without 4 GiB of text); 0 restores it.
+qint64 gzipLoadLimit();
+void setGzipLoadLimit(qint64 limit);
+
 // True when `bytes` start with the gzip magic 1f 8b.
 bool isGzipData(const QByteArray &bytes);
 

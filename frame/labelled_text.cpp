@@ -12,6 +12,7 @@
 #include <QStringView>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -419,15 +420,27 @@ bool readFast(QByteArray &bytes, LabelledText &out,
         blanked.emplace_back(lineBegin - begin, fieldEnd + 1 - begin);
     }
 
-    char *const writable = bytes.data(); // the caller moved the bytes in: no copy
-    saved.reserve(blanked.size());
+    // With decimal commas between semicolons, the numbers are read from one
+    // copy with points in their place, and the bytes stay as they are; else
+    // in place.
+    const bool decimalCommas = separator == ';' && bytes.contains(',');
+    QByteArray points;
+    if (decimalCommas) {
+        points = QByteArray(size, Qt::Uninitialized);
+        std::replace_copy(begin, end, points.data(), ',', '.');
+    } else {
+        saved.reserve(blanked.size());
+    }
+    QByteArray &numbersText = decimalCommas ? points : bytes;
+    char *const writable = numbersText.data(); // the caller moved the bytes in: no copy
     for (const auto &range : blanked) {
-        saved.emplace_back(range.first,
-                           QByteArray(writable + range.first, range.second - range.first));
+        if (!decimalCommas)
+            saved.emplace_back(range.first,
+                               QByteArray(writable + range.first, range.second - range.first));
         std::memset(writable + range.first, ' ', size_t(range.second - range.first));
     }
     FrameText numbers;
-    readFrameText(bytes, numbers, 0, poll, separator);
+    readFrameText(numbersText, numbers, 0, poll, separator);
     if (numbers.status == FrameText::Cancelled) {
         out = LabelledText();
         out.status = LabelledText::Cancelled;
@@ -475,19 +488,27 @@ bool fillTriangle(LabelledText &text)
     return true;
 }
 
-bool isLabelledText(const QByteArray &bytes, char separator)
+namespace {
+
+// The file's first non-blank line as QTextStream reads it; false when there
+// is none.
+bool firstTextLine(const QByteArray &bytes, QString &line)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QTextStream stream(&buffer);
-    QString line;
     do {
         line = stream.readLine();
         if (line.isNull())
             return false;
     } while (line.trimmed().isEmpty());
+    return true;
+}
 
+// Whether a file whose first non-blank line is `line` is labelled.
+bool isLabelledLine(const QString &line, char separator)
+{
     Field field;
     qsizetype next = -1;
     Syntax syntax = takeField(line, 0, field, next, separator);
@@ -504,6 +525,26 @@ bool isLabelledText(const QByteArray &bytes, char separator)
             return true;
         syntax = takeField(line, next, field, next, separator);
     }
+}
+
+} // namespace
+
+bool isLabelledText(const QByteArray &bytes, char separator)
+{
+    QString line;
+    return firstTextLine(bytes, line) && isLabelledLine(line, separator);
+}
+
+bool refusedAsPlainWithCommas(const QByteArray &bytes)
+{
+    QString line;
+    if (!firstTextLine(bytes, line) || isLabelledLine(line, ','))
+        return false;
+    // The plain reader's first field, as it converts it.
+    const qsizetype comma = line.indexOf(QLatin1Char(','));
+    bool number = false;
+    line.left(comma < 0 ? line.size() : comma).toFloat(&number);
+    return !number;
 }
 
 void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll, char separator)

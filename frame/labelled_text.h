@@ -77,6 +77,12 @@ bool fillTriangle(LabelledText &text);
 // fields is a number. Everything else is a plain file, read as ever.
 bool isLabelledText(const QByteArray &bytes, char separator = ',');
 
+// True when the bytes certainly do not read with commas between fields:
+// their first non-blank line makes a plain file whose first field is no
+// number (as "0;0,5" is). A quick look that spares a whole read with commas
+// of a file written with semicolons and decimal commas.
+bool refusedAsPlainWithCommas(const QByteArray &bytes);
+
 // Reads a labelled file the straightforward way: QTextStream lines, one field
 // at a time, QString::toFloat. The reference the fast reader must match. It
 // holds one record at a time, reading the (seekable) device twice from its
@@ -88,7 +94,8 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
 // Reads a labelled file's bytes with exactly the result of the reference: the
 // header and row names here, the numbers by the plain reader's fast path,
 // which reads them in place once the names are blanked out (moving the file's
-// bytes in saves a copy of them). A `poll` may cancel the read; it is asked
+// bytes in saves a copy of them), or with decimal commas between semicolons
+// from one copy with points in their place. A `poll` may cancel the read; it is asked
 // on the calling thread only.
 void readLabelledText(QByteArray bytes, LabelledText &out, ReadPoll *poll = nullptr,
                       char separator = ',');

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <utility>
 
 LoadFailure::LoadFailure(const char *message, LoadError error)
@@ -186,6 +187,16 @@ QString likelyCause(const QByteArray &head)
     if (!first.contains(',') && !first.contains('\t') && !first.contains(';')
         && first.contains('|'))
         return QStringLiteral("Its first line has \"|\" between fields; fields may be "
+                              "separated by commas, tabs or semicolons.");
+    // numpy.savetxt's default: numbers with spaces between them.
+    const QList<QByteArray> words = first.simplified().split(' ');
+    if (words.size() > 1 && !first.contains(',') && !first.contains('\t') && !first.contains(';')
+        && std::all_of(words.begin(), words.end(), [](const QByteArray &word) {
+               bool number = false;
+               QString::fromLatin1(word).toFloat(&number);
+               return number;
+           }))
+        return QStringLiteral("Its first line has spaces between numbers; fields may be "
                               "separated by commas, tabs or semicolons.");
     static const QRegularExpression emptyField(
         QStringLiteral("(^|\\n)[ \\t]*,|,[ \\t]*(,|\\r?$|\\r?\\n)"));

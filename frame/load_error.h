@@ -65,8 +65,8 @@ QString explainLoadError(const LoadError &error);
 
 // The likely cause a refused file's first bytes show, in plain words, or the
 // empty string: another compression than gzip, UTF-16, binary data, tabs
-// with decimal commas, "|" between fields, or empty fields in a file of
-// numbers alone.
+// with decimal commas, "|" or spaces between fields, or empty fields in a
+// file of numbers alone.
 QString likelyCause(const QByteArray &head);
 
 // The cause an empty field of a file of numbers alone has.

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -497,8 +498,21 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
             finite =
                 findMeanDistanceCentreOverFinite(f, frames, request.centre == QLatin1String("max"));
             choice.finite = &finite;
-            if (finite.centre >= 0) {
+            const bool anyFiniteMean = std::any_of(finite.means.begin(), finite.means.end(),
+                                                   [](double m) { return std::isfinite(m); });
+            if (finite.centre >= 0 && anyFiniteMean) {
                 centre = finite.centre;
+            } else if (finite.centre >= 0) {
+                // The search's own fallback, as the window centres it, but
+                // no search chose it.
+                centre = finite.centre;
+                choice.firstBecause =
+                    QStringLiteral("No frame whose values are all finite has a finite mean "
+                                   "distance to those frames, so the search cannot choose a "
+                                   "centre.");
+                say(QStringLiteral("No frame whose values are all finite has a finite mean "
+                                   "distance to those frames, so the search cannot choose a "
+                                   "centre; the first of them is the centre."));
             } else {
                 centre = 0;
                 choice.firstBecause = QStringLiteral("No frame has values that are all finite, so "

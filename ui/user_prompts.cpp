@@ -217,10 +217,20 @@ bool DialogPrompts::warningWithAction(QWidget *parent, const QString &title, con
                                       const QString &detailedText, const QString &actionText)
 {
     const ProgressPause pause(running->progress);
-    const std::unique_ptr<QMessageBox> box = warningBox(parent, title, text, detailedText, false);
-    QAbstractButton *const action = box->addButton(actionText, QMessageBox::ActionRole);
+    const std::unique_ptr<QMessageBox> box =
+        actionWarningBox(parent, title, text, detailedText, actionText);
     box->exec();
-    return box->clickedButton() == action;
+    return box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::ActionRole;
+}
+
+std::unique_ptr<QMessageBox> DialogPrompts::actionWarningBox(QWidget *parent, const QString &title,
+                                                             const QString &text,
+                                                             const QString &detailedText,
+                                                             const QString &actionText)
+{
+    std::unique_ptr<QMessageBox> box = warningBox(parent, title, text, detailedText, false);
+    box->addButton(actionText, QMessageBox::ActionRole);
+    return box;
 }
 
 std::unique_ptr<QMessageBox> DialogPrompts::warningBox(QWidget *parent, const QString &title,

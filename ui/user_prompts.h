@@ -88,6 +88,14 @@ public:
                                                    const QString &text, const QString &detailedText,
                                                    bool offerIgnoreRest);
 
+    // The box warningWithAction() shows, not yet shown: warningBox()'s box
+    // with a button of `actionText` in the action role; Return and Escape
+    // still answer Ok.
+    static std::unique_ptr<QMessageBox> actionWarningBox(QWidget *parent, const QString &title,
+                                                         const QString &text,
+                                                         const QString &detailedText,
+                                                         const QString &actionText);
+
     // The text of the box's button that dismisses the remaining warnings.
     static QString ignoreRestText();
 

@@ -1,6 +1,7 @@
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
 #include "frame/gzip_text.h"
+#include "frame/labelled_text.h"
 #include "frame/series_loader.h"
 #include "support/fixture_path.h"
 #include "support/raised_message.h"
@@ -8,6 +9,7 @@
 
 #include <QtTest>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -47,11 +49,16 @@ private slots:
     void separatorComesFromTheFirstLine();
     void quickLookNeverSparesAReadThatWouldWork_data();
     void quickLookNeverSparesAReadThatWouldWork();
+    void textNotUtf8LeavesCommasOpen();
+    void plainFileWithoutNumberFirstIsNoCommaFile_data();
+    void plainFileWithoutNumberFirstIsNoCommaFile();
     void decimalCommaReadsAsPoint_data();
     void decimalCommaReadsAsPoint();
     void fileThatReadsWithCommasKeepsItsReading();
     void refusals_data();
     void refusals();
+    void refusedGzipLoadsNothing_data();
+    void refusedGzipLoadsNothing();
     void folderPerPeriodSeriesHasDistinctNames();
 
 private:
@@ -197,6 +204,8 @@ void TestFileForms::quickLookNeverSparesAReadThatWouldWork_data()
     QTest::newRow("blank lines and a byte-order mark")
         << QByteArray("\xef\xbb\xbf\n \n,a;x,b\n\na;x,0,1\nb,1,0\n");
     QTest::newRow("names over lines") << QByteArray(",\"a\n\nb\",c\n\"a\n\nb\",0,1\nc,1,0\n");
+    QTest::newRow("blanks and nan first") << QByteArray("\n  nan , 1,2\n1,0,3\n2,3,0\n");
+    QTest::newRow("names holding semicolons") << QByteArray("a;b,c;d\n0,1\n1,0\n");
 }
 
 void TestFileForms::quickLookNeverSparesAReadThatWouldWork()
@@ -204,12 +213,57 @@ void TestFileForms::quickLookNeverSparesAReadThatWouldWork()
     QFETCH(QByteArray, bytes);
     Frame frame;
     frame.load(writeFixture(*dir, QStringLiteral("q.csv"), bytes));
-    // The file reads with commas: the quick look must not rule that out.
+    // The file reads with commas: the quick looks must not rule that out.
     QVERIFY(mayReadWithCommas(bytes));
+    QVERIFY(!refusedAsPlainWithCommas(bytes));
     // Tabs or semicolons in place of its commas: the quick look rules it out.
     if (frame.conceptCount() > 1 && !bytes.contains('"')) {
         QVERIFY(!mayReadWithCommas(withSeparator(bytes, '\t')));
         QVERIFY(!mayReadWithCommas(withSeparator(bytes, ';')));
+    }
+}
+
+void TestFileForms::textNotUtf8LeavesCommasOpen()
+{
+    // Too few commas for its lines: the quick look rules commas out...
+    const QByteArray bytes = ";a;b\n0;1,5\n1,5;0\n;;\n";
+    QVERIFY(!mayReadWithCommas(bytes));
+    // ...unless a byte that is not UTF-8 stands anywhere, before, inside or
+    // after a run of ASCII: only the stream reader can count those lines.
+    for (qsizetype at = 0; at <= bytes.size(); ++at) {
+        for (const char *bad : { "\xff", "\xc3" }) {
+            const QByteArray spoiled = QByteArray(bytes).insert(at, bad);
+            QVERIFY2(mayReadWithCommas(spoiled), qPrintable(QStringLiteral("at %1").arg(at)));
+        }
+    }
+    // Valid UTF-8 there does not.
+    QVERIFY(!mayReadWithCommas(QByteArray(bytes).insert(bytes.size() - 4, "\xc3\xa9")));
+}
+
+void TestFileForms::plainFileWithoutNumberFirstIsNoCommaFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("semicolons, decimal commas") << QByteArray("0;0,5\n0,5;0\n") << true;
+    QTest::newRow("after a blank line") << QByteArray("\n1;0,5\n0,5;1\n") << true;
+    // "0" reads as a number: only the reading itself tells.
+    QTest::newRow("decimal comma first, left to the reading")
+        << QByteArray("0,5;1\n1;0,5\n") << false;
+    QTest::newRow("a word before a number") << QByteArray("x,1\n1,0\n") << true;
+    QTest::newRow("semicolon header") << QByteArray(";a;b\na;0;0,5\nb;0,5;0\n") << false;
+    QTest::newRow("a number first, a bad one later") << QByteArray("0,x\n1,0\n") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestFileForms::plainFileWithoutNumberFirstIsNoCommaFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    QCOMPARE(refusedAsPlainWithCommas(bytes), refused);
+    // Ruled out only when the reading with commas does fail.
+    if (refused) {
+        QVERIFY(!isLabelledText(bytes, ','));
+        QVERIFY(referenceFrameText(bytes, ',').status != FrameText::Ok);
     }
 }
 
@@ -284,6 +338,57 @@ void TestFileForms::refusals()
     const QString path = writeFixture(*dir, QStringLiteral("r.csv"), content);
     Frame frame;
     QCOMPARE(messageText(raisedMessage([&] { frame.load(path); })), expected.arg(path));
+}
+
+void TestFileForms::refusedGzipLoadsNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    // The limit is lowered to 64 bytes below: the 4 GiB it stands for
+    // would not fit in a test.
+    QByteArray text;
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 6; ++c)
+            text += QByteArray::number(r * 6 + c) + (c < 5 ? "," : "\n");
+    }
+    QVERIFY(text.size() > 64);
+    QTest::newRow("more text than the limit")
+        << gzipText(text)
+        << QStringLiteral("File [%1] is compressed and holds more than 4 GiB of text")
+        << QStringLiteral("The file is compressed with gzip and holds more than 4 GiB once "
+                          "decompressed; frame files are read whole, up to 4 GiB of text.");
+    const QByteArray small = gzipText("0,1\n1,0\n");
+    QTest::newRow("cut short") << small.left(small.size() - 1)
+                               << QStringLiteral("File [%1] starts as gzip data but is damaged "
+                                                 "or cut short")
+                               << QStringLiteral("The file starts as gzip data, but the "
+                                                 "compressed data is damaged, cut short, or "
+                                                 "followed by other bytes: it may not have been "
+                                                 "copied in full.");
+}
+
+void TestFileForms::refusedGzipLoadsNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    const QString path = writeFixture(*dir, QStringLiteral("r.csv.gz"), content);
+    setGzipLoadLimit(64);
+    const auto restore = qScopeGuard([] { setGzipLoadLimit(0); });
+    // A frame that held data keeps all of it.
+    Frame frame;
+    frame.load(formsData(QStringLiteral("complete.csv")));
+    const Frame before = frame;
+    QCOMPARE(messageText(raisedMessage([&] { frame.load(path); })), message.arg(path));
+    QCOMPARE(frame.name(), before.name());
+    QCOMPARE(frame.conceptCount(), before.conceptCount());
+    QCOMPARE(frame.conceptName(2), before.conceptName(2));
+    QCOMPARE(std::memcmp(frame.data(), before.data(), 9 * sizeof(float)), 0);
+    const SeriesLoad load = loadSeries({ path });
+    QVERIFY(load.frames.empty());
+    QCOMPARE(load.failures.size(), size_t(1));
+    QCOMPARE(load.failures[0].explanation, explanation);
 }
 
 void TestFileForms::folderPerPeriodSeriesHasDistinctNames()

@@ -40,6 +40,15 @@ void TestFrameNames::namesTellFramesApart_data()
         << QStringList { "/d/2019/corr.csv.gz", "/d/2020/corr.csv" }
         << QStringList { "corr.csv", "corr.csv" }
         << QStringList { "2019/corr.csv", "2020/corr.csv" };
+    // Nothing but the ".gz" tells these apart: their whole paths do.
+    QTest::newRow("compressed beside plain in one folder")
+        << QStringList { "/d/x/corr.csv", "/d/x/corr.csv.gz", "/d/y/corr.csv" }
+        << QStringList { "corr.csv", "corr.csv", "corr.csv" }
+        << QStringList { "/d/x/corr.csv", "/d/x/corr.csv.gz", "y/corr.csv" };
+    QTest::newRow("compressed beside plain, relative, the plain one given twice")
+        << QStringList { "corr.csv", "corr.csv.gz", "corr.csv" }
+        << QStringList { "corr.csv", "corr.csv", "corr.csv" }
+        << QStringList { "corr.csv", "corr.csv.gz", "corr.csv" };
     QTest::newRow("same file twice: one file, its name kept")
         << QStringList { "/d/corr.csv", "/d/corr.csv" } << QStringList { "corr.csv", "corr.csv" }
         << QStringList { "corr.csv", "corr.csv" };
@@ -54,7 +63,13 @@ void TestFrameNames::namesTellFramesApart()
     QFETCH(QStringList, paths);
     QFETCH(QStringList, names);
     QFETCH(QStringList, expected);
-    QCOMPARE(distinctFrameNames(paths, names), expected);
+    const QStringList result = distinctFrameNames(paths, names);
+    QCOMPARE(result, expected);
+    // Whatever the rule picks, two files never end up with one name.
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        for (qsizetype j = i + 1; j < paths.size(); ++j)
+            QVERIFY(paths[i] == paths[j] || result[i] != result[j]);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestFrameNames)

@@ -164,6 +164,8 @@ private slots:
     void writtenFieldsReadBack();
     void accentedNamesStayOnTheFastPath_data();
     void accentedNamesStayOnTheFastPath();
+    void decimalCommasStayOnTheFastPath_data();
+    void decimalCommasStayOnTheFastPath();
     void repeatInLargeHeader_data();
     void repeatInLargeHeader();
 };
@@ -475,6 +477,48 @@ void TestLabelledText::accentedNamesStayOnTheFastPath()
     QVERIFY(!text.byStream);
     const LabelledText reference = referenceLabelledText(bytes);
     QVERIFY(reference.byStream);
+    const QString difference = labelledTextDifference(text, reference);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestLabelledText::decimalCommasStayOnTheFastPath_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<float>("firstOffDiagonal"); // cell (0, 1), written with a decimal comma
+    QTest::newRow("row names") << QByteArray(";a;b\na;1;-0,25\nb;-0,25;1\n") << 2 << -0.25f;
+    QTest::newRow("no row names") << QByteArray("a;b\n1;1,5e-3\n1,5e-3;1\n") << 2 << 1.5e-3f;
+    // Quoted names holding commas and semicolons stay names.
+    QTest::newRow("quoted names with commas")
+        << QByteArray(";\"x,1\";\"y;2\"\n\"x,1\";0;0,5\n\"y;2\";0,5;0\n") << 2 << 0.5f;
+    // Large enough for the numbers to be shared between two threads.
+    QByteArray large;
+    const int n = 160;
+    for (int c = 0; c < n; ++c)
+        large += ";r " + QByteArray::number(c);
+    large += '\n';
+    for (int r = 0; r < n; ++r) {
+        large += "r " + QByteArray::number(r);
+        for (int c = 0; c < n; ++c)
+            large += ";" + QByteArray::number((r * 13 + c * 7) % 1000) + ",125";
+        large += '\n';
+    }
+    QVERIFY(large.size() > 128 * 1024);
+    QTest::newRow("large") << large << n << 7.125f;
+}
+
+void TestLabelledText::decimalCommasStayOnTheFastPath()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(float, firstOffDiagonal);
+    LabelledText text;
+    readLabelledText(bytes, text, nullptr, ';');
+    QCOMPARE(text.status, LabelledText::Ok);
+    QCOMPARE(text.count, count);
+    QVERIFY(!text.byStream);
+    QCOMPARE(text.cells[1], firstOffDiagonal);
+    const LabelledText reference = referenceLabelledText(bytes, ';');
     const QString difference = labelledTextDifference(text, reference);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }

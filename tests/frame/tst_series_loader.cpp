@@ -346,6 +346,17 @@ void TestSeriesLoader::explanationsNameTheLikelyCause_data()
         << QByteArray("0|1\n1|0\n")
         << QStringLiteral("Its first line has \"|\" between fields; fields may be separated by "
                           "commas, tabs or semicolons.");
+    QTest::newRow("spaces between fields, as numpy.savetxt writes by default")
+        << QByteArray("0.000000000000000000e+00 1.500000000000000000e+00\n"
+                      "1.500000000000000000e+00 0.000000000000000000e+00\n")
+        << QStringLiteral("Its first line has spaces between numbers; fields may be separated by "
+                          "commas, tabs or semicolons.");
+    QTest::newRow("spaces beside a word name nothing") << QByteArray("0 x\n1 0\n") << QString();
+    // The cause is read from the text inside a gzip file.
+    QTest::newRow("bars between fields, compressed")
+        << gzipText("0|1\n1|0\n")
+        << QStringLiteral("Its first line has \"|\" between fields; fields may be separated by "
+                          "commas, tabs or semicolons.");
     QTest::newRow("empty field in numbers alone")
         << QByteArray("0,1,2\n1,,3\n2,3,0\n")
         << QStringLiteral("Some fields are empty: a file of numbers alone has no missing values; "

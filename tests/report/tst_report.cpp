@@ -172,7 +172,10 @@ private slots:
     void noFiniteMeanKeepsTheFirstFrame();
     void skipNonFiniteSearchesTheFiniteFrames_data();
     void skipNonFiniteSearchesTheFiniteFrames();
+    void skipNonFiniteWithoutAChoice_data();
+    void skipNonFiniteWithoutAChoice();
     void triangularFilesAreNamed();
+    void sameNamedFilesAreNamedByTheirFolders();
 
     void refusesWithoutWriting_data();
     void refusesWithoutWriting();
@@ -569,6 +572,106 @@ void TestReport::skipNonFiniteSearchesTheFiniteFrames()
     QCOMPARE(leftOut.size(), 1);
     QCOMPARE(leftOut[0].toObject()[QStringLiteral("index")].toInt(-1), 1);
     QCOMPARE(leftOut[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("f1.csv"));
+}
+
+void TestReport::skipNonFiniteWithoutAChoice_data()
+{
+    QTest::addColumn<QList<float>>("offDiagonal"); // each frame's two off-diagonal cells
+    QTest::addColumn<int>("centre");
+    QTest::addColumn<QList<int>>("leftOut");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("said");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const QString noFiniteFrame = QStringLiteral(
+        "No frame has values that are all finite, so the search cannot choose a centre.");
+    QTest::newRow("no frame finite")
+        << QList<float> { nan, 1, 2, nan } << 0 << QList<int> { 0, 1 } << noFiniteFrame
+        << QStringLiteral("No frame has values that are all finite, so the search cannot choose "
+                          "a centre; the first frame is the centre.");
+    // The finite frames' distance overflows the float range: no finite mean
+    // among them, so the search's fallback, the first of them, is the centre.
+    QTest::newRow("finite frames, no finite mean")
+        << QList<float> { nan, 0, 3e38f, 3e38f, -3e38f, -3e38f } << 1 << QList<int> { 0 }
+        << QStringLiteral("No frame whose values are all finite has a finite mean distance to "
+                          "those frames, so the search cannot choose a centre.")
+        << QStringLiteral("No frame whose values are all finite has a finite mean distance to "
+                          "those frames, so the search cannot choose a centre; the first of "
+                          "them is the centre.");
+}
+
+void TestReport::skipNonFiniteWithoutAChoice()
+{
+    QFETCH(QList<float>, offDiagonal);
+    QFETCH(int, centre);
+    QFETCH(QList<int>, leftOut);
+    QFETCH(QString, why);
+    QFETCH(QString, said);
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("in"))));
+    QStringList files;
+    for (int k = 0; k < int(offDiagonal.size()) / 2; ++k) {
+        files << writeFrame(dir->filePath(QStringLiteral("in/f%1.csv").arg(k)), 2, [&](int cell) {
+            return cell == 1 || cell == 2 ? offDiagonal[2 * k + cell - 1] : 0.0f;
+        });
+    }
+    const QString output = dir->filePath(QStringLiteral("out"));
+    for (const char *which : { "min", "max" }) {
+        const Run run = runReport(QStringList { QStringLiteral("-c"), QLatin1String(which),
+                                                QStringLiteral("-o"), output,
+                                                QStringLiteral("--skip-nonfinite") }
+                                  + files);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, (QStringLiteral("corvane-report: ") + said + QLatin1Char('\n')).toUtf8());
+        const QJsonObject report =
+            QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+        const QJsonObject centreEntry = report[QStringLiteral("centre")].toObject();
+        // No search chose the centre: never "min" or "max".
+        QCOMPARE(centreEntry[QStringLiteral("chosen_by")].toString(), QStringLiteral("first"));
+        QCOMPARE(centreEntry[QStringLiteral("why")].toString(), why);
+        QCOMPARE(centreEntry[QStringLiteral("index")].toInt(-1), centre);
+        QList<int> shownLeftOut;
+        for (const QJsonValue &entry : report[QStringLiteral("left_out_not_finite")].toArray())
+            shownLeftOut << entry.toObject()[QStringLiteral("index")].toInt(-1);
+        QCOMPARE(shownLeftOut, leftOut);
+    }
+}
+
+void TestReport::sameNamedFilesAreNamedByTheirFolders()
+{
+    // One folder per period, every file named corr.csv.
+    QStringList files;
+    for (int year = 2019; year <= 2021; ++year) {
+        const QString folder = dir->filePath(QStringLiteral("in/%1").arg(year));
+        QVERIFY(QDir().mkpath(folder));
+        files << writeFrame(folder + QStringLiteral("/corr.csv"), 2, [&](int cell) {
+            return cell == 1 || cell == 2 ? float(year - 2018) : 0;
+        });
+    }
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(QStringList { QStringLiteral("-c"), QStringLiteral("2020/corr.csv"),
+                                            QStringLiteral("--compare"),
+                                            QStringLiteral("2021/corr.csv,2019/corr.csv"),
+                                            QStringLiteral("-o"), output }
+                              + files);
+    QCOMPARE(run.status, 0);
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+    const QJsonObject centre = report[QStringLiteral("centre")].toObject();
+    QCOMPARE(centre[QStringLiteral("name")].toString(), QStringLiteral("2020/corr.csv"));
+    QCOMPARE(centre[QStringLiteral("index")].toInt(-1), 1);
+    QCOMPARE(centre[QStringLiteral("chosen_by")].toString(), QStringLiteral("name"));
+    // Cells 1, 2 and 3 off the diagonal: Simple Distances 2, 0 and 2 from
+    // the centre, means 6 / 3, 4 / 3 and 6 / 3 (as floats).
+    QCOMPARE(readAll(output + QStringLiteral("/distances.csv")),
+             QByteArray("frame,distance,mean_distance\n2019/corr.csv,2,2\n2020/corr.csv,0,"
+                        "1.3333334\n2021/corr.csv,2,2\n"));
+
+    // The file name alone names no one frame any more.
+    const Run bare =
+        runReport(QStringList { QStringLiteral("-c"), QStringLiteral("corr.csv"),
+                                QStringLiteral("-o"), dir->filePath(QStringLiteral("bare")) }
+                  + files);
+    QCOMPARE(bare.status, 2);
+    QCOMPARE(bare.err, QByteArray("corvane-report: --centre: No frame is named \"corr.csv\".\n"));
 }
 
 void TestReport::refusesWithoutWriting_data()

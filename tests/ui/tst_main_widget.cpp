@@ -1010,6 +1010,19 @@ void TestMainWidget::sameNamedFilesKeepTheirFolders()
              QStringList({ "2019/corr.csv", "2020/corr.csv", "2021/corr.csv" }));
     QCOMPARE(frameNames(view->shownFrames()),
              QStringList({ "2019/corr.csv", "2020/corr.csv", "2021/corr.csv" }));
+    // The chart's tooltip and a comparison window's frame choice name them
+    // the same way.
+    QVERIFY(view->frameToolTip(1).startsWith(QStringLiteral("2020/corr.csv\n")));
+    for (Frame *frame : view->shownFrames())
+        view->setFrameSelected(frame, true);
+    clickCompare();
+    QCOMPARE(compareWindows().size(), size_t(1));
+    auto *choice = compareWindows().front()->findChild<QComboBox *>(QStringLiteral("firstFrame"));
+    QVERIFY(choice);
+    QStringList choices;
+    for (int k = 0; k < choice->count(); ++k)
+        choices << choice->itemText(k);
+    QCOMPARE(choices, QStringList({ "2019/corr.csv", "2020/corr.csv", "2021/corr.csv" }));
 }
 
 void TestMainWidget::minAndMaxButtonsRecentre()

@@ -15,6 +15,7 @@ class TestUserPrompts : public QObject
 private slots:
     void warningBoxShowsPlainText_data();
     void warningBoxShowsPlainText();
+    void actionBoxOffersItsActionBesideOk();
 };
 
 void TestUserPrompts::warningBoxShowsPlainText_data()
@@ -51,6 +52,27 @@ void TestUserPrompts::warningBoxShowsPlainText()
     for (const QAbstractButton *button : box->buttons())
         buttons << button->text();
     QCOMPARE(buttons.contains(DialogPrompts::ignoreRestText()), offerIgnoreRest);
+}
+
+void TestUserPrompts::actionBoxOffersItsActionBesideOk()
+{
+    const std::unique_ptr<QMessageBox> box = DialogPrompts::actionWarningBox(
+        nullptr, QStringLiteral("Warning!!!"), QStringLiteral("No frame has a finite mean"),
+        QStringLiteral("These frames hold values that are not numbers"),
+        QStringLiteral("Search Without Them"));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(box->detailedText(), QStringLiteral("These frames hold values that are not numbers"));
+    QAbstractButton *action = nullptr;
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == QLatin1String("Search Without Them"))
+            action = button;
+    }
+    QVERIFY(action);
+    QCOMPARE(box->buttonRole(action), QMessageBox::ActionRole);
+    // Return and Escape keep the plain answer: the search runs only when asked.
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+    QCOMPARE(box->escapeButton(), box->button(QMessageBox::Ok));
+    QVERIFY(box->buttonRole(box->button(QMessageBox::Ok)) != QMessageBox::ActionRole);
 }
 
 QTEST_MAIN(TestUserPrompts)
