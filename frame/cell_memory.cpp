@@ -41,10 +41,13 @@ struct Regions
     std::uintptr_t current = 0; // the shared region blocks are cut from, or 0
 };
 
+// Never destroyed: cells may be released during static destruction, by
+// objects made before the first cells were taken (and so destroyed after
+// anything made later).
 Regions &regions()
 {
-    static Regions all;
-    return all;
+    static Regions *const all = new Regions;
+    return *all;
 }
 
 // A region of `size` bytes (a multiple of hugePage) starting on a huge page.

@@ -13,10 +13,12 @@ class TestCellMemory : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void blocksAreAlignedAndApart_data();
     void blocksAreAlignedAndApart();
     void regionsAreGivenBackWithTheirLastBlock();
     void framesKeepTheirCellsThroughCopiesAndLoads();
+    void cellsCanOutliveEverythingMadeAfterThem();
 };
 
 namespace {
@@ -40,7 +42,31 @@ bool plainCells()
     return plain;
 }
 
+// Cells held by a static object made before any cell was taken, as a
+// program's cache of loaded series is: they are released during static
+// destruction, after everything made later has gone.
+struct HeldCells
+{
+    std::vector<float *> cells;
+    ~HeldCells()
+    {
+        for (float *c : cells)
+            releaseCells(c);
+    }
+};
+
+HeldCells &heldCells()
+{
+    static HeldCells held;
+    return held;
+}
+
 } // namespace
+
+void TestCellMemory::initTestCase()
+{
+    heldCells(); // before the first cells
+}
 
 void TestCellMemory::blocksAreAlignedAndApart_data()
 {
@@ -117,6 +143,17 @@ void TestCellMemory::framesKeepTheirCellsThroughCopiesAndLoads()
     QVERIFY(std::equal(expected.begin(), expected.end(), copy.data()));
     copy.clear();
     QCOMPARE(cellRegionCount(), size_t(0));
+}
+
+void TestCellMemory::cellsCanOutliveEverythingMadeAfterThem()
+{
+    // A block cut from a shared region and a block with a region of its own,
+    // both given back at exit (under the sanitizers a use of freed memory
+    // there ends the run with an error).
+    heldCells().cells.push_back(allocateCells(1000));
+    heldCells().cells.push_back(allocateCells(size_t(16) << 20));
+    QVERIFY(heldCells().cells[0] && heldCells().cells[1]);
+    QVERIFY(cellRegionCount() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestCellMemory)
