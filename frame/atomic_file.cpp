@@ -18,6 +18,8 @@ const char *const moduleName = "atomic_file";
 
 // Bytes gathered before they go to the system in one write.
 constexpr qsizetype bufferBytes = 64 * 1024;
+// How many written bytes are sent on to the disk at a time.
+constexpr qint64 writebackStep = 8 * 1024 * 1024;
 
 // The folder part of a path as the system names it ("." for a bare name).
 QByteArray directoryOf(const QByteArray &name)
@@ -119,10 +121,25 @@ void AtomicFile::flushBuffer()
 {
     if (buffer.isEmpty())
         return;
-    const int error = writeAll(fd, buffer.constData(), buffer.size());
+    const QByteArray bytes = buffer; // shared, not copied
     buffer.clear();
-    if (error != 0)
+    writeDirect(bytes.constData(), bytes.size());
+}
+
+void AtomicFile::writeDirect(const char *data, qsizetype size)
+{
+    if (const int error = writeAll(fd, data, size))
         fail(error);
+    written += size;
+#if defined(__linux__)
+    // A large file's bytes start on their way to the disk while the rest is
+    // still being made, so the fsync at the end waits for little. Only a
+    // start: a failure here shows again at the fsync, which is checked.
+    if (written - writebackFrom >= writebackStep) {
+        ::sync_file_range(fd, writebackFrom, written - writebackFrom, SYNC_FILE_RANGE_WRITE);
+        writebackFrom = written;
+    }
+#endif
 }
 
 void AtomicFile::write(const char *data, qsizetype size)
@@ -140,8 +157,7 @@ void AtomicFile::write(const char *data, qsizetype size)
         buffer.append(data, size);
         return;
     }
-    if (const int error = writeAll(fd, data, size))
-        fail(error);
+    writeDirect(data, size);
 }
 
 void AtomicFile::finish()

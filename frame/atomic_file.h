@@ -40,6 +40,7 @@ public:
 
 private:
     void flushBuffer();
+    void writeDirect(const char *data, qsizetype size);
     [[noreturn]] void fail(int error);
     void discard();
 
@@ -48,7 +49,9 @@ private:
     QByteArray tempName;
     int fd = -1;
     QByteArray buffer;
-    bool created = false; // the temporary file exists (or existed)
+    qint64 written = 0;       // bytes handed to the system
+    qint64 writebackFrom = 0; // the first of them not yet sent on to the disk
+    bool created = false;     // the temporary file exists (or existed)
     bool finished = false;
     bool committed = false;
 };
