@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -266,16 +267,26 @@ void mirrorUpperTriangle(float *m, size_t n)
 // Runs the upper triangle of every pair of `frames` (all compatible) in bands
 // of consecutive rows, so that the kernels' buffers stay near the band bound
 // whatever the number of frames, and hands each band to `visit` in row order.
+// The rows of one band of the upper triangle of n frames.
+size_t upperBandRows(size_t n)
+{
+    const size_t widest = (n + tileColumns - 1) / tileColumns * tileColumns;
+    const size_t bandBytes = batchOptions.bandBytes > 0 ? batchOptions.bandBytes : defaultBandBytes;
+    return std::max(size_t(1), bandBytes / (sizeof(float) * widest));
+}
+
+// `sumsStorage`, when given, holds the bands' results instead of a buffer of
+// the function's own.
 void forEachUpperBand(const BuiltinMeasure &measure, const std::vector<Frame *> &frames,
-                      const std::function<void(const UpperBand &)> &visit)
+                      const std::function<void(const UpperBand &)> &visit,
+                      CellVector *sumsStorage = nullptr)
 {
     const size_t n = frames.size();
     FrameValues values;
     collectValues(measure, std::vector<const Frame *>(frames.begin(), frames.end()), values);
-    const size_t widest = (n + tileColumns - 1) / tileColumns * tileColumns;
-    const size_t bandBytes = batchOptions.bandBytes > 0 ? batchOptions.bandBytes : defaultBandBytes;
-    const size_t bandRows = std::max(size_t(1), bandBytes / (sizeof(float) * widest));
-    CellVector sums;
+    const size_t bandRows = upperBandRows(n);
+    CellVector ownSums;
+    CellVector &sums = sumsStorage ? *sumsStorage : ownSums;
     for (size_t first = 0; first < n;) {
         const size_t last = std::min(n, first + std::min(bandRows, n - first));
         Problem problem;
@@ -406,22 +417,41 @@ void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames, C
     if (n == 0)
         return;
     checkAllCompatible(frames);
-    matrix.resize(n * n);
     const BuiltinMeasure *const measure = kernelMeasureOf(f);
     if (!measure) {
+        matrix.resize(n * n);
         for (size_t i = 0; i < n; ++i) {
             for (size_t j = 0; j < n; ++j)
                 matrix[i * n + j] = f(*frames[i], *frames[j]);
         }
         return;
     }
-    forEachUpperBand(*measure, frames, [&](const UpperBand &band) {
-        for (size_t i = band.first; i < band.last; ++i) {
-            float *row = matrix.data() + i * n;
-            for (size_t j = i; j < n; ++j)
-                row[j] = band.at(i, j);
-        }
-    });
+    if (upperBandRows(n) >= n) {
+        // One band: its results are laid out in the matrix's own memory and
+        // moved into place row by row, each row to an address no later than
+        // its own and before any row still to move, so no second buffer of
+        // n x n results is needed.
+        matrix.clear();
+        forEachUpperBand(
+            *measure, frames,
+            [&](const UpperBand &band) {
+                float *const m = matrix.data();
+                for (size_t i = 0; i < n; ++i)
+                    std::memmove(m + i * n + i, band.sums + i * band.stride + i + band.lead,
+                                 sizeof(float) * (n - i));
+            },
+            &matrix);
+        matrix.resize(n * n);
+    } else {
+        matrix.resize(n * n);
+        forEachUpperBand(*measure, frames, [&](const UpperBand &band) {
+            for (size_t i = band.first; i < band.last; ++i) {
+                float *row = matrix.data() + i * n;
+                for (size_t j = i; j < n; ++j)
+                    row[j] = band.at(i, j);
+            }
+        });
+    }
     mirrorUpperTriangle(matrix.data(), n);
     // A NaN's payload depends on the order of operands inside the measure:
     // take those few entries from the measure itself, in both orders.
