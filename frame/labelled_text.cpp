@@ -494,6 +494,28 @@ namespace {
 // is none.
 bool firstTextLine(const QByteArray &bytes, QString &line)
 {
+    // The common file is plain ASCII up to the end of its first non-blank
+    // line, which the stream would read byte for byte: only an LF ends a
+    // line, and one CR before it is dropped. Anything else (a byte-order
+    // mark, other bytes, no LF at all) is left to the stream itself.
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    const char *lineStart = begin;
+    for (const char *p = begin; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\n') {
+            const char *lineEnd = p;
+            if (lineEnd > lineStart && lineEnd[-1] == '\r')
+                --lineEnd;
+            line = QString::fromLatin1(lineStart, lineEnd - lineStart);
+            if (!line.trimmed().isEmpty())
+                return true;
+            lineStart = p + 1;
+        } else if ((c < 0x20 || c >= 0x7f) && (c < '\t' || c > '\r')) {
+            break;
+        }
+    }
+
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
