@@ -61,8 +61,9 @@ struct Problem
 // One thread's scratch: the kernels' per-pair sums and the stripe.
 struct Scratch
 {
-    // The stripe is left unset: every kernel writes it before reading it,
-    // and zeroing it would cost small passes more than their pairs.
+    // The stripe and the sums are left unset: every kernel writes them
+    // before reading them, and zeroing them would cost small passes more
+    // than their pairs.
     explicit Scratch(size_t rows)
         : sums(rows * 2 * tileColumns)
         , stripeSpace(new unsigned char[stripeBytes + stripeAlignment])
@@ -77,7 +78,7 @@ struct Scratch
         return stripeSpace.get() + (aligned - at);
     }
 
-    std::vector<double> sums;
+    std::vector<double, CellAllocator<double>> sums;
     std::unique_ptr<unsigned char[]> stripeSpace;
 };
 
