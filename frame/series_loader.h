@@ -31,16 +31,20 @@ struct SeriesLoad
 };
 
 // Called before each file with the number of files done so far and the total, and again with
-// the same numbers every few tens of KiB while a file is read; returning false cancels the load
-// (the frames read so far are kept; the file being read is dropped). Also called once at the end
-// with done == total unless cancelled.
+// the same numbers every few tens of KiB while a file is read or while the load waits for another
+// thread to finish reading it; returning false cancels the load (the frames before the file are
+// kept; it and any file read ahead of it are dropped). Also called once at the end with
+// done == total unless cancelled. Always called on the thread that called loadSeries.
 using SeriesProgress = std::function<bool(int done, int total)>;
-// Called for each failure as soon as it happens, before the next file is read.
+// Called for each failure, in load order, as soon as the load reaches it: before the load moves
+// on to the next file (other threads may have read later files already). Called on the thread
+// that called loadSeries.
 using SeriesFailureHandler = std::function<void(const SeriesFailure &failure)>;
 
-// Reads `paths` in order into frames. A file that fails to load, or whose frame is not
-// compatible with the first frame read (checked through Frame::checkCompatible, so the
-// message has one source), is a failure and is skipped; the others are kept in order.
+// Reads `paths` into frames, several files at once on Qt's global thread pool, joining them in
+// order. A file that fails to load, or whose frame is not compatible with the first frame read
+// (checked through Frame::checkCompatible, so the message has one source), is a failure and is
+// skipped; the others are kept in order.
 SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress = {},
                       const SeriesFailureHandler &onFailure = {});
 
