@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -712,17 +713,26 @@ void TestViewMenus::realSaveDialogAddsTheFilterSuffix()
     // The user picks the SVG type, types a name without suffix and saves.
     const QString typed = dir.filePath(QStringLiteral("typed"));
     bool answered = false;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     QTimer dialogAnswer;
     QObject::connect(&dialogAnswer, &QTimer::timeout, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || answered)
+        if (!dialog)
             return;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        // Still open after the name was given: give up, the checks below then fail.
+        if (answered || !name) {
+            dialog->reject();
+            return;
+        }
         answered = true;
-        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        mode = dialog->acceptMode();
         dialog->selectNameFilter(QStringLiteral("SVG drawing (*.svg)"));
         emit dialog->filterSelected(QStringLiteral("SVG drawing (*.svg)"));
-        dialog->selectFile(typed);
-        static_cast<QDialog *>(dialog)->accept();
+        // Typed into the file name box and confirmed with Return, as a user
+        // does (selectFile leaves the box alone once it has the focus).
+        name->setText(typed);
+        QTest::keyClick(name, Qt::Key_Return);
     });
     dialogAnswer.start(20);
     {
@@ -730,6 +740,7 @@ void TestViewMenus::realSaveDialogAddsTheFilterSuffix()
         rightClick(chart, QPoint(5, 390));
     }
     QTRY_VERIFY(answered);
+    QCOMPARE(mode, QFileDialog::AcceptSave);
     QVERIFY(!QFile::exists(typed));
     const QByteArray svg = [&] {
         QFile file(typed + QStringLiteral(".svg"));
