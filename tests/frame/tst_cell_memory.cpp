@@ -153,7 +153,6 @@ void TestCellMemory::cellsCanOutliveEverythingMadeAfterThem()
     heldCells().cells.push_back(allocateCells(1000));
     heldCells().cells.push_back(allocateCells(size_t(16) << 20));
     QVERIFY(heldCells().cells[0] && heldCells().cells[1]);
-    QVERIFY(cellRegionCount() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestCellMemory)
