@@ -17,6 +17,8 @@ private slots:
     void refusesDamage();
     void refusesMoreThanTheLimit();
     void cancelLeavesNothing();
+    void cancelIsAskedByTheTextMade();
+    void textPastTheLimitIsCountedNotKept();
 };
 
 namespace {
@@ -113,6 +115,40 @@ void TestGzipText::cancelLeavesNothing()
     QByteArray out;
     QCOMPARE(gunzipText(compressed, out, gzipTextLimit, &poll), GzipStatus::Cancelled);
     QCOMPARE(asked, 2);
+    QVERIFY(out.isEmpty());
+}
+
+void TestGzipText::cancelIsAskedByTheTextMade()
+{
+    // 32 MiB of text in some 32 KiB: fewer compressed bytes than one step
+    // of the poll, so only the text made brings the question.
+    const QByteArray compressed = gzipText(QByteArray(32 << 20, '0'));
+    QVERIFY(compressed.size() < ReadPoll::defaultStep);
+    int asked = 0;
+    ReadPoll poll([&] { return ++asked < 2; });
+    QByteArray out;
+    QCOMPARE(gunzipText(compressed, out, gzipTextLimit, &poll), GzipStatus::Cancelled);
+    QCOMPARE(asked, 2);
+    QVERIFY(out.isEmpty());
+}
+
+void TestGzipText::textPastTheLimitIsCountedNotKept()
+{
+    // The limit is the same whether the text is kept or counted ahead: one
+    // byte more than the text is enough, one byte less is too little, with
+    // several members.
+    const QByteArray text = QByteArray(12 << 20, '0') + noisyText(1 << 20);
+    const QByteArray compressed = gzipText(text) + gzipText(text);
+    const qint64 size = 2 * qint64(text.size());
+    QByteArray out;
+    QCOMPARE(gunzipText(compressed, out, size), GzipStatus::Ok);
+    QCOMPARE(out, text + text);
+    QCOMPARE(gunzipText(compressed, out, size - 1), GzipStatus::TooLarge);
+    QVERIFY(out.isEmpty());
+    // Damage past the point where counting starts is still found.
+    QByteArray damaged = compressed;
+    damaged.chop(3);
+    QCOMPARE(gunzipText(damaged, out, size), GzipStatus::Corrupt);
     QVERIFY(out.isEmpty());
 }
 
