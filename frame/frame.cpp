@@ -25,6 +25,10 @@
 namespace {
 const char *const moduleName = "frame";
 
+// The first bytes of a file (of its text, when compressed) kept to show the
+// likely cause of a refusal.
+constexpr qsizetype headBytes = 4096;
+
 // Raises a LoadFailure carrying `error`, with the message made from it.
 [[noreturn]] void raiseLoadError(const LoadError &error)
 {
@@ -471,6 +475,7 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
     // What a refused file's first bytes suggest; the bytes of a plain file
     // that was refused, to place its problem.
     QByteArray head;
+    bool headIsWhole = true;
     QByteArray plainBytes;
     char plainSeparator = ',';
     try {
@@ -480,7 +485,8 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         QByteArray bytes;
         if (!readWholeFile(file, bytes, polled))
             return false;
-        head = bytes.left(4096);
+        head = bytes.left(headBytes);
+        headIsWhole = head.size() == bytes.size();
         if (isGzipData(bytes)) {
             QByteArray inside;
             const GzipStatus unpacked = gunzipText(bytes, inside, gzipLoadLimit(), polled);
@@ -499,7 +505,8 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
             bytes.swap(inside);
             compressed = true;
             // Past the compression, the text shows the cause.
-            head = bytes.left(4096);
+            head = bytes.left(headBytes);
+            headIsWhole = head.size() == bytes.size();
         }
         // Reads `input` with `separator` between fields; false when cancelled.
         const auto readAs = [&](QByteArray input, char separator) {
@@ -578,14 +585,19 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         releaseCells(newCells);
         failure.kind = LoadError::TooLarge;
         failure.expected = QStringLiteral("a file that fits in memory");
-        failure.cause = likelyCause(head);
+        failure.fileBytes = file.size();
+        // What the first bytes show may explain a file that is not what it
+        // seems; empty fields never take memory.
+        failure.cause = likelyCause(head, headIsWhole);
+        if (failure.cause == emptyFieldCause())
+            failure.cause.clear();
         raiseLoadError(failure);
     }
     file.close();
 
     if (isLabelled && labelled.status != LabelledText::Ok) {
         LoadError error = labelledError(path, labelled);
-        error.cause = likelyCause(head);
+        error.cause = likelyCause(head, headIsWhole);
         raiseLoadError(error);
     }
     if (text.status == FrameText::BadFieldCount || text.status == FrameText::BadValue) {
@@ -600,7 +612,7 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         failure.expected =
             value ? QStringLiteral("a number")
                   : QStringLiteral("%1 fields, one per non-blank line").arg(text.count);
-        failure.cause = likelyCause(head);
+        failure.cause = likelyCause(head, headIsWhole);
         // The reader saw the empty field itself, wherever it stands.
         if (failure.cause.isEmpty() && value && failure.line > 0 && found.isEmpty())
             failure.cause = emptyFieldCause();

@@ -2,6 +2,7 @@
 
 #include "frame/labelled_text.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -41,6 +42,11 @@ QString whatAndWhere(const LoadError &e)
         return QStringLiteral("The file could not be opened: it is missing, unreadable, or not a "
                               "regular file.");
     case LoadError::TooLarge:
+        if (e.fileBytes >= 0)
+            return QStringLiteral("There is not enough memory to load the file (%1, %2 bytes on "
+                                  "disk): free some memory, or load it on a machine with more.")
+                .arg(QLocale::c().formattedDataSize(e.fileBytes))
+                .arg(e.fileBytes);
         return QStringLiteral("The file is too large to load into memory.");
     case LoadError::GzipTooLarge:
         return QStringLiteral("The file is compressed with gzip and holds more than 4 GiB once "
@@ -137,7 +143,7 @@ QString emptyFieldCause()
                           "fields read as missing.");
 }
 
-QString likelyCause(const QByteArray &head)
+QString likelyCause(const QByteArray &head, bool whole)
 {
     struct Magic
     {
@@ -200,7 +206,8 @@ QString likelyCause(const QByteArray &head)
                               "separated by commas, tabs or semicolons.");
     static const QRegularExpression emptyField(
         QStringLiteral("(^|\\n)[ \\t]*,|,[ \\t]*(,|\\r?$|\\r?\\n)"));
-    if (!isLabelledText(head) && emptyField.match(QString::fromLatin1(head)).hasMatch())
+    const QByteArray lines = whole ? head : head.left(head.lastIndexOf('\n') + 1);
+    if (!isLabelledText(head) && emptyField.match(QString::fromLatin1(lines)).hasMatch())
         return emptyFieldCause();
     return QString();
 }

@@ -44,6 +44,7 @@ struct LoadError
     bool rowNames = false; // the data lines start with row names
     QString name;          // the name involved, whole (repeated name, row name)
     QString column;        // the column's name, whole (row name mismatch, bad value)
+    qint64 fileBytes = -1; // the file's size on disk, for TooLarge; -1 when not known
 };
 
 // A failed load: a GeneralException whose message was made from its LoadError.
@@ -66,8 +67,10 @@ QString explainLoadError(const LoadError &error);
 // The likely cause a refused file's first bytes show, in plain words, or the
 // empty string: another compression than gzip, UTF-16, binary data, tabs
 // with decimal commas, "|" or spaces between fields, or empty fields in a
-// file of numbers alone.
-QString likelyCause(const QByteArray &head);
+// file of numbers alone. `whole` is false when the file goes on past `head`:
+// its last line may then be cut anywhere, and a separator it ends on is no
+// empty field.
+QString likelyCause(const QByteArray &head, bool whole = true);
 
 // The cause an empty field of a file of numbers alone has.
 QString emptyFieldCause();

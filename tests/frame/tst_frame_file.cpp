@@ -1,4 +1,6 @@
 #include "frame/frame.h"
+#include "frame/gzip_text.h"
+#include "frame/load_error.h"
 #include "support/fixture_path.h"
 #include "support/large_frames.h"
 #include "support/raised_message.h"
@@ -350,10 +352,25 @@ void TestFrameFile::fileTooLargeForMemoryIsReported()
     rlimit capped = previous;
     capped.rlim_cur = rlim_t(usedKb + 12 * 1024) * 1024;
     QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
-    const QString message = raisedMessage([&] { frame.load(path); });
+    LoadError error;
+    const QString message = raisedMessage([&] {
+        try {
+            frame.load(path);
+        } catch (const LoadFailure &failure) {
+            error = failure.error();
+            throw;
+        }
+    });
     QCOMPARE(setrlimit(RLIMIT_AS, &previous), 0);
 
     QCOMPARE(messageText(message), QStringLiteral("File [%1] is too large to load").arg(path));
+    // Its first 4096 bytes end inside the second line, just after a comma:
+    // no empty field, and no cause but the memory it needs, with its size.
+    QCOMPARE(error.kind, LoadError::TooLarge);
+    QCOMPARE(error.cause, QString());
+    QCOMPARE(error.fileBytes, qint64(QFileInfo(path).size()));
+    QVERIFY2(explainLoadError(error).contains(QString::number(QFileInfo(path).size())),
+             qPrintable(explainLoadError(error)));
     QCOMPARE(frame.name(), QStringLiteral("small.csv"));
     QCOMPARE(frame.conceptCount(), 2);
 #endif
