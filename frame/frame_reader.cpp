@@ -64,8 +64,8 @@ bool readShared(const char *begin, const char *end, qsizetype pieceBytes,
                 counted += countRows(piece.begin, piece.end);
                 return true;
             }
-            fast =
-                readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin), separator);
+            fast = readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin),
+                             separator, poll);
             if (fast && firstLineFails(rows)) {
                 failing = true;
                 std::vector<float>().swap(cells);
@@ -116,7 +116,8 @@ bool readInPieces(const char *begin, const char *end, std::vector<RowRecord> &ro
             counted += countRows(piece.begin, piece.end);
             continue;
         }
-        if (!readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin), separator))
+        if (!readLines(piece.begin, piece.end, end, rows, cells, size_t(end - begin), separator,
+                       poll))
             return false;
         if (firstLineFails(rows)) {
             failing = true;

@@ -174,6 +174,49 @@ bool splitHeader(const QString &line, int lineNumber, std::vector<Field> &fields
     return true;
 }
 
+// The header's field count and the first quote problem, as splitHeader
+// finds them, without keeping a string per field: a header of millions of
+// names that the file's lines cannot match is refused without them.
+bool headerFits(const QString &line, int lineNumber, int count, LabelledText &out, char separator)
+{
+    int size = 0;
+    qsizetype at = 0;
+    Field field;
+    do {
+        qsizetype next = -1;
+        // Only a quoted field needs reading; the others end at the next
+        // separator.
+        qsizetype i = at;
+        while (i < line.size() && isFieldBlank(line.at(i), separator))
+            ++i;
+        Syntax syntax = Syntax::Ok;
+        if (i < line.size() && line.at(i) == QLatin1Char('"')) {
+            syntax = takeField(line, at, field, next, separator);
+        } else {
+            const qsizetype sep = line.indexOf(QLatin1Char(separator), at);
+            next = sep < 0 ? -1 : sep + 1;
+        }
+        ++size;
+        if (syntax != Syntax::Ok) {
+            out.status = syntax == Syntax::UnterminatedQuote ? LabelledText::UnterminatedQuote
+                                                             : LabelledText::TextAfterQuote;
+            out.line = lineNumber;
+            out.field = size;
+            return false;
+        }
+        at = next;
+    } while (at >= 0);
+    // takeNames' first checks, on the count alone.
+    out.count = count;
+    if (count == 0 || (size != count && size != count + 1)) {
+        out.status = count == 0 ? LabelledText::NoDataLines : LabelledText::BadHeaderCount;
+        out.line = lineNumber;
+        out.fields = size;
+        return false;
+    }
+    return true;
+}
+
 // The concept names from the header's fields, for `count` data lines; false
 // with the problem in `out`.
 bool takeNames(const std::vector<Field> &fields, int count, int lineNumber, LabelledText &out)
@@ -362,10 +405,12 @@ bool readFast(QByteArray &bytes, LabelledText &out,
         return false;
 
     std::vector<Field> fields;
-    if (!splitHeader(decodedLine(begin + headerBegin, begin + headerEnd), headerLine, fields, out,
-                     separator))
-        return false;
-    out.count = count;
+    {
+        const QString header = decodedLine(begin + headerBegin, begin + headerEnd);
+        if (!headerFits(header, headerLine, count, out, separator)
+            || !splitHeader(header, headerLine, fields, out, separator))
+            return false;
+    }
     if (!takeNames(fields, count, headerLine, out))
         return false;
     if (count == 0)
@@ -490,34 +535,52 @@ bool fillTriangle(LabelledText &text)
 
 namespace {
 
+// How much of a file's first non-blank line is looked at to tell a labelled
+// file from a plain one: its first fields decide for every file that loads,
+// and a line of gigabytes is never decoded whole.
+constexpr qsizetype sniffBytes = 1 << 20;
+
 // The file's first non-blank line as QTextStream reads it; false when there
-// is none.
-bool firstTextLine(const QByteArray &bytes, QString &line)
+// is none. A line longer than sniffBytes is cut there, and `cut` says so.
+bool firstTextLine(const QByteArray &bytes, QString &line, bool &cut)
 {
     // The common file is plain ASCII up to the end of its first non-blank
     // line, which the stream would read byte for byte: only an LF ends a
     // line, and one CR before it is dropped. Anything else (a byte-order
     // mark, other bytes, no LF at all) is left to the stream itself.
+    cut = false;
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
     const char *lineStart = begin;
+    // Where the first line that is not blank in bytes starts (the latest
+    // line start when the scan stops before one): the stream reads no
+    // further than sniffBytes past it.
+    const char *firstText = nullptr;
     for (const char *p = begin; p < end; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\n') {
-            const char *lineEnd = p;
-            if (lineEnd > lineStart && lineEnd[-1] == '\r')
-                --lineEnd;
-            line = QString::fromLatin1(lineStart, lineEnd - lineStart);
-            if (!line.trimmed().isEmpty())
+            if (firstText) {
+                const char *lineEnd = p;
+                if (lineEnd > lineStart && lineEnd[-1] == '\r')
+                    --lineEnd;
+                line = QString::fromLatin1(lineStart, lineEnd - lineStart);
                 return true;
+            }
             lineStart = p + 1;
-        } else if ((c < 0x20 || c >= 0x7f) && (c < '\t' || c > '\r')) {
-            break;
+            continue;
         }
+        if ((c < 0x20 || c >= 0x7f) && (c < '\t' || c > '\r'))
+            break;
+        if (!firstText && !isInlineSpace(*p))
+            firstText = lineStart;
+        if (firstText && p - firstText >= sniffBytes)
+            break;
     }
-
+    if (!firstText)
+        firstText = lineStart;
+    const qsizetype readable = qMin<qsizetype>(bytes.size(), firstText - begin + sniffBytes);
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(readable < bytes.size() ? bytes.left(readable) : bytes);
     buffer.open(QIODevice::ReadOnly);
     QTextStream stream(&buffer);
     do {
@@ -525,7 +588,18 @@ bool firstTextLine(const QByteArray &bytes, QString &line)
         if (line.isNull())
             return false;
     } while (line.trimmed().isEmpty());
+    // The line went on past what was read.
+    cut = readable < bytes.size() && stream.atEnd() && bytes[readable - 1] != '\n';
     return true;
+}
+
+// A line cut short loses its last field, which may go on: the fields left are
+// whole. With none left, the line is the empty text.
+QString wholeFields(const QString &line, bool cut, char separator)
+{
+    if (!cut)
+        return line;
+    return line.left(qMax<qsizetype>(line.lastIndexOf(QLatin1Char(separator)), 0));
 }
 
 // Whether a file whose first non-blank line is `line` is labelled.
@@ -554,13 +628,19 @@ bool isLabelledLine(const QString &line, char separator)
 bool isLabelledText(const QByteArray &bytes, char separator)
 {
     QString line;
-    return firstTextLine(bytes, line) && isLabelledLine(line, separator);
+    bool cut = false;
+    return firstTextLine(bytes, line, cut)
+           && isLabelledLine(wholeFields(line, cut, separator), separator);
 }
 
 bool refusedAsPlainWithCommas(const QByteArray &bytes)
 {
     QString line;
-    if (!firstTextLine(bytes, line) || isLabelledLine(line, ','))
+    bool cut = false;
+    if (!firstTextLine(bytes, line, cut))
+        return false;
+    line = wholeFields(line, cut, ',');
+    if (isLabelledLine(line, ','))
         return false;
     // The plain reader's first field, as it converts it.
     const qsizetype comma = line.indexOf(QLatin1Char(','));
@@ -628,9 +708,9 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
         return cancel();
     {
         std::vector<Field> fields;
-        if (!splitHeader(record, number, fields, out, separator))
+        if (!headerFits(record, number, count, out, separator)
+            || !splitHeader(record, number, fields, out, separator))
             return;
-        out.count = count;
         if (!takeNames(fields, count, number, out))
             return;
     }

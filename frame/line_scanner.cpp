@@ -1,6 +1,7 @@
 #include "frame/line_scanner.h"
 
 #include "frame/float_field.h"
+#include "frame/read_poll.h"
 #include "frame/utf8_text.h"
 
 #include <QString>
@@ -115,8 +116,10 @@ int countRows(const char *p, const char *const end)
 
 bool readLines(const char *p, const char *const end, const char *const limit,
                std::vector<RowRecord> &rows, std::vector<float> &cells, size_t reserveLimit,
-               char separator)
+               char separator, ReadPoll *poll)
 {
+    // Where the poll was last told of the bytes read.
+    const char *told = p;
     // Lines end at LF. A CR before it, a lone CR and a final CR are all white
     // space to the rules below, so QTextStream's handling of them needs no case.
     // UTF-8 never holds the byte of a comma or an LF inside a character, so
@@ -151,6 +154,11 @@ bool readLines(const char *p, const char *const end, const char *const limit,
                     return false;
             }
             p = fieldEnd == end ? end : fieldEnd + 1;
+            if (poll && p - told >= ReadPoll::defaultStep) {
+                if (!poll->advance(p - told))
+                    return false;
+                told = p;
+            }
             if (fieldEnd == end || *fieldEnd == '\n')
                 break;
         }

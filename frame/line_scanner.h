@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class ReadPoll;
+
 // The fast reader's scanning layer: where fields and lines end, and the line
 // reader that turns whole lines of a plain frame file into rows of floats.
 
@@ -75,5 +77,9 @@ struct RowRecord
 // cells, if `reserveLimit` (the byte count of the whole file) could hold that
 // many numbers. Fields end at `separator`: a comma, a semicolon or a tab (a
 // file read with another separator than the comma holds no comma by then).
+// A `poll` is told of every ReadPoll::defaultStep bytes read inside a line
+// (a line may be the whole file) and returns false when it cancels; only
+// the thread the poll belongs to passes one.
 bool readLines(const char *p, const char *end, const char *limit, std::vector<RowRecord> &rows,
-               std::vector<float> &cells, size_t reserveLimit, char separator = ',');
+               std::vector<float> &cells, size_t reserveLimit, char separator = ',',
+               ReadPoll *poll = nullptr);

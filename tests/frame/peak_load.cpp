@@ -1,9 +1,11 @@
 // Loads one frame file and prints how far the process's peak resident memory
 // rose above what it held just before: "<outcome> <growth in bytes>", the
 // outcome "loaded" or "refused". For tests and measurements that need a
-// process of their own, so that no earlier work sets the peak.
+// process of their own, so that no earlier work sets the peak. A second
+// argument lowers the limit on a compressed file's text (setGzipLoadLimit).
 #include "app/general_exception.h"
 #include "frame/frame.h"
+#include "frame/gzip_text.h"
 
 #include <QFile>
 #include <QString>
@@ -30,10 +32,12 @@ qint64 statusBytes(const char *field)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: frame_peak_load FILE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: frame_peak_load FILE [GZIP_TEXT_LIMIT]\n");
         return 2;
     }
+    if (argc == 3)
+        setGzipLoadLimit(QByteArray(argv[2]).toLongLong());
     const QString path = QString::fromLocal8Bit(argv[1]);
     const qint64 before = statusBytes("VmRSS:");
     const char *outcome = "loaded";

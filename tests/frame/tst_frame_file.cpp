@@ -288,6 +288,11 @@ void TestFrameFile::cancelledLoadKeepsPreviousContent_data()
         QTest::newRow(("labelled, stream reader" + when).constData()) << labelled + "\xff\n"
                                                                       << late;
     }
+    // One line of 500 KB, read as one piece: its reading asks as it goes.
+    const QByteArray oneLine = QByteArray("0.25,").repeated(100000);
+    QTest::newRow("plain, one line, late") << oneLine << true;
+    // Its text compresses a hundredfold: decompressing asks by the text made.
+    QTest::newRow("gzip, one line, late") << gzipText(oneLine) << true;
 }
 
 void TestFrameFile::cancelledLoadKeepsPreviousContent()
@@ -379,6 +384,10 @@ void TestFrameFile::fileTooLargeForMemoryIsReported()
 void TestFrameFile::refusedFileMemoryStaysNearItsSize_data()
 {
     QTest::addColumn<QByteArray>("content");
+    // The limit on a compressed file's text (0: as loads have it), and the
+    // size the bound is four times of (-1: the file's).
+    QTest::addColumn<qint64>("gzipLimit");
+    QTest::addColumn<qint64>("boundOf");
     // About 8 MB each; a byte that is not UTF-8 at the end sends a file to
     // the stream reader after the fast reader has read it all.
     const int lines = 2 << 20;
@@ -390,10 +399,13 @@ void TestFrameFile::refusedFileMemoryStaysNearItsSize_data()
         labelled += "a,0\n";
         plain += "0,1\n";
     }
-    QTest::newRow("labelled, short lines") << labelled;
-    QTest::newRow("labelled, short lines, stream reader") << labelled + "\xff\n";
-    QTest::newRow("plain, short lines") << plain;
-    QTest::newRow("plain, short lines, stream reader") << plain + "\xff\n";
+    const qint64 asLoaded = 0;
+    const qint64 fileSize = -1;
+    QTest::newRow("labelled, short lines") << labelled << asLoaded << fileSize;
+    QTest::newRow("labelled, short lines, stream reader") << labelled + "\xff\n"
+                                                          << asLoaded << fileSize;
+    QTest::newRow("plain, short lines") << plain << asLoaded << fileSize;
+    QTest::newRow("plain, short lines, stream reader") << plain + "\xff\n" << asLoaded << fileSize;
 
     // A square file whose last value is bad: every line is read first.
     const int n = 1400;
@@ -407,8 +419,22 @@ void TestFrameFile::refusedFileMemoryStaysNearItsSize_data()
         square += '\n';
     }
     square[square.size() - 2] = 'x';
-    QTest::newRow("labelled square, bad last value") << square;
-    QTest::newRow("labelled square, bad last value, stream reader") << square + "\xff\n";
+    QTest::newRow("labelled square, bad last value") << square << asLoaded << fileSize;
+    QTest::newRow("labelled square, bad last value, stream reader") << square + "\xff\n"
+                                                                    << asLoaded << fileSize;
+
+    // The whole file one line: the first line decides whether the file is
+    // labelled, and only its start is looked at for that.
+    const QByteArray numbers = QByteArray("0.25,").repeated(13 << 20);
+    QTest::newRow("plain, one line of 65 MB") << numbers << asLoaded << fileSize;
+    QTest::newRow("labelled, one line of names")
+        << QByteArray("a,").repeated(4 << 20) << asLoaded << fileSize;
+    const QByteArray compressed = gzipText(numbers);
+    QTest::newRow("gzip, one line of 65 MB") << compressed << asLoaded << qint64(numbers.size());
+    // Text that compresses a thousandfold, past a lowered limit: refused
+    // before much of it is kept, so within the bound of the file itself.
+    QTest::newRow("gzip, text past the limit")
+        << gzipText(QByteArray(96 << 20, '0')) << qint64(48 << 20) << fileSize;
 }
 
 void TestFrameFile::refusedFileMemoryStaysNearItsSize()
@@ -417,12 +443,17 @@ void TestFrameFile::refusedFileMemoryStaysNearItsSize()
     QSKIP("The address sanitizer's shadow memory and quarantine decide the peak");
 #else
     QFETCH(QByteArray, content);
+    QFETCH(qint64, gzipLimit);
+    QFETCH(qint64, boundOf);
     const QString path = write(content, QStringLiteral("refused.csv"));
     QVERIFY(!path.isEmpty());
     // In a process of its own, so that nothing this test did before sets
     // the peak.
+    QStringList arguments { path };
+    if (gzipLimit > 0)
+        arguments << QString::number(gzipLimit);
     QProcess helper;
-    helper.start(QStringLiteral(PEAK_LOAD_HELPER), { path });
+    helper.start(QStringLiteral(PEAK_LOAD_HELPER), arguments);
     QVERIFY(helper.waitForFinished(120000));
     QCOMPARE(helper.exitCode(), 0);
     const QList<QByteArray> words = helper.readAllStandardOutput().trimmed().split(' ');
@@ -431,7 +462,7 @@ void TestFrameFile::refusedFileMemoryStaysNearItsSize()
     const qint64 grown = words[1].toLongLong();
     // The bytes of the file, the cells read before the file failed, a line
     // of text; never a string per line.
-    const qint64 bound = 4 * qint64(content.size()) + (32 << 20);
+    const qint64 bound = 4 * (boundOf < 0 ? qint64(content.size()) : boundOf) + (32 << 20);
     QVERIFY2(grown <= bound, qPrintable(QStringLiteral("peak memory grew by %1 bytes for %2 bytes")
                                             .arg(grown)
                                             .arg(content.size())));
