@@ -82,6 +82,30 @@ std::vector<QString> matrixLabels(const std::vector<Frame *> &frames)
     return labels;
 }
 
+qint64 estimatedMatrixFileSize(const std::vector<Frame *> &frames,
+                               float (*f)(const Frame &, const Frame &))
+{
+    const size_t n = frames.size();
+    if (n == 0)
+        return 0;
+    qint64 labelBytes = 0;
+    for (const QString &label : matrixLabels(frames))
+        labelBytes += labelledField(label).toUtf8().size();
+    // The distances of the first frame to up to 64 frames spread over the
+    // series stand for all.
+    const size_t samples = std::min<size_t>(n - 1, 64);
+    qint64 sampledBytes = 0;
+    char text[shortestFloatTextMax];
+    for (size_t k = 1; k <= samples; ++k) {
+        const size_t j = k * (n - 1) / samples;
+        sampledBytes += writeShortestFloatText(text, f(*frames[0], *frames[j])) - text;
+    }
+    const double cellBytes = samples > 0 ? double(sampledBytes) / double(samples) : 1.0;
+    // The header and each row: the labels, a comma and a value per cell, a
+    // line end.
+    return 2 * labelBytes + qint64(2 * n + 1) + qint64(double(n) * double(n) * (cellBytes + 1.0));
+}
+
 void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
                          DistanceMatrix &matrix)
 {

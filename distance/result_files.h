@@ -41,6 +41,12 @@ std::vector<QString> matrixLabels(const std::vector<Frame *> &frames);
 // matrix past the kept bound is written without being held whole.
 void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames,
                          DistanceMatrix &matrix);
+
+// About how many bytes writeDistanceMatrix writes for `frames` under the
+// measure `f`: the labels as they will be written, and every cell at the
+// mean length of a sample of the first frame's distances, measured here.
+qint64 estimatedMatrixFileSize(const std::vector<Frame *> &frames,
+                               float (*f)(const Frame &, const Frame &));
 void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
                          DistanceMatrix &matrix);
 

@@ -51,7 +51,13 @@ int writeAll(int fd, const char *data, qsizetype size)
 } // namespace
 
 AtomicFile::AtomicFile(const QString &path)
+    : AtomicFile(path, path)
+{
+}
+
+AtomicFile::AtomicFile(const QString &path, const QString &shownPath)
     : finalPath(path)
+    , shownPath(shownPath)
 {
     // The name's own bytes, also when they are not UTF-8; a link is
     // followed, so that the file it names is the one replaced.
@@ -108,7 +114,7 @@ void AtomicFile::discard()
 void AtomicFile::fail(int error)
 {
     discard();
-    const QByteArray name = finalPath.toUtf8();
+    const QByteArray name = shownPath.toUtf8();
     if (!created) {
         throwGeneralException(moduleName, __LINE__, "Unable to open file [%s] for writing: %s",
                               name.constData(), std::strerror(error));
@@ -142,12 +148,19 @@ void AtomicFile::writeDirect(const char *data, qsizetype size)
 #endif
 }
 
+void AtomicFile::keepDigest()
+{
+    digest = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+}
+
 void AtomicFile::write(const char *data, qsizetype size)
 {
     if (fd < 0) {
         throwGeneralException(moduleName, __LINE__, "The file [%s] is already closed",
-                              finalPath.toUtf8().constData());
+                              shownPath.toUtf8().constData());
     }
+    if (digest)
+        digest->addData(QByteArrayView(data, size));
     if (buffer.size() + size <= bufferBytes) {
         buffer.append(data, size);
         return;
@@ -172,6 +185,17 @@ void AtomicFile::finish()
     if (closing != 0 && errno != EINTR)
         fail(errno);
     finished = true;
+    if (digest)
+        digestHex = digest->result().toHex();
+}
+
+QByteArray AtomicFile::release()
+{
+    finish();
+    const QByteArray name = tempName;
+    tempName.clear();
+    committed = true;
+    return name;
 }
 
 void AtomicFile::commit()

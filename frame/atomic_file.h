@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
+
+#include <memory>
 
 // A file that replaces whatever was at its path whole or not at all. The
 // bytes go to a new file beside the path, under a temporary name; finish()
@@ -21,6 +24,9 @@ public:
     // Creates the temporary file. A path that names a folder is refused here,
     // before any byte is written.
     explicit AtomicFile(const QString &path);
+    // A file written at `path` but named `shownPath` in messages, for a file
+    // that is made in one place and later moved to another.
+    AtomicFile(const QString &path, const QString &shownPath);
     ~AtomicFile();
 
     AtomicFile(const AtomicFile &) = delete;
@@ -28,6 +34,14 @@ public:
 
     // The path the file will take.
     const QString &path() const { return finalPath; }
+
+    // From now on the file also keeps the SHA-256 of its bytes; call before
+    // the first write.
+    void keepDigest();
+    // The bytes written so far, and once finished, their SHA-256 (in hex;
+    // empty unless keepDigest() was called).
+    qint64 size() const { return written + buffer.size(); }
+    QByteArray sha256() const { return digestHex; }
 
     void write(const char *data, qsizetype size);
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
@@ -38,6 +52,11 @@ public:
     // Moves the finished file over the path.
     void commit();
 
+    // Finishes the file and hands its temporary file over to the caller, who
+    // moves it into place or removes it: the file no longer does either.
+    // Returns the temporary file's name as the system holds it.
+    QByteArray release();
+
 private:
     void flushBuffer();
     void writeDirect(const char *data, qsizetype size);
@@ -45,6 +64,7 @@ private:
     void discard();
 
     QString finalPath;
+    QString shownPath;    // the path messages give
     QByteArray finalName; // the path as the system names it
     QByteArray tempName;
     int fd = -1;
@@ -54,6 +74,8 @@ private:
     bool created = false;     // the temporary file exists (or existed)
     bool finished = false;
     bool committed = false;
+    std::unique_ptr<QCryptographicHash> digest;
+    QByteArray digestHex;
 };
 
 // Writes `bytes` as the whole content of `path` through an AtomicFile.

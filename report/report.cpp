@@ -9,6 +9,7 @@
 #include "distance/distance_matrix.h"
 #include "distance/finite_search.h"
 #include "distance/result_files.h"
+#include "frame/file_access.h"
 #include "frame/frame.h"
 #include "frame/result_set.h"
 #include "frame/series_loader.h"
@@ -22,15 +23,20 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <iostream>
 #include <memory>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -252,9 +258,84 @@ struct CentreChoice
     const FiniteSearch *finite = nullptr; // the search past frames not all finite, when asked
 };
 
+// The bytes free to this user on the file system `path` would be written to
+// (the nearest folder of it that exists); -1 when that cannot be told.
+qint64 freeBytesFor(const QString &path)
+{
+    QString existing = QDir(path).absolutePath();
+    while (!QFileInfo(existing).isDir()) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            return -1;
+        existing = parent;
+    }
+    struct statvfs status;
+    if (::statvfs(encodeFileName(existing).constData(), &status) != 0)
+        return -1;
+    return qint64(status.f_bavail) * qint64(status.f_frsize);
+}
+
+// Every name a run may give a file of its result set.
+QStringList resultFileNames()
+{
+    QStringList names { QStringLiteral("distances.csv"), QStringLiteral("matrix.csv"),
+                        QStringLiteral("states.csv"), QStringLiteral("transitions.csv"),
+                        QStringLiteral("report.json") };
+    for (const char *picture : { "chart", "matrix", "timeline", "bar", "lightness" }) {
+        for (const char *format : { ".png", ".svg", ".pdf" })
+            names << QLatin1String(picture) + QLatin1String(format);
+    }
+    return names;
+}
+
+// The files of the result set a run left in `folder`: those its report.json
+// lists, or, from a run that did not list them, every file of the names a
+// run gives. None without a report.json of corvane-report's.
+QStringList earlierResultFiles(const QDir &folder)
+{
+    QFile file(folder.filePath(QStringLiteral("report.json")));
+    // A report is small; anything much larger is no report of ours.
+    if (!openRegularFile(file.fileName(), file) || file.size() > 64 * 1024 * 1024)
+        return {};
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    if (report.value(QStringLiteral("program")).toString() != QLatin1String(programName))
+        return {};
+    const QStringList known = resultFileNames();
+    QStringList names;
+    const QJsonValue listed = report.value(QStringLiteral("results"));
+    if (listed.isArray()) {
+        names << QStringLiteral("report.json");
+        for (const QJsonValue &entry : listed.toArray()) {
+            const QString name = entry.toObject().value(QStringLiteral("name")).toString();
+            // Only names of this folder's own files, as a run writes them.
+            if (known.contains(name) && !names.contains(name))
+                names << name;
+        }
+        return names;
+    }
+    for (const QString &name : known) {
+        if (QFileInfo(folder.filePath(name)).isFile())
+            names << name;
+    }
+    return names;
+}
+
+// The "results" member of report.json: every other file of the set with its
+// size and SHA-256, so that a reader can tell a whole set from a mixed one.
+QByteArray resultsJson(const std::vector<ResultSet::Digest> &digests)
+{
+    QByteArray json = "  \"results\": [";
+    for (size_t i = 0; i < digests.size(); ++i) {
+        json += (i ? ",\n" : "\n") + QByteArray("    {\"name\": ") + jsonString(digests[i].name)
+                + ", \"bytes\": " + QByteArray::number(digests[i].size) + ", \"sha256\": \""
+                + digests[i].sha256 + "\"}";
+    }
+    return json + "\n  ]";
+}
+
 QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
                       Extreme least, Extreme greatest, const CentreChoice &choice,
-                      const QByteArray &statesMember)
+                      const QByteArray &statesMember, const QByteArray &resultsMember)
 {
     const auto frameEntry = [&](int index) {
         return "{\"name\": " + jsonString(frames[size_t(index)]->name())
@@ -300,6 +381,7 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
         json += ",\n  \"filled_by_symmetry\": [" + mirrored + "]";
     if (!statesMember.isEmpty())
         json += ",\n" + statesMember;
+    json += ",\n" + resultsMember;
     json += "\n}\n";
     return json;
 }
@@ -467,6 +549,25 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         return reportInputFailureStatus;
     }
 
+    // A matrix file the disk cannot hold is refused before the pass.
+    if (request.matrix) {
+        const qint64 needed =
+            estimatedMatrixFileSize(frames, findDistanceFunction(request.measure));
+        const qint64 free = freeBytesFor(request.outputDirectory);
+        if (free >= 0 && needed > free) {
+            const QLocale c = QLocale::c();
+            say(QStringLiteral("matrix.csv of %1 frames would take about %2, but the file "
+                               "system of [%3] has %4 free.")
+                    .arg(frames.size())
+                    .arg(c.formattedDataSize(needed, 1, QLocale::DataSizeSIFormat),
+                         request.outputDirectory,
+                         c.formattedDataSize(free, 1, QLocale::DataSizeSIFormat)));
+            say(QStringLiteral("Nothing was written."));
+            return reportInputFailureStatus;
+        }
+    }
+
+    std::unique_ptr<ResultSet> results;
     try {
         const DistanceFunction f = findDistanceFunction(request.measure);
         // One pass over the pairs serves the means, both searches, the
@@ -562,42 +663,52 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
                     .arg(request.outputDirectory));
             return reportInputFailureStatus;
         }
-        // Every file is written in full beside its place first and moved in
-        // only when all are complete, report.json last: a run that fails or
-        // is stopped leaves the folder's earlier results as they were.
-        ResultSet results(output.path());
-        writeDistancesCsv(results.add(QStringLiteral("distances.csv")), frames, distances, means);
+        // Every file is written in full first and moved in only when all are
+        // complete, report.json last; the earlier run's files that this one
+        // does not write go with the commit.
+        results = std::make_unique<ResultSet>(output.path());
+        results->replace(earlierResultFiles(output));
+        writeDistancesCsv(results->add(QStringLiteral("distances.csv")), frames, distances, means);
         if (request.matrix) {
             if (!matrix.isKept())
                 progress.announce(
                     QStringLiteral("writing the matrix of %1 frames").arg(frames.size()));
-            writeDistanceMatrix(results.add(QStringLiteral("matrix.csv")), frames, matrix);
+            writeDistanceMatrix(results->add(QStringLiteral("matrix.csv")), frames, matrix);
             progress.finish();
         }
         if (request.states > 0) {
-            writeStatesCsv(results.add(QStringLiteral("states.csv")), frames, states);
-            writeTransitionsCsv(results.add(QStringLiteral("transitions.csv")), states);
+            writeStatesCsv(results->add(QStringLiteral("states.csv")), frames, states);
+            writeTransitionsCsv(results->add(QStringLiteral("transitions.csv")), states);
         }
         if (!request.imageFormat.isEmpty()) {
             QString error;
             if (!writeReportImages(request, frames, centre, states.state, states.k, compared,
-                                   results, &error)) {
+                                   *results, &error)) {
                 say(error);
                 say(QStringLiteral("Nothing was written."));
                 return reportInputFailureStatus;
             }
         }
-        results.add(QStringLiteral("report.json"))
+        const QByteArray resultsMember = resultsJson(results->finishFiles());
+        results->add(QStringLiteral("report.json"))
             .write(reportJson(request, frames, centre, { least, means[size_t(least)] },
                               { greatest, means[size_t(greatest)] }, choice,
-                              request.states > 0 ? statesJson(frames, states) : QByteArray()));
-        results.commit();
+                              request.states > 0 ? statesJson(frames, states) : QByteArray(),
+                              resultsMember));
+        results->commit();
     } catch (const GeneralException &e) {
         progress.finish();
-        // Nothing was moved into place: every file of the set is complete
-        // before the first one is.
         say(QString::fromUtf8(messageWithoutOrigin(e.message())));
-        say(QStringLiteral("Nothing was written."));
+        const ResultSet::Outcome outcome =
+            results ? results->outcome() : ResultSet::Outcome::Untouched;
+        if (outcome == ResultSet::Outcome::Committed)
+            say(QStringLiteral("The new results were written in full."));
+        else if (outcome == ResultSet::Outcome::Split)
+            say(QStringLiteral("The folder [%1] now holds some of the new files and some of the "
+                               "earlier ones; run again to write a whole result set.")
+                    .arg(request.outputDirectory));
+        else
+            say(QStringLiteral("Nothing was written."));
         return reportInputFailureStatus;
     }
     return reportSuccessStatus;
@@ -605,6 +716,9 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
 
 int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
 {
+    // A file that grows past the file-size limit is a failed write, reported
+    // and cleaned up as any other, not the end of the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     // No display is needed: Qt draws offscreen unless the caller chose a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -23,6 +23,7 @@
 #include "ui/view_image.h"
 #include "view/picture_shapes.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +33,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -184,6 +186,12 @@ private slots:
     void failedWriteLeavesEveryEarlierResult_data();
     void failedWriteLeavesEveryEarlierResult();
     void folderInUseIsRefused();
+    void aRunReplacesTheEarlierSetWhole_data();
+    void aRunReplacesTheEarlierSetWhole();
+    void everyMoveOfACommitLeavesOneWholeSet_data();
+    void everyMoveOfACommitLeavesOneWholeSet();
+    void fileSizeSignalIsAFailedWrite();
+    void matrixTheDiskCannotHoldIsRefused();
 
     void helpAndVersion();
     void filesNamedByInvalidUtf8Load();
@@ -916,6 +924,256 @@ void TestReport::folderInUseIsRefused()
                             "[%1]\ncorvane-report: Nothing was written.\n")
                  .arg(output));
     QCOMPARE(namesIn(output), QStringList { QString::fromLatin1(ResultSet::lockFileName) });
+}
+
+// The result files of `folder` and their bytes: every file but hidden ones
+// (the lock, a killed run's temporary files).
+std::map<QString, QByteArray> resultFiles(const QString &folder)
+{
+    std::map<QString, QByteArray> contents;
+    for (const QString &name : namesIn(folder)) {
+        if (!name.startsWith(QLatin1Char('.')))
+            contents[name] = readAll(QDir(folder).filePath(name));
+    }
+    return contents;
+}
+
+// Whether the result files of `folder` are one whole set: report.json lists
+// every other result file with its size and SHA-256, and no file is left
+// over but `others`.
+bool isWholeSet(const QString &folder, const QStringList &others = {})
+{
+    std::map<QString, QByteArray> files = resultFiles(folder);
+    const auto report = files.find(QStringLiteral("report.json"));
+    if (report == files.end())
+        return false;
+    const QJsonArray listed =
+        QJsonDocument::fromJson(report->second).object().value(QStringLiteral("results")).toArray();
+    files.erase(report);
+    for (const QJsonValue &value : listed) {
+        const QJsonObject entry = value.toObject();
+        const auto file = files.find(entry.value(QStringLiteral("name")).toString());
+        if (file == files.end()
+            || entry.value(QStringLiteral("bytes")).toInteger() != file->second.size()
+            || entry.value(QStringLiteral("sha256")).toString().toLatin1()
+                   != QCryptographicHash::hash(file->second, QCryptographicHash::Sha256).toHex())
+            return false;
+        files.erase(file);
+    }
+    for (const QString &other : others)
+        files.erase(other);
+    return files.empty();
+}
+
+void TestReport::aRunReplacesTheEarlierSetWhole_data()
+{
+    QTest::addColumn<bool>("otherFiles");
+    QTest::newRow("folder of results") << false;
+    QTest::newRow("folder with other files") << true;
+}
+
+void TestReport::aRunReplacesTheEarlierSetWhole()
+{
+    QFETCH(bool, otherFiles);
+    const QStringList files = series(6, 3, 11);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(output));
+    if (otherFiles) {
+        // Files of the user's own, one of them named like a result.
+        QFile notes(output + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("mine\n") == 5);
+        notes.close();
+        QFile picture(output + QStringLiteral("/chart.svg"));
+        QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write("<svg/>") == 6);
+        picture.close();
+    }
+    const QStringList others =
+        otherFiles ? QStringList { QStringLiteral("notes.txt"), QStringLiteral("chart.svg") }
+                   : QStringList();
+    QCOMPARE(runReport(QStringList { QStringLiteral("--states"), QStringLiteral("3"),
+                                     QStringLiteral("--matrix"), QStringLiteral("--images"),
+                                     QStringLiteral("png"), QStringLiteral("--size"),
+                                     QStringLiteral("120x120"), QStringLiteral("-o"), output }
+                       + files)
+                 .status,
+             0);
+    QVERIFY(isWholeSet(output, others));
+    QVERIFY(resultFiles(output).count(QStringLiteral("states.csv")));
+
+    // A smaller run: the earlier run's other files go, the user's stay.
+    const Run run = runReport(QStringList { QStringLiteral("-o"), output } + files.mid(0, 2));
+    QCOMPARE(run.status, 0);
+    QVERIFY(isWholeSet(output, others));
+    QStringList expected { QStringLiteral("distances.csv"), QStringLiteral("report.json") };
+    expected += others;
+    expected.sort();
+    QStringList names;
+    for (const auto &file : resultFiles(output))
+        names << file.first;
+    QCOMPARE(names, expected);
+    if (otherFiles)
+        QCOMPARE(readAll(output + QStringLiteral("/chart.svg")), QByteArray("<svg/>"));
+    // Nothing hidden is left behind, in the folder or beside it.
+    QCOMPARE(namesIn(output).filter(
+                 QRegularExpression(QStringLiteral("^\\.(?!corvane-report\\.lock$)"))),
+             QStringList());
+    QCOMPARE(namesIn(dir->path()).filter(QStringLiteral(".out.")), QStringList());
+}
+
+// Runs `arguments` under strace with the `k`th move of a file (rename,
+// renameat2) failing with EIO or killing the program; status -1 when killed.
+Run runWithFailingMove(const QStringList &arguments, int k, bool kill)
+{
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    const QString inject =
+        QStringLiteral("inject=rename,renameat2:%1:when=%2")
+            .arg(kill ? QStringLiteral("signal=SIGKILL") : QStringLiteral("error=EIO"))
+            .arg(k);
+    process.start(QStringLiteral("strace"),
+                  QStringList { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                QStringLiteral("trace=rename,renameat2"), QStringLiteral("-e"),
+                                inject, QStringLiteral(CORVANE_REPORT_BINARY) }
+                      + arguments);
+    Run run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit && process.exitCode() != 137
+                     ? process.exitCode()
+                     : -1;
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+void TestReport::everyMoveOfACommitLeavesOneWholeSet_data()
+{
+    QTest::addColumn<bool>("otherFiles");
+    QTest::addColumn<bool>("kill");
+    QTest::newRow("folder of results, failed move") << false << false;
+    QTest::newRow("folder of results, killed") << false << true;
+    QTest::newRow("folder with other files, failed move") << true << false;
+    QTest::newRow("folder with other files, killed") << true << true;
+}
+
+void TestReport::everyMoveOfACommitLeavesOneWholeSet()
+{
+    QFETCH(bool, otherFiles);
+    QFETCH(bool, kill);
+    if (QProcess::execute(QStringLiteral("strace"),
+                          { QStringLiteral("-qq"), QStringLiteral("-o"),
+                            QStringLiteral("/dev/null"), QStringLiteral("true") })
+        != 0)
+        QSKIP("strace is missing or cannot trace here (Debian's strace)");
+    const QStringList files = series(5, 3, 21);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const QStringList earlierRun { QStringLiteral("--states"), QStringLiteral("2"),
+                                   QStringLiteral("--matrix"), QStringLiteral("-o"), output };
+    const QStringList laterRun { QStringLiteral("-c"), QStringLiteral("max"), QStringLiteral("-o"),
+                                 output };
+    // The new set, as a run into a fresh folder writes it.
+    const QString fresh = dir->filePath(QStringLiteral("fresh"));
+    QCOMPARE(runReport(QStringList { QStringLiteral("-c"), QStringLiteral("max"),
+                                     QStringLiteral("-o"), fresh }
+                       + files)
+                 .status,
+             0);
+    const std::map<QString, QByteArray> later = resultFiles(fresh);
+
+    std::map<QString, QByteArray> earlier;
+    const QStringList others =
+        otherFiles ? QStringList { QStringLiteral("notes.txt") } : QStringList();
+    bool done = false;
+    for (int k = 1; k < 40 && !done; ++k) {
+        QDir(output).removeRecursively();
+        QVERIFY(QDir().mkpath(output));
+        if (otherFiles) {
+            QFile notes(output + QStringLiteral("/notes.txt"));
+            QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("mine\n") == 5);
+        }
+        QCOMPARE(runReport(earlierRun + files).status, 0);
+        earlier = resultFiles(output);
+        const Run run = runWithFailingMove(laterRun + files, k, kill);
+        const std::map<QString, QByteArray> now = resultFiles(output);
+        std::map<QString, QByteArray> laterHere = later;
+        if (otherFiles)
+            laterHere[QStringLiteral("notes.txt")] = "mine\n";
+        const QString err = QString::fromUtf8(run.err);
+        const QByteArray where = "move " + QByteArray::number(k) + ": " + run.err;
+        if (run.status == 0) {
+            // Past the last move: nothing failed.
+            QVERIFY2(now == laterHere, where.constData());
+            done = true;
+        } else if (kill && otherFiles) {
+            // Moved file by file: the set may be mixed, but never looks whole.
+            QVERIFY2(now == earlier || now == laterHere || !isWholeSet(output, others),
+                     where.constData());
+        } else if (kill) {
+            QVERIFY2(now == earlier || now == laterHere, where.constData());
+        } else {
+            QCOMPARE(run.status, 1);
+            QVERIFY2(now == earlier, where.constData());
+            QVERIFY2(err.endsWith(QStringLiteral("corvane-report: Nothing was written.\n")),
+                     where.constData());
+            QVERIFY2(err.contains(QString::fromUtf8(std::strerror(EIO))), where.constData());
+        }
+        // The next run always finds the folder usable and leaves it whole.
+        if (!done) {
+            QCOMPARE(runReport(laterRun + files).status, 0);
+            QVERIFY2(resultFiles(output) == laterHere, where.constData());
+            QCOMPARE(namesIn(dir->path()).filter(QStringLiteral(".out.")), QStringList());
+        }
+    }
+    QVERIFY(done);
+}
+
+void TestReport::fileSizeSignalIsAFailedWrite()
+{
+    const QStringList files = series(40, 6, 5);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    // The limit's signal as the shell leaves it: it ends the process unless
+    // the program says otherwise.
+    const Run run =
+        runReport(QStringList { QStringLiteral("--matrix"), QStringLiteral("-o"), output } + files,
+                  QString(), [](QProcess &process) {
+                      process.setChildProcessModifier([] {
+                          std::signal(SIGXFSZ, SIG_DFL);
+                          rlimit limited;
+                          getrlimit(RLIMIT_FSIZE, &limited);
+                          limited.rlim_cur = 2000;
+                          setrlimit(RLIMIT_FSIZE, &limited);
+                      });
+                  });
+    QCOMPARE(run.status, 1);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.contains(QString::fromUtf8(std::strerror(EFBIG)))
+                 && err.endsWith(QStringLiteral("corvane-report: Nothing was written.\n")),
+             qPrintable(err));
+    QCOMPARE(resultFiles(output), (std::map<QString, QByteArray>()));
+    QCOMPARE(namesIn(output).filter(QStringLiteral(".tmp")), QStringList());
+    QCOMPARE(namesIn(dir->path()).filter(QStringLiteral(".out.")), QStringList());
+}
+
+void TestReport::matrixTheDiskCannotHoldIsRefused()
+{
+    SmallFileSystem disk(512 * 1024);
+    if (!disk.isMounted())
+        QSKIP("Mounting a small tmpfs needs root");
+    // 400 frames: a matrix file of well over a megabyte.
+    const QStringList files = series(400, 2, 9);
+    const QString output = disk.filePath(QStringLiteral("res"));
+    const Run run =
+        runReport(QStringList { QStringLiteral("--matrix"), QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, 1);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith(QStringLiteral("corvane-report: matrix.csv of 400 frames would take "
+                                           "about "))
+                 && err.contains(QStringLiteral("but the file system of [%1] has ").arg(output))
+                 && err.endsWith(QStringLiteral(" free.\ncorvane-report: Nothing was written.\n")),
+             qPrintable(err));
+    QVERIFY(!QFileInfo::exists(output));
+    // Without the matrix the same run fits.
+    QCOMPARE(runReport(QStringList { QStringLiteral("-o"), output } + files).status, 0);
 }
 
 void TestReport::filesNamedByInvalidUtf8Load()
