@@ -164,5 +164,5 @@ QString fileKindWords(FileKind kind)
     case FileKind::Other:
         break;
     }
-    return QStringLiteral("not a regular file");
+    return QStringLiteral("a file of another kind");
 }
