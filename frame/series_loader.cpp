@@ -123,13 +123,18 @@ struct ReadAhead
         };
         SeriesFileCheck *const check = checks[size_t(k)].get();
         Checked checked(check);
-        std::unique_ptr<Frame> frame(new Frame());
+        std::unique_ptr<Frame> frame;
         std::exception_ptr error;
-        try {
-            if (!frame->load(paths[k], keepGoing, check ? &checked : nullptr))
-                frame.reset();
-        } catch (...) {
-            error = std::current_exception(); // raised again on the loader's thread
+        if (check && check->refusesUnread()) {
+            checked.refused = true;
+        } else {
+            frame.reset(new Frame());
+            try {
+                if (!frame->load(paths[k], keepGoing, check ? &checked : nullptr))
+                    frame.reset();
+            } catch (...) {
+                error = std::current_exception(); // raised again on the loader's thread
+            }
         }
         const std::lock_guard<std::mutex> lock(mutex);
         outcomes[size_t(k)].frame = std::move(frame);

@@ -48,6 +48,9 @@ using SeriesFailureHandler = std::function<void(const SeriesFailure &failure)>;
 class SeriesFileCheck : public ReadWatcher
 {
 public:
+    // Whether the file is refused as it is, before it is opened (its caller knows enough
+    // already). No by default.
+    virtual bool refusesUnread() const { return false; }
     // Why the file was refused: the message and explanation of its failure (the load sets the
     // path).
     virtual SeriesFailure refusal() const = 0;

@@ -126,15 +126,19 @@ SessionFile readFileEntry(const QString &sessionPath, const QJsonValue &value, i
 
 const char *const changedWords = "has changed since the session was saved";
 
-// The file's size and SHA-256 taken on the bytes the load reads.
+// The file's size and SHA-256 taken on the bytes the load reads, unless a
+// look at the file told already that it is not the one saved.
 class SessionFileCheck : public SeriesFileCheck
 {
 public:
     explicit SessionFileCheck(const SessionFile &file)
         : expected(file)
+        , known(sessionFileChangeWithoutReading(file))
         , hash(QCryptographicHash::Sha256)
     {
     }
+
+    bool refusesUnread() const override { return !known.isEmpty(); }
 
     bool bytesRead(QByteArrayView bytes) override
     {
@@ -150,11 +154,17 @@ public:
 
     SeriesFailure refusal() const override
     {
-        return sessionFileFailure(expected, QLatin1String(changedWords));
+        const QString change = known.isEmpty() ? QLatin1String(changedWords) : known;
+        SeriesFailure failure;
+        failure.path = expected.path;
+        failure.message = QStringLiteral("The file [%1] %2").arg(expected.path, change);
+        failure.explanation = QStringLiteral("The session names this file, but it %1.").arg(change);
+        return failure;
     }
 
 private:
     SessionFile expected;
+    QString known; // the change a look at the file told, if any
     QCryptographicHash hash;
     qint64 seen = 0;
 };
@@ -213,15 +223,6 @@ QString sessionFileChangeWithoutReading(const SessionFile &file)
 std::unique_ptr<SeriesFileCheck> sessionFileCheck(const SessionFile &file)
 {
     return std::make_unique<SessionFileCheck>(file);
-}
-
-SeriesFailure sessionFileFailure(const SessionFile &file, const QString &change)
-{
-    SeriesFailure failure;
-    failure.path = file.path;
-    failure.message = QStringLiteral("The file [%1] %2").arg(file.path, change);
-    failure.explanation = QStringLiteral("The session names this file, but it %1.").arg(change);
-    return failure;
 }
 
 QByteArray sessionText(const Session &session, const QString &sessionPath)

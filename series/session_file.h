@@ -69,16 +69,14 @@ QString sessionFileChange(const SessionFile &file);
 // must be read to tell (see sessionFileCheck).
 QString sessionFileChangeWithoutReading(const SessionFile &file);
 
-// Checks the file on the bytes a load reads (see loadSeries): it is refused,
-// as having changed since the session was saved, once it holds more bytes
-// than the session says (the read stops there) or when it ends with another
-// size or SHA-256.
+// Checks the file for a load (see loadSeries), with the load's one read of
+// it. Made where the load starts: what sessionFileChangeWithoutReading tells
+// refuses the file before it is opened. Else it is refused, as having changed
+// since the session was saved, once it holds more bytes than the session says
+// (the read stops there) or when it ends with another size or SHA-256. The
+// load reports a refused file with "The file [path] <change>" and, in plain
+// words, "The session names this file, but it <change>."
 std::unique_ptr<SeriesFileCheck> sessionFileCheck(const SessionFile &file);
-
-// The failure a load reports for a session's file that `change` says is not
-// the one saved: "The file [path] <change>", and in plain words "The session
-// names this file, but it <change>."
-SeriesFailure sessionFileFailure(const SessionFile &file, const QString &change);
 
 // The session as the JSON text saved at `sessionPath`.
 QByteArray sessionText(const Session &session, const QString &sessionPath);

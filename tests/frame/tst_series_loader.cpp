@@ -37,17 +37,21 @@ struct CheckSeen
 };
 
 // A check that counts the bytes it is shown, and refuses the file once it has
-// seen more than `refuseAfter` bytes (never when negative) or, when
-// `refuseAtEnd`, once the file is read.
+// seen more than `refuseAfter` bytes (never when negative), when
+// `refuseAtEnd` once the file is read, or when `refuseUnread` before it is
+// opened.
 class CountingCheck : public SeriesFileCheck
 {
 public:
-    CountingCheck(std::shared_ptr<CheckSeen> seen, qint64 refuseAfter, bool refuseAtEnd)
+    CountingCheck(std::shared_ptr<CheckSeen> seen, qint64 refuseAfter, bool refuseAtEnd,
+                  bool refuseUnread = false)
         : seen(std::move(seen))
         , refuseAfter(refuseAfter)
         , refuseAtEnd(refuseAtEnd)
+        , refuseUnread(refuseUnread)
     {
     }
+    bool refusesUnread() const override { return refuseUnread; }
     bool bytesRead(QByteArrayView bytes) override
     {
         ++seen->blocks;
@@ -71,6 +75,7 @@ private:
     std::shared_ptr<CheckSeen> seen;
     qint64 refuseAfter;
     bool refuseAtEnd;
+    bool refuseUnread;
 };
 
 } // namespace
@@ -774,14 +779,17 @@ void TestSeriesLoader::checkRefusesAFile_data()
 {
     QTest::addColumn<qint64>("refuseAfter");
     QTest::addColumn<bool>("refuseAtEnd");
-    QTest::newRow("at the first block") << qint64(0) << false;
-    QTest::newRow("once read") << qint64(-1) << true;
+    QTest::addColumn<bool>("refuseUnread");
+    QTest::newRow("before it is opened") << qint64(-1) << false << true;
+    QTest::newRow("at the first block") << qint64(0) << false << false;
+    QTest::newRow("once read") << qint64(-1) << true << false;
 }
 
 void TestSeriesLoader::checkRefusesAFile()
 {
     QFETCH(qint64, refuseAfter);
     QFETCH(bool, refuseAtEnd);
+    QFETCH(bool, refuseUnread);
     const QString a = write(QStringLiteral("a.csv"), "0,1\n1,0\n");
     // Large, and not a frame at all: the refusal, not the parse, speaks.
     QByteArray text = largeFrameText(300, false);
@@ -798,7 +806,8 @@ void TestSeriesLoader::checkRefusesAFile()
             seen[index] = std::make_shared<CheckSeen>();
             if (index != 1)
                 return std::make_unique<CountingCheck>(seen[index], -1, false);
-            return std::make_unique<CountingCheck>(seen[index], refuseAfter, refuseAtEnd);
+            return std::make_unique<CountingCheck>(seen[index], refuseAfter, refuseAtEnd,
+                                                   refuseUnread);
         });
     QVERIFY(!load.cancelled);
     QCOMPARE(load.paths, (QStringList { a, b }));
@@ -808,7 +817,10 @@ void TestSeriesLoader::checkRefusesAFile()
     QCOMPARE(failure.path, refused);
     QCOMPARE(failure.message, QStringLiteral("refused after %1 bytes").arg(seen[1]->bytes.load()));
     QCOMPARE(failure.explanation, QStringLiteral("The check refused it."));
-    if (refuseAfter >= 0) {
+    if (refuseUnread) {
+        QCOMPARE(seen[1]->blocks.load(), 0);
+        QCOMPARE(seen[1]->finishes.load(), 0);
+    } else if (refuseAfter >= 0) {
         // The read stopped at the block the check refused.
         QCOMPARE(seen[1]->blocks.load(), 1);
         QVERIFY(seen[1]->bytes < text.size());
