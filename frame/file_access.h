@@ -21,6 +21,30 @@ QByteArray encodeFileName(const QString &name);
 // Opens `path` for reading when it is a regular file (after symbolic links),
 // and only then. The check is made on the opened file, so a file swapped for
 // a pipe or a device after any earlier look is still refused; the open itself
-// never waits for a pipe's writer. Returns false, with `file` closed, on any
-// failure.
+// never waits for a pipe's writer. A file of a file system the kernel makes
+// up (/proc, /sys and their kind) is refused too: it calls itself regular and
+// gives its size as 0, yet some of them never end. Returns false, with `file`
+// closed, on any failure.
 bool openRegularFile(const QString &path, QFile &file);
+
+// What a path names, as openRegularFile would find it, looked at without
+// opening it (after symbolic links): nothing is read and nothing waits.
+enum class FileKind {
+    Regular,
+    Missing,    // no such file
+    Unknown,    // it could not be looked at (no permission on a folder, say)
+    KernelFile, // calls itself regular, on /proc, /sys or their kind
+    Folder,
+    CharacterDevice,
+    BlockDevice,
+    Pipe,
+    Socket,
+    Other,
+};
+
+// The kind of file at `path`; `size` (when given) gets a regular file's size.
+FileKind lookAtFile(const QString &path, qint64 *size = nullptr);
+
+// The kind in words, for messages: "a folder", "a pipe", "a file the kernel
+// makes up (/proc, /sys)"; empty for a regular file.
+QString fileKindWords(FileKind kind);

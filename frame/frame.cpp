@@ -10,6 +10,7 @@
 #include "frame/labelled_text.h"
 #include "frame/load_error.h"
 #include "frame/read_poll.h"
+#include "frame/read_watcher.h"
 #include "frame/visible_text.h"
 
 #include <QFile>
@@ -232,11 +233,11 @@ void locatePlainLine(const QByteArray &bytes, char separator, int dataLine, int 
     }
 }
 
-// Reads the whole file into `bytes`, asking the poll between blocks; false
-// when it cancelled the read.
-bool readWholeFile(QFile &file, QByteArray &bytes, ReadPoll *poll)
+// Reads the whole file into `bytes`, asking the poll between blocks and
+// showing each block to the watcher; false when either stopped the read.
+bool readWholeFile(QFile &file, QByteArray &bytes, ReadPoll *poll, ReadWatcher *watcher)
 {
-    if (!poll) {
+    if (!poll && !watcher) {
         bytes = file.readAll();
         return true;
     }
@@ -251,12 +252,14 @@ bool readWholeFile(QFile &file, QByteArray &bytes, ReadPoll *poll)
         const qint64 got = file.read(bytes.data() + have, qMin(block, bytes.size() - have));
         if (got <= 0)
             break;
+        if (watcher && !watcher->bytesRead(QByteArrayView(bytes.constData() + have, got)))
+            return false;
         have += got;
-        if (!poll->advance(got))
+        if (!keepReading(poll, got))
             return false;
     }
     bytes.resize(have);
-    return true;
+    return !watcher || watcher->finished();
 }
 
 } // namespace
@@ -450,7 +453,7 @@ void Frame::load(const QString &path)
     load(path, std::function<bool()>());
 }
 
-bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
+bool Frame::load(const QString &path, const std::function<bool()> &keepGoing, ReadWatcher *watcher)
 {
     QFile file;
     // Only regular files: a device would be read without end and a pipe with
@@ -483,7 +486,7 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing)
         // slower here, and a file truncated by another program while mapped
         // would end the process.
         QByteArray bytes;
-        if (!readWholeFile(file, bytes, polled))
+        if (!readWholeFile(file, bytes, polled, watcher))
             return false;
         head = bytes.left(headBytes);
         headIsWhole = head.size() == bytes.size();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+class ReadWatcher;
+
 // One frame: a square matrix of single-precision cells whose rows and columns
 // are labelled by the same ordered concept names, plus the frame's own name.
 // Copies are deep. Every misuse raises a GeneralException (module "frame").
@@ -66,7 +68,10 @@ public:
     // The same, asking `keepGoing` every few tens of KiB of the file read
     // (on the calling thread): when it says no, the load stops and returns
     // false, leaving the frame exactly as it was. Returns true once loaded.
-    bool load(const QString &path, const std::function<bool()> &keepGoing);
+    // A `watcher` sees the file's bytes as they are read; when it refuses the
+    // file, the load stops there and returns false, the frame as it was.
+    bool load(const QString &path, const std::function<bool()> &keepGoing,
+              ReadWatcher *watcher = nullptr);
     // Writes directory + "/" + name ("./" + name for an empty directory),
     // whole or not at all: a write that fails raises "Unable to write file
     // [path]: reason" (module "atomic_file") and leaves any earlier file.

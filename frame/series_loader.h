@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/load_error.h"
+#include "frame/read_watcher.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,12 +42,33 @@ using SeriesProgress = std::function<bool(int done, int total)>;
 // that called loadSeries.
 using SeriesFailureHandler = std::function<void(const SeriesFailure &failure)>;
 
+// Looks at the bytes of one file of a load as they are read, before they are parsed (see
+// ReadWatcher): the file's one read serves both. A file it refuses is a failure of the load,
+// reported as refusal() says.
+class SeriesFileCheck : public ReadWatcher
+{
+public:
+    // Whether the file is refused as it is, before it is opened (its caller knows enough
+    // already). No by default.
+    virtual bool refusesUnread() const { return false; }
+    // Why the file was refused: the message and explanation of its failure (the load sets the
+    // path).
+    virtual SeriesFailure refusal() const = 0;
+};
+// The check of the file at `index` in the load's list, or null for none. Asked on the thread
+// that called loadSeries, before any file is read; the check is used on the thread that reads
+// the file.
+using SeriesFileChecks = std::function<std::unique_ptr<SeriesFileCheck>(int index)>;
+
 // Reads `paths` into frames, several files at once on Qt's global thread pool, joining them in
 // order. A file that fails to load, or whose frame is not compatible with the first frame read
 // (checked through Frame::checkCompatible, so the message has one source), is a failure and is
-// skipped; the others are kept in order.
+// skipped; the others are kept in order. A path given more than once is read once: its later
+// places get copies of its frame, or its failure again, and `checks` is asked for its first
+// place only.
 SeriesLoad loadSeries(const QStringList &paths, const SeriesProgress &progress = {},
-                      const SeriesFailureHandler &onFailure = {});
+                      const SeriesFailureHandler &onFailure = {},
+                      const SeriesFileChecks &checks = {});
 
 // The value for a frame at `path` that does not fit the first frame of its series.
 LoadError incompatibleError(const QString &path, const Frame &first, const Frame &frame);

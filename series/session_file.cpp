@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,6 +124,51 @@ SessionFile readFileEntry(const QString &sessionPath, const QJsonValue &value, i
     return file;
 }
 
+const char *const changedWords = "has changed since the session was saved";
+
+// The file's size and SHA-256 taken on the bytes the load reads, unless a
+// look at the file told already that it is not the one saved.
+class SessionFileCheck : public SeriesFileCheck
+{
+public:
+    explicit SessionFileCheck(const SessionFile &file)
+        : expected(file)
+        , known(sessionFileChangeWithoutReading(file))
+        , hash(QCryptographicHash::Sha256)
+    {
+    }
+
+    bool refusesUnread() const override { return !known.isEmpty(); }
+
+    bool bytesRead(QByteArrayView bytes) override
+    {
+        seen += bytes.size();
+        // Longer than saved: changed, whatever follows, and not worth reading on.
+        if (seen > expected.size)
+            return false;
+        hash.addData(bytes);
+        return true;
+    }
+
+    bool finished() override { return seen == expected.size && hash.result() == expected.sha256; }
+
+    SeriesFailure refusal() const override
+    {
+        const QString change = known.isEmpty() ? QLatin1String(changedWords) : known;
+        SeriesFailure failure;
+        failure.path = expected.path;
+        failure.message = QStringLiteral("The file [%1] %2").arg(expected.path, change);
+        failure.explanation = QStringLiteral("The session names this file, but it %1.").arg(change);
+        return failure;
+    }
+
+private:
+    SessionFile expected;
+    QString known; // the change a look at the file told, if any
+    QCryptographicHash hash;
+    qint64 seen = 0;
+};
+
 } // namespace
 
 SessionFile describeSessionFile(const QString &path)
@@ -159,6 +205,24 @@ QString sessionFileChange(const SessionFile &file)
     if (hash.result() != file.sha256)
         return QStringLiteral("has changed since the session was saved");
     return QString();
+}
+
+QString sessionFileChangeWithoutReading(const SessionFile &file)
+{
+    qint64 size = -1;
+    switch (lookAtFile(file.path, &size)) {
+    case FileKind::Regular:
+        return size == file.size ? QString() : QLatin1String(changedWords);
+    case FileKind::Missing:
+        return QStringLiteral("is missing");
+    default:
+        return QStringLiteral("could not be read");
+    }
+}
+
+std::unique_ptr<SeriesFileCheck> sessionFileCheck(const SessionFile &file)
+{
+    return std::make_unique<SessionFileCheck>(file);
 }
 
 QByteArray sessionText(const Session &session, const QString &sessionPath)
@@ -231,8 +295,25 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
     if (!files.isArray())
         damaged(sessionPath, QStringLiteral("\"files\" must be a list of files"));
     const QJsonArray fileList = files.toArray();
-    for (qsizetype i = 0; i < fileList.size(); ++i)
-        session.files.push_back(readFileEntry(sessionPath, fileList.at(i), static_cast<int>(i)));
+    if (fileList.isEmpty())
+        damaged(sessionPath, QStringLiteral("\"files\" must name at least one file"));
+    // A file listed again is the same file: it cannot have two contents.
+    QHash<QString, int> listed;
+    for (qsizetype i = 0; i < fileList.size(); ++i) {
+        const int position = static_cast<int>(i);
+        session.files.push_back(readFileEntry(sessionPath, fileList.at(i), position));
+        const SessionFile &file = session.files.back();
+        const int first = listed.value(file.path, -1);
+        if (first < 0) {
+            listed.insert(file.path, position);
+        } else if (session.files[size_t(first)].size != file.size
+                   || session.files[size_t(first)].sha256 != file.sha256) {
+            damaged(sessionPath, QStringLiteral("file %1 of \"files\" is file %2 again, with "
+                                                "another \"size\" or \"sha256\"")
+                                     .arg(position + 1)
+                                     .arg(first + 1));
+        }
+    }
     const int fileCount = static_cast<int>(session.files.size());
 
     const QJsonValue measure = root.value(QLatin1String("measure"));
@@ -242,7 +323,7 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
 
     session.centre =
         intField(sessionPath, root.value(QLatin1String("centre")), QStringLiteral("\"centre\""));
-    if (fileCount > 0 ? (session.centre < 0 || session.centre >= fileCount) : session.centre != 0)
+    if (session.centre < 0 || session.centre >= fileCount)
         damaged(sessionPath, QStringLiteral("\"centre\" names no file of the session"));
 
     const QJsonValue marked = root.value(QLatin1String("marked"));
@@ -302,7 +383,20 @@ Session readSessionFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         throwGeneralException(moduleName, __LINE__, "Unable to read file [%s]",
                               shownPath(path).constData());
-    return parseSession(text, QFileInfo(path).absoluteFilePath());
+    const QString sessionPath = QFileInfo(path).absoluteFilePath();
+    Session session = parseSession(text, sessionPath);
+    // Only regular files are frames. Told from the names alone: a pipe would
+    // wait for a writer and a device or a kernel file might never end.
+    for (size_t i = 0; i < session.files.size(); ++i) {
+        const QString &name = session.files[i].path;
+        const FileKind kind = lookAtFile(name);
+        if (kind != FileKind::Regular && kind != FileKind::Missing && kind != FileKind::Unknown)
+            damaged(sessionPath, QStringLiteral("file %1 of \"files\" [%2] is %3, not a regular "
+                                                "file")
+                                     .arg(int(i) + 1)
+                                     .arg(name, fileKindWords(kind)));
+    }
+    return session;
 }
 
 void writeSessionFile(const QString &path, const Session &session)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "frame/series_loader.h"
+
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // A saved session: what the user was looking at, so that it can be opened
@@ -57,7 +60,23 @@ SessionFile describeSessionFile(const QString &path);
 
 // Why the file no longer is the one the session saved ("is missing", "has
 // changed since the session was saved"), or an empty text when it still is.
+// Reads the whole file.
 QString sessionFileChange(const SessionFile &file);
+
+// Why the file no longer is the one the session saved, as far as can be told
+// without opening it: "is missing", "could not be read", or "has changed
+// since the session was saved" when its size differs. Empty when the file
+// must be read to tell (see sessionFileCheck).
+QString sessionFileChangeWithoutReading(const SessionFile &file);
+
+// Checks the file for a load (see loadSeries), with the load's one read of
+// it. Made where the load starts: what sessionFileChangeWithoutReading tells
+// refuses the file before it is opened. Else it is refused, as having changed
+// since the session was saved, once it holds more bytes than the session says
+// (the read stops there) or when it ends with another size or SHA-256. The
+// load reports a refused file with "The file [path] <change>" and, in plain
+// words, "The session names this file, but it <change>."
+std::unique_ptr<SeriesFileCheck> sessionFileCheck(const SessionFile &file);
 
 // The session as the JSON text saved at `sessionPath`.
 QByteArray sessionText(const Session &session, const QString &sessionPath);
@@ -65,15 +84,19 @@ QByteArray sessionText(const Session &session, const QString &sessionPath);
 // The session held by `text`, read from `sessionPath` (relative paths are
 // resolved against its folder). Everything is checked before anything is
 // returned: text that is not JSON, JSON of another program, a newer format,
-// a missing or mistyped field, a centre or mark that names no file, each
-// raises a GeneralException (module "session_file") whose message says what
-// is wrong.
+// a missing or mistyped field, no file at all, one file listed with two
+// sizes or digests, a centre or mark that names no file, each raises a
+// GeneralException (module "session_file") whose message says what is wrong.
 Session parseSession(const QByteArray &text, const QString &sessionPath);
 
 // Whether `path` names a session file: it ends in ".corvane" (any case).
 bool isSessionFileName(const QString &path);
 
-// Reads and parses the session file at `path`.
+// Reads and parses the session file at `path`, and looks at its files
+// without opening them: one that exists but is not a regular file (a folder,
+// a device, a pipe, a socket, a file of /proc or /sys) damages the session,
+// which is refused as parseSession refuses one. Missing files are left to
+// the load to report.
 Session readSessionFile(const QString &path);
 // Writes the session file at `path`, whole or not at all.
 void writeSessionFile(const QString &path, const Session &session);

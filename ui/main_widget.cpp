@@ -29,6 +29,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -350,8 +351,7 @@ void MainWidget::loadFrameFiles(const QStringList &paths)
     loadFrameFilesWith(paths, {});
 }
 
-void MainWidget::loadFrameFilesWith(const QStringList &paths,
-                                    const std::vector<SeriesFailure> &earlier)
+void MainWidget::loadFrameFilesWith(const QStringList &paths, const SeriesFileChecks &checks)
 {
     // A load runs nested event loops (warning boxes, the progress dialog); a
     // second load started from one of them would free the frames the first
@@ -363,7 +363,7 @@ void MainWidget::loadFrameFilesWith(const QStringList &paths,
     discardFrames();
     if (!paths.isEmpty())
         dialogDirectory = QFileInfo(paths.front()).absolutePath();
-    const int total = int(paths.size()) + int(earlier.size());
+    const int total = int(paths.size());
     const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, total);
 
     // The progress before each file and while it is read (`done` files read
@@ -404,10 +404,7 @@ void MainWidget::loadFrameFilesWith(const QStringList &paths,
 
     // A cancelled load keeps what was read, as if only those files had been
     // chosen; files that do not match the first frame are failures too.
-    for (const SeriesFailure &failure : earlier)
-        onFailure(failure);
-    SeriesLoad series = loadSeries(paths, onProgress, onFailure);
-    series.failures.insert(series.failures.begin(), earlier.begin(), earlier.end());
+    SeriesLoad series = loadSeries(paths, onProgress, onFailure, checks);
     busy.reset();
     // One box at the end names every file left out, when the boxes so far
     // did not (more than one failed, or the rest were silenced).
@@ -616,8 +613,15 @@ void MainWidget::saveSessionFromDialog()
 void MainWidget::saveSession(const QString &path)
 {
     Session session;
-    for (const QString &file : framePaths)
-        session.files.push_back(describeSessionFile(QFileInfo(file).absoluteFilePath()));
+    // A file loaded several times is read once.
+    QHash<QString, SessionFile> described;
+    for (const QString &file : framePaths) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        auto found = described.constFind(path);
+        if (found == described.cend())
+            found = described.insert(path, describeSessionFile(path));
+        session.files.push_back(*found);
+    }
     session.measure = shownSeries->measure();
     session.centre = std::max(shownSeries->centerIndex(), 0);
     session.marked = shownSeries->markedIndices();
@@ -644,25 +648,15 @@ bool MainWidget::openSession(const QString &path)
     }
 
     // A file that is not the one saved is left out, as a file that fails to
-    // load is; the others load in the session's order.
+    // load is; the others load in the session's order. Each is checked on
+    // the bytes the load reads, so that it is read once, under the load's
+    // progress and Cancel; one that is gone or has another size is refused
+    // before it is opened.
     QStringList paths;
-    std::vector<int> positions; // session position of each path
-    std::vector<SeriesFailure> changed;
-    for (size_t i = 0; i < session.files.size(); ++i) {
-        const SessionFile &file = session.files[i];
-        const QString change = sessionFileChange(file);
-        if (change.isEmpty()) {
-            paths << file.path;
-            positions.push_back(int(i));
-            continue;
-        }
-        SeriesFailure failure;
-        failure.path = file.path;
-        failure.message = QStringLiteral("The file [%1] %2").arg(file.path, change);
-        failure.explanation = QStringLiteral("The session names this file, but it %1.").arg(change);
-        changed.push_back(failure);
-    }
-    loadFrameFilesWith(paths, changed);
+    for (const SessionFile &file : session.files)
+        paths << file.path;
+    loadFrameFilesWith(paths,
+                       [&](int index) { return sessionFileCheck(session.files[size_t(index)]); });
 
     // Session positions of the frames that loaded, matched in order (a
     // file may be listed twice).
@@ -672,7 +666,7 @@ bool MainWidget::openSession(const QString &path)
         while (next < size_t(paths.size()) && paths[qsizetype(next)] != framePaths[k])
             ++next;
         if (next < size_t(paths.size()))
-            frameOf[size_t(positions[next++])] = k;
+            frameOf[next++] = k;
     }
 
     const BusyCursor busy;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/series_loader.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -32,7 +34,6 @@ class StatesPanel;
 class QTabWidget;
 class QVBoxLayout;
 class SeriesModel;
-struct SeriesFailure;
 class UserPrompts;
 
 // The program's main window: loads frame files, lists the measures and the
@@ -77,8 +78,11 @@ public:
     void saveSession(const QString &path);
     // Opens the session at `path`: loads its files as "Load Frames" does (a
     // file that changed since, or is gone, is reported as a file that
-    // failed to load) and restores the rest. A session that cannot be read
-    // is reported and changes nothing; returns whether it was opened.
+    // failed to load) and restores the rest. Each file is checked on the
+    // load's one read of it, under the load's progress and Cancel; a file
+    // listed several times is read once. A session that cannot be read, or
+    // names no file or a file that is not a regular one, is reported and
+    // changes nothing; returns whether it was opened.
     bool openSession(const QString &path);
 
     // The local files a drop of `data` would load; empty when the drop holds
@@ -115,9 +119,9 @@ private slots:
 private:
     void discardFrames();
     void addSessionControls();
-    // The load of loadFrameFiles; `earlier` are failures known before any
-    // file is read, counted with the files in the closing box.
-    void loadFrameFilesWith(const QStringList &paths, const std::vector<SeriesFailure> &earlier);
+    // The load of loadFrameFiles; `checks` look at each file's bytes as they
+    // are read (see loadSeries).
+    void loadFrameFilesWith(const QStringList &paths, const SeriesFileChecks &checks);
     // Accepts a drag or drop of local files as a copy; ignores anything else.
     bool acceptFileDrag(QDropEvent *event);
 

@@ -5,8 +5,12 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <atomic>
 #include <thread>
@@ -20,6 +24,8 @@ private slots:
     void refusesWhatIsNotARegularFile();
     void opensRegularFiles_data();
     void opensRegularFiles();
+    void kindsAreToldWithoutOpening_data();
+    void kindsAreToldWithoutOpening();
     void namesRoundTrip_data();
     void namesRoundTrip();
     void loadsFileNamedByInvalidUtf8();
@@ -37,6 +43,11 @@ void TestFileAccess::refusesWhatIsNotARegularFile_data()
     QTest::newRow("null device") << "/dev/null";
     QTest::newRow("endless device") << "/dev/zero";
     QTest::newRow("missing file") << "missing";
+    // Regular by their type, size 0, on file systems the kernel makes up;
+    // the first one runs on for hundreds of GiB.
+    QTest::newRow("endless kernel file") << "/proc/self/pagemap";
+    QTest::newRow("short kernel file") << "/proc/self/status";
+    QTest::newRow("sysfs file") << "/sys/kernel/mm/transparent_hugepage/enabled";
 }
 
 void TestFileAccess::refusesWhatIsNotARegularFile()
@@ -107,6 +118,72 @@ void TestFileAccess::opensRegularFiles()
     // Read as usual: blocking, and seekable.
     QVERIFY(file.seek(0));
     QCOMPARE(file.read(3), QByteArray("0,1"));
+}
+
+void TestFileAccess::kindsAreToldWithoutOpening_data()
+{
+    // "pipe", "socket", "folder", "regular" and "missing" are made by the test.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("regular file") << "regular" << int(FileKind::Regular) << QString();
+    QTest::newRow("missing") << "missing" << int(FileKind::Missing)
+                             << QStringLiteral("a file that does not exist");
+    QTest::newRow("pipe without writer")
+        << "pipe" << int(FileKind::Pipe) << QStringLiteral("a pipe");
+    QTest::newRow("socket") << "socket" << int(FileKind::Socket) << QStringLiteral("a socket");
+    QTest::newRow("folder") << "folder" << int(FileKind::Folder) << QStringLiteral("a folder");
+    QTest::newRow("endless device")
+        << "/dev/zero" << int(FileKind::CharacterDevice) << QStringLiteral("a character device");
+    QTest::newRow("endless kernel file")
+        << "/proc/self/pagemap" << int(FileKind::KernelFile)
+        << QStringLiteral("a file the kernel makes up (/proc, /sys)");
+    QTest::newRow("sysfs file") << "/sys/kernel/mm/transparent_hugepage/enabled"
+                                << int(FileKind::KernelFile)
+                                << QStringLiteral("a file the kernel makes up (/proc, /sys)");
+}
+
+void TestFileAccess::kindsAreToldWithoutOpening()
+{
+    QFETCH(QString, path);
+    QFETCH(int, kind);
+    QFETCH(QString, words);
+    QVERIFY(dir.isValid());
+    QByteArray content;
+    int socketFd = -1;
+    if (path == QLatin1String("regular")) {
+        content = "0,1\n1,0\n";
+        path = files.write("sized.csv", content);
+    } else if (path == QLatin1String("missing")) {
+        path = dir.filePath(QStringLiteral("nothing.csv"));
+    } else if (path == QLatin1String("pipe")) {
+        path = dir.filePath(QStringLiteral("kind-pipe"));
+        QFile::remove(path);
+        QCOMPARE(mkfifo(encodeFileName(path).constData(), 0600), 0);
+    } else if (path == QLatin1String("socket")) {
+        path = dir.filePath(QStringLiteral("kind-socket"));
+        QFile::remove(path);
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketFd >= 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = encodeFileName(path);
+        QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    } else if (path == QLatin1String("folder")) {
+        path = dir.path();
+    } else if (!QFileInfo::exists(path)) {
+        QSKIP("No such file on this machine");
+    }
+    qint64 size = -1;
+    const FileKind found = lookAtFile(path, &size);
+    if (socketFd >= 0)
+        ::close(socketFd);
+    QCOMPARE(int(found), kind);
+    QCOMPARE(fileKindWords(found), words);
+    // A size only for a regular file, and the file's own.
+    QCOMPARE(size, found == FileKind::Regular ? qint64(content.size()) : qint64(-1));
 }
 
 void TestFileAccess::namesRoundTrip_data()

@@ -8,7 +8,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,56 @@ QStringList withoutRepeats(const QStringList &events)
     }
     return kept;
 }
+
+// What a file's check saw, kept by the test: the checks belong to the load.
+struct CheckSeen
+{
+    std::atomic<int> blocks { 0 };
+    std::atomic<qint64> bytes { 0 };
+    std::atomic<int> finishes { 0 };
+};
+
+// A check that counts the bytes it is shown, and refuses the file once it has
+// seen more than `refuseAfter` bytes (never when negative), when
+// `refuseAtEnd` once the file is read, or when `refuseUnread` before it is
+// opened.
+class CountingCheck : public SeriesFileCheck
+{
+public:
+    CountingCheck(std::shared_ptr<CheckSeen> seen, qint64 refuseAfter, bool refuseAtEnd,
+                  bool refuseUnread = false)
+        : seen(std::move(seen))
+        , refuseAfter(refuseAfter)
+        , refuseAtEnd(refuseAtEnd)
+        , refuseUnread(refuseUnread)
+    {
+    }
+    bool refusesUnread() const override { return refuseUnread; }
+    bool bytesRead(QByteArrayView bytes) override
+    {
+        ++seen->blocks;
+        seen->bytes += bytes.size();
+        return refuseAfter < 0 || seen->bytes <= refuseAfter;
+    }
+    bool finished() override
+    {
+        ++seen->finishes;
+        return !refuseAtEnd;
+    }
+    SeriesFailure refusal() const override
+    {
+        SeriesFailure failure;
+        failure.message = QStringLiteral("refused after %1 bytes").arg(seen->bytes.load());
+        failure.explanation = QStringLiteral("The check refused it.");
+        return failure;
+    }
+
+private:
+    std::shared_ptr<CheckSeen> seen;
+    qint64 refuseAfter;
+    bool refuseAtEnd;
+    bool refuseUnread;
+};
 
 } // namespace
 
@@ -52,6 +104,10 @@ private slots:
     void manyFilesJoinInLoadOrder_data();
     void manyFilesJoinInLoadOrder();
     void cancelAmongManyFiles();
+    void repeatedPathsAreReadOnce_data();
+    void repeatedPathsAreReadOnce();
+    void checkRefusesAFile_data();
+    void checkRefusesAFile();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -648,6 +704,131 @@ void TestSeriesLoader::cancelAmongManyFiles()
     for (int k = 0; k < 37; ++k)
         QCOMPARE(load.frames[size_t(k)]->cell(1, 0), float(k));
     QCOMPARE(load.paths, paths.mid(0, 37));
+}
+
+void TestSeriesLoader::repeatedPathsAreReadOnce_data()
+{
+    QTest::addColumn<bool>("withProgress");
+    QTest::newRow("without progress") << false;
+    QTest::newRow("with progress") << true;
+}
+
+void TestSeriesLoader::repeatedPathsAreReadOnce()
+{
+    QFETCH(bool, withProgress);
+    // Two files read in many blocks and one that fails, each given more than
+    // once.
+    const QString large = write(QStringLiteral("large.csv"), largeFrameText(300, false));
+    const QString other =
+        write(QStringLiteral("other.csv"), largeFrameText(300, false).replace(4, 1, "9"));
+    const QString bad = write(QStringLiteral("bad.csv"), "0,x\n1,0\n");
+    const QStringList paths { large, other, large, bad, large, other, bad };
+
+    std::map<int, std::shared_ptr<CheckSeen>> seen;
+    std::vector<int> steps;
+    QStringList failed;
+    const SeriesLoad load = loadSeries(
+        paths,
+        withProgress ? SeriesProgress([&](int done, int) {
+            steps.push_back(done);
+            return true;
+        })
+                     : SeriesProgress(),
+        [&](const SeriesFailure &failure) { failed << failure.path; },
+        [&](int index) {
+            seen[index] = std::make_shared<CheckSeen>();
+            return std::make_unique<CountingCheck>(seen[index], -1, false);
+        });
+    QVERIFY(!load.cancelled);
+
+    // A check for the first place of each path, and each file's bytes seen once.
+    QCOMPARE(seen.size(), size_t(3));
+    for (const int first : { 0, 1, 3 }) {
+        QVERIFY(seen.count(first));
+        QCOMPARE(seen[first]->bytes.load(), QFileInfo(paths[first]).size());
+        QCOMPARE(seen[first]->finishes.load(), 1);
+    }
+    QVERIFY(seen[0]->blocks > 1);
+
+    // The series is what reading every place gives: copies of the frames, and
+    // the failure again at each place of the failing file.
+    QCOMPARE(load.paths, (QStringList { large, other, large, large, other }));
+    QCOMPARE(load.frames.size(), size_t(5));
+    for (size_t k = 0; k < load.frames.size(); ++k) {
+        Frame alone;
+        alone.load(load.paths[qsizetype(k)]);
+        const int n = alone.conceptCount();
+        QCOMPARE(load.frames[k]->conceptCount(), n);
+        QVERIFY(
+            std::memcmp(load.frames[k]->data(), alone.data(), sizeof(float) * size_t(n) * size_t(n))
+            == 0);
+    }
+    QCOMPARE(load.frames[1]->cell(0, 1), 97.5f);
+    QVERIFY(load.frames[0].get() != load.frames[2].get());
+    QCOMPARE(failed, (QStringList { bad, bad }));
+    QCOMPARE(load.failures.size(), size_t(2));
+    QCOMPARE(load.failures[1].message, load.failures[0].message);
+    QCOMPARE(load.failures[1].explanation, load.failures[0].explanation);
+    if (withProgress) {
+        const std::vector<int> distinct(steps.begin(), std::unique(steps.begin(), steps.end()));
+        QCOMPARE(distinct, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+    }
+}
+
+void TestSeriesLoader::checkRefusesAFile_data()
+{
+    QTest::addColumn<qint64>("refuseAfter");
+    QTest::addColumn<bool>("refuseAtEnd");
+    QTest::addColumn<bool>("refuseUnread");
+    QTest::newRow("before it is opened") << qint64(-1) << false << true;
+    QTest::newRow("at the first block") << qint64(0) << false << false;
+    QTest::newRow("once read") << qint64(-1) << true << false;
+}
+
+void TestSeriesLoader::checkRefusesAFile()
+{
+    QFETCH(qint64, refuseAfter);
+    QFETCH(bool, refuseAtEnd);
+    QFETCH(bool, refuseUnread);
+    const QString a = write(QStringLiteral("a.csv"), "0,1\n1,0\n");
+    // Large, and not a frame at all: the refusal, not the parse, speaks.
+    QByteArray text = largeFrameText(300, false);
+    text.replace(0, 1, "x");
+    const QString refused = write(QStringLiteral("refused.csv"), text);
+    const QString b = write(QStringLiteral("b.csv"), "0,2\n2,0\n");
+
+    std::map<int, std::shared_ptr<CheckSeen>> seen;
+    QStringList failed;
+    const SeriesLoad load = loadSeries(
+        { a, refused, b }, [](int, int) { return true; },
+        [&](const SeriesFailure &failure) { failed << failure.path; },
+        [&](int index) -> std::unique_ptr<SeriesFileCheck> {
+            seen[index] = std::make_shared<CheckSeen>();
+            if (index != 1)
+                return std::make_unique<CountingCheck>(seen[index], -1, false);
+            return std::make_unique<CountingCheck>(seen[index], refuseAfter, refuseAtEnd,
+                                                   refuseUnread);
+        });
+    QVERIFY(!load.cancelled);
+    QCOMPARE(load.paths, (QStringList { a, b }));
+    QCOMPARE(failed, QStringList { refused });
+    QCOMPARE(load.failures.size(), size_t(1));
+    const SeriesFailure &failure = load.failures.front();
+    QCOMPARE(failure.path, refused);
+    QCOMPARE(failure.message, QStringLiteral("refused after %1 bytes").arg(seen[1]->bytes.load()));
+    QCOMPARE(failure.explanation, QStringLiteral("The check refused it."));
+    if (refuseUnread) {
+        QCOMPARE(seen[1]->blocks.load(), 0);
+        QCOMPARE(seen[1]->finishes.load(), 0);
+    } else if (refuseAfter >= 0) {
+        // The read stopped at the block the check refused.
+        QCOMPARE(seen[1]->blocks.load(), 1);
+        QVERIFY(seen[1]->bytes < text.size());
+        QCOMPARE(seen[1]->finishes.load(), 0);
+    } else {
+        QCOMPARE(seen[1]->bytes.load(), qint64(text.size()));
+        QCOMPARE(seen[1]->finishes.load(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSeriesLoader)

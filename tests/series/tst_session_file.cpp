@@ -1,6 +1,7 @@
 #include "series/session_file.h"
 
 #include "frame/file_access.h"
+#include "frame/frame.h"
 #include "support/raised_message.h"
 #include "support/raw_named_files.h"
 
@@ -12,6 +13,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include <memory>
 
 namespace {
 
@@ -48,6 +53,9 @@ private slots:
     void movedFolderStillFindsItsFiles();
     void changedFilesAreToldApart_data();
     void changedFilesAreToldApart();
+    void checkStopsOnceAFileIsLongerThanSaved();
+    void irregularFilesDamageTheSession_data();
+    void irregularFilesDamageTheSession();
     void refusedSessions_data();
     void refusedSessions();
     void oversizedFileIsRefusedBeforeReading();
@@ -141,13 +149,16 @@ void TestSessionFile::changedFilesAreToldApart_data()
     QTest::addColumn<QByteArray>("now");
     QTest::addColumn<bool>("removed");
     QTest::addColumn<QString>("change");
-    QTest::newRow("unchanged") << QByteArray("1,2\n3,4\n") << false << QString();
+    // What can be told without reading the file: a size, or that it is gone.
+    QTest::addColumn<QString>("changeWithoutReading");
+    const QString changed = QStringLiteral("has changed since the session was saved");
+    QTest::newRow("unchanged") << QByteArray("1,2\n3,4\n") << false << QString() << QString();
     QTest::newRow("same size, other digit")
-        << QByteArray("1,2\n3,5\n") << false
-        << QStringLiteral("has changed since the session was saved");
-    QTest::newRow("grown") << QByteArray("1,2\n3,4\n\n") << false
-                           << QStringLiteral("has changed since the session was saved");
-    QTest::newRow("removed") << QByteArray() << true << QStringLiteral("is missing");
+        << QByteArray("1,2\n3,5\n") << false << changed << QString();
+    QTest::newRow("grown") << QByteArray("1,2\n3,4\n\n") << false << changed << changed;
+    QTest::newRow("shrunk") << QByteArray("1,2\n3,4") << false << changed << changed;
+    QTest::newRow("removed") << QByteArray() << true << QStringLiteral("is missing")
+                             << QStringLiteral("is missing");
 }
 
 void TestSessionFile::changedFilesAreToldApart()
@@ -155,6 +166,7 @@ void TestSessionFile::changedFilesAreToldApart()
     QFETCH(QByteArray, now);
     QFETCH(bool, removed);
     QFETCH(QString, change);
+    QFETCH(QString, changeWithoutReading);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.path() + "/f.csv";
@@ -165,6 +177,96 @@ void TestSessionFile::changedFilesAreToldApart()
     else
         writeBytes(path, now);
     QCOMPARE(sessionFileChange(saved), change);
+    QCOMPARE(sessionFileChangeWithoutReading(saved), changeWithoutReading);
+    if (removed)
+        return;
+
+    // The same verdict on the bytes a load reads, as the load's failure.
+    const SeriesLoad load = loadSeries(
+        { path }, [](int, int) { return true; }, {}, [&](int) { return sessionFileCheck(saved); });
+    QCOMPARE(load.frames.size(), size_t(change.isEmpty() ? 1 : 0));
+    if (!change.isEmpty()) {
+        QCOMPARE(load.failures.size(), size_t(1));
+        QCOMPARE(load.failures[0].path, path);
+        QCOMPARE(load.failures[0].message, QStringLiteral("The file [%1] %2").arg(path, change));
+        QCOMPARE(load.failures[0].explanation,
+                 QStringLiteral("The session names this file, but it %1.").arg(change));
+    }
+}
+
+void TestSessionFile::checkStopsOnceAFileIsLongerThanSaved()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + "/f.csv";
+    writeBytes(path, "1,2\n3,4\n");
+    const SessionFile saved = describeSessionFile(path);
+    const std::unique_ptr<SeriesFileCheck> check = sessionFileCheck(saved);
+    // The saved bytes are accepted as they come; one more refuses the file
+    // before the rest of an endless file is read.
+    QVERIFY(check->bytesRead(QByteArrayView("1,2\n")));
+    QVERIFY(check->bytesRead(QByteArrayView("3,4\n")));
+    QVERIFY(!check->bytesRead(QByteArrayView("5")));
+
+    const std::unique_ptr<SeriesFileCheck> whole = sessionFileCheck(saved);
+    QVERIFY(whole->bytesRead(QByteArrayView("1,2\n3,4\n")));
+    QVERIFY(whole->finished());
+    const std::unique_ptr<SeriesFileCheck> cut = sessionFileCheck(saved);
+    QVERIFY(cut->bytesRead(QByteArrayView("1,2\n3,")));
+    QVERIFY(!cut->finished());
+}
+
+void TestSessionFile::irregularFilesDamageTheSession_data()
+{
+    // "pipe", "folder" and "missing" are made by the test in its folder.
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("kind"); // empty: not refused
+    QTest::newRow("pipe without writer") << "pipe" << QStringLiteral("a pipe");
+    QTest::newRow("folder") << "folder" << QStringLiteral("a folder");
+    QTest::newRow("endless device") << "/dev/zero" << QStringLiteral("a character device");
+    QTest::newRow("endless kernel file")
+        << "/proc/self/pagemap" << QStringLiteral("a file the kernel makes up (/proc, /sys)");
+    QTest::newRow("missing file: left to the load") << "missing" << QString();
+}
+
+void TestSessionFile::irregularFilesDamageTheSession()
+{
+    QFETCH(QString, listed);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeBytes(dir.path() + "/a.csv", "0,1\n1,0\n");
+    QString path = listed;
+    if (listed == QLatin1String("pipe")) {
+        path = dir.path() + "/pipe";
+        QCOMPARE(mkfifo(encodeFileName(path).constData(), 0600), 0);
+    } else if (listed == QLatin1String("folder")) {
+        path = dir.path() + "/folder";
+        QVERIFY(QDir().mkpath(path));
+    } else if (listed == QLatin1String("missing")) {
+        path = dir.path() + "/missing.csv";
+    } else if (!QFileInfo::exists(path)) {
+        QSKIP("No such file on this machine");
+    }
+    const QString sessionPath = dir.path() + "/s.corvane";
+    // A saved session names only regular files; this one was edited since.
+    Session session;
+    session.files = { describeSessionFile(dir.path() + "/a.csv"), SessionFile() };
+    session.files[1].path = path;
+    session.files[1].size = 0;
+    session.files[1].sha256 = QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256);
+    session.measure = QStringLiteral("Simple Distance");
+    writeSessionFile(sessionPath, session);
+
+    const QString raised = raisedMessage([&] { readSessionFile(sessionPath); });
+    if (kind.isEmpty()) {
+        QCOMPARE(raised, QString());
+        return;
+    }
+    const QString message = messageText(raised, QStringLiteral("session_file"));
+    QCOMPARE(message, QStringLiteral("The session file [%1] is damaged: file 2 of \"files\" [%2] "
+                                     "is %3, not a regular file")
+                          .arg(sessionPath, path, kind));
 }
 
 void TestSessionFile::refusedSessions_data()
@@ -225,6 +327,22 @@ void TestSessionFile::refusedSessions_data()
     QTest::newRow("short digest")
         << session(R"({"path":"a","size":1,"sha256":"abc"})", good)
         << damaged + QStringLiteral("file 1 of \"files\" needs a \"sha256\" of 64 hex digits");
+    QTest::newRow("no file") << session("", good)
+                             << damaged + QStringLiteral("\"files\" must name at least one file");
+    QTest::newRow("one file, two digests")
+        << session(file + R"(,{"path":"sub/../a.csv","size":4,"sha256":")" + QByteArray(64, 'b')
+                       + R"("})",
+                   good)
+        << damaged
+               + QStringLiteral(
+                   "file 2 of \"files\" is file 1 again, with another \"size\" or \"sha256\"");
+    QTest::newRow("one file, two sizes")
+        << session(file + "," + file + R"(,{"path":"a.csv","size":5,"sha256":")"
+                       + QByteArray(64, 'a') + R"("})",
+                   good)
+        << damaged
+               + QStringLiteral(
+                   "file 3 of \"files\" is file 1 again, with another \"size\" or \"sha256\"");
     QTest::newRow("no measure") << session(file, R"("centre":0,"marked":[])")
                                 << damaged + QStringLiteral("\"measure\" must be a measure's name");
     QTest::newRow("centre past the files")
