@@ -70,8 +70,9 @@ void nameGroup(const QStringList &paths, const QStringList &names, const QList<q
                QStringList &result)
 {
     // Each path's parts, its last one being the frame's name (which may
-    // have lost a ".gz"). Names hold no '/', so two trailing parts of k parts
-    // are the same text exactly when their parts are the same.
+    // have lost a ".gz"). The group shares that name and the folders hold
+    // no '/', so two trailing parts of k parts are the same text exactly
+    // when their parts are the same.
     std::vector<QStringList> parts;
     parts.reserve(size_t(group.size()));
     TrailingParts tree;
