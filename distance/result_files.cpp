@@ -6,7 +6,9 @@
 #include "frame/frame.h"
 #include "frame/labelled_text.h"
 #include "frame/piece_sharing.h"
+#include "frame/written_names.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -35,10 +37,11 @@ void writeDistancesCsv(AtomicFile &file, const std::vector<Frame *> &frames,
                               "[%d] frames need as many distances and means, not [%d] and [%d]",
                               int(frames.size()), int(distances.size()), int(means.size()));
     }
+    const std::vector<QString> names = writtenFrameNames(frames);
     QByteArray text("frame,distance,mean_distance\n");
     text.reserve(qsizetype(frames.size()) * 48 + text.size());
     for (size_t i = 0; i < frames.size(); ++i) {
-        text += csvField(frames[i]->name());
+        text += csvField(names[i]);
         text += ',';
         appendShortestFloatText(text, distances[i]);
         text += ',';
@@ -58,20 +61,25 @@ void writeDistancesCsv(const QString &path, const std::vector<Frame *> &frames,
 
 std::vector<QString> matrixLabels(const std::vector<Frame *> &frames)
 {
-    QSet<QString> taken;
-    for (const Frame *frame : frames)
-        taken.insert(frame->name());
+    const std::vector<QString> names = writtenFrameNames(frames);
+    const QSet<QString> taken(names.begin(), names.end());
     QSet<QString> used;
+    // The number each repeated name tries next: the ones before it are
+    // taken for good, as `used` only grows, and no other name's label
+    // ends in its " (k)".
+    QHash<QString, int> nextNumber;
     std::vector<QString> labels;
     labels.reserve(frames.size());
-    for (const Frame *frame : frames) {
-        QString label = frame->name();
+    for (const QString &name : names) {
+        QString label = name;
         if (used.contains(label)) {
-            for (int k = 2;; ++k) {
+            int &k = nextNumber.insert(name, nextNumber.value(name, 2)).value();
+            for (;; ++k) {
                 const QString candidate =
-                    frame->name() + QStringLiteral(" (") + QString::number(k) + QLatin1Char(')');
+                    name + QStringLiteral(" (") + QString::number(k) + QLatin1Char(')');
                 if (!taken.contains(candidate) && !used.contains(candidate)) {
                     label = candidate;
+                    ++k;
                     break;
                 }
             }

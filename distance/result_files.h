@@ -24,16 +24,17 @@ class Frame;
 QByteArray csvField(const QString &text);
 
 // CSV with the header "frame,distance,mean_distance" and one row per frame in
-// order: the frame's name, distances[i] and means[i]. The three lists must be
-// of one length.
+// order: the frame's name as written (writtenFrameNames), distances[i] and
+// means[i]. The three lists must be of one length.
 void writeDistancesCsv(const QString &path, const std::vector<Frame *> &frames,
                        const std::vector<float> &distances, const std::vector<float> &means);
 void writeDistancesCsv(AtomicFile &file, const std::vector<Frame *> &frames,
                        const std::vector<float> &distances, const std::vector<float> &means);
 
-// The labels a matrix of `frames` is written with: the frame names, a name
-// that occurs again being followed by " (2)", " (3)", ... so that every label
-// is distinct, as a labelled file needs.
+// The labels a matrix of `frames` is written with: the frame names as
+// written (writtenFrameNames), a name that occurs again being followed by
+// " (2)", " (3)", ... so that every label is distinct, as a labelled file
+// needs.
 std::vector<QString> matrixLabels(const std::vector<Frame *> &frames);
 
 // The N x N matrix of `matrix` (whose input must be `frames`) as a labelled

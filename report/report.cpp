@@ -14,6 +14,7 @@
 #include "frame/result_set.h"
 #include "frame/series_loader.h"
 #include "frame/visible_text.h"
+#include "frame/written_names.h"
 #include "report/report_images.h"
 #include "states/series_states.h"
 #include "states/state_files.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -187,26 +189,42 @@ private:
     bool open = false;
 };
 
-// The one frame named `name`; -1 when none or several are (with `why` said).
-int frameNamed(const std::vector<Frame *> &frames, const QString &name, QString &why)
+// The frames by name, for the names the command line gives: a frame's name
+// as it is, or as the data files write it (writtenFrameNames), which is how a
+// name that is not UTF-8 can be typed.
+class FrameNames
 {
-    int found = -1;
-    int count = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i]->name() == name) {
-            if (found < 0)
-                found = int(i);
-            ++count;
+public:
+    explicit FrameNames(const std::vector<Frame *> &frames)
+    {
+        const std::vector<QString> written = writtenFrameNames(frames);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            byName[frames[i]->name()].append(int(i));
+            if (written[i] != frames[i]->name())
+                byWrittenName[written[i]].append(int(i));
         }
     }
-    if (count == 0)
-        why = QStringLiteral("No frame is named \"%1\".").arg(name);
-    else if (count > 1)
-        why = QStringLiteral("%1 frames are named \"%2\"; name one that is unique.")
-                  .arg(count)
-                  .arg(name);
-    return count == 1 ? found : -1;
-}
+
+    // The one frame named `name`; -1 when none or several are (with `why` said).
+    int find(const QString &name, QString &why) const
+    {
+        QList<int> holders = byName.value(name);
+        if (holders.isEmpty())
+            holders = byWrittenName.value(name);
+        const qsizetype count = holders.size();
+        if (count == 0)
+            why = QStringLiteral("No frame is named \"%1\".").arg(name);
+        else if (count > 1)
+            why = QStringLiteral("%1 frames are named \"%2\"; name one that is unique.")
+                      .arg(count)
+                      .arg(name);
+        return count == 1 ? holders.front() : -1;
+    }
+
+private:
+    QHash<QString, QList<int>> byName;
+    QHash<QString, QList<int>> byWrittenName;
+};
 
 // A double as a JSON number in its shortest round-trip form; null when not finite.
 QByteArray jsonNumber(double value)
@@ -227,7 +245,8 @@ QByteArray statesJson(const std::vector<Frame *> &frames, const SeriesStates &st
             out += (i ? ", " : "") + text(values[i]);
         return out + "]";
     };
-    const auto name = [&](int index) { return jsonString(frames[size_t(index)]->name()); };
+    const std::vector<QString> names = writtenFrameNames(frames);
+    const auto name = [&](int index) { return jsonString(names[size_t(index)]); };
     const auto integer = [](int value) { return QByteArray::number(value); };
     const auto number = [](double value) { return jsonNumber(value); };
     QByteArray json = "  \"states\": {\n";
@@ -337,8 +356,9 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
                       Extreme least, Extreme greatest, const CentreChoice &choice,
                       const QByteArray &statesMember, const QByteArray &resultsMember)
 {
+    const std::vector<QString> names = writtenFrameNames(frames);
     const auto frameEntry = [&](int index) {
-        return "{\"name\": " + jsonString(frames[size_t(index)]->name())
+        return "{\"name\": " + jsonString(names[size_t(index)])
                + ", \"index\": " + QByteArray::number(index);
     };
     QByteArray json = "{\n";
@@ -368,14 +388,16 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
     json += "  \"frame_count\": " + QByteArray::number(qulonglong(frames.size())) + ",\n";
     json += "  \"concept_count\": " + QByteArray::number(frames[0]->conceptCount()) + ",\n";
     json += "  \"files\": [";
-    for (qsizetype i = 0; i < request.files.size(); ++i)
-        json += (i ? ", " : "") + jsonString(request.files[i]);
+    const std::vector<QString> paths =
+        writtenNames(std::vector<QString>(request.files.begin(), request.files.end()));
+    for (size_t i = 0; i < paths.size(); ++i)
+        json += (i ? ", " : "") + jsonString(paths[i]);
     json += "]";
     // Frames read from triangular files, whose other triangle is a mirror.
     QByteArray mirrored;
     for (size_t i = 0; i < frames.size(); ++i) {
         if (frames[i]->wasFilledBySymmetry())
-            mirrored += (mirrored.isEmpty() ? "" : ", ") + jsonString(frames[i]->name());
+            mirrored += (mirrored.isEmpty() ? "" : ", ") + jsonString(names[i]);
     }
     if (!mirrored.isEmpty())
         json += ",\n  \"filled_by_symmetry\": [" + mirrored + "]";
@@ -516,9 +538,10 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
     const bool byName = request.centre != QLatin1String("first")
                         && request.centre != QLatin1String("min")
                         && request.centre != QLatin1String("max");
+    const FrameNames named(frames);
     QString why;
     if (byName) {
-        centre = frameNamed(frames, request.centre, why);
+        centre = named.find(request.centre, why);
         if (centre < 0) {
             say(QStringLiteral("--centre: ") + why);
             return reportUsageStatus;
@@ -526,7 +549,7 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
     }
     std::vector<Frame *> compared;
     for (const QString &name : request.compare) {
-        const int index = frameNamed(frames, name, why);
+        const int index = named.find(name, why);
         if (index < 0) {
             say(QStringLiteral("--compare: ") + why);
             return reportUsageStatus;

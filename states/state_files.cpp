@@ -5,6 +5,7 @@
 #include "frame/atomic_file.h"
 #include "frame/frame.h"
 #include "frame/labelled_text.h"
+#include "frame/written_names.h"
 #include "states/series_states.h"
 
 #include <QString>
@@ -20,9 +21,10 @@ QByteArray statesCsvText(const std::vector<Frame *> &frames, const SeriesStates 
                               "The states of [%d] frames cannot label [%d] frames",
                               int(states.state.size()), int(frames.size()));
     }
+    const std::vector<QString> names = writtenFrameNames(frames);
     QByteArray text("frame,state,silhouette\n");
     for (size_t i = 0; i < frames.size(); ++i) {
-        text += csvField(frames[i]->name());
+        text += csvField(names[i]);
         text += ',';
         text += QByteArray::number(states.state[i]);
         text += ',';

@@ -13,9 +13,9 @@ struct SeriesStates;
 // shortest round-trip text.
 
 // CSV with the header "frame,state,silhouette" and one row per frame in load
-// order: the frame's name, its state (1..k, 0 for a frame that takes no part)
-// and its silhouette ("nan" for a frame that takes no part). `frames` must be
-// the frames the states were found on.
+// order: the frame's name as written (writtenFrameNames), its state (1..k, 0 for a frame that takes
+// no part) and its silhouette ("nan" for a frame that takes no part). `frames` must be the frames
+// the states were found on.
 QByteArray statesCsvText(const std::vector<Frame *> &frames, const SeriesStates &states);
 void writeStatesCsv(AtomicFile &file, const std::vector<Frame *> &frames,
                     const SeriesStates &states);

@@ -1,5 +1,6 @@
 #include "distance/distance_matrix.h"
 #include "distance/result_files.h"
+#include "frame/file_access.h"
 #include "frame/float_field.h"
 #include "frame_sets.h"
 #include "support/raised_message.h"
@@ -113,6 +114,8 @@ private slots:
     void matrixReadsBackBitForBit_data();
     void matrixReadsBackBitForBit();
     void matrixLabelsAreDistinct();
+    void matrixLabelsOfManyRepeatedNames();
+    void namesThatAreNotUtf8ReadBackApart();
     void matrixOfIncompatibleFramesLeavesEarlierFile();
 
     void differenceReadsBackBitForBit();
@@ -343,6 +346,71 @@ void TestResultFiles::matrixLabelsAreDistinct()
     back.load(path);
     QCOMPARE(back.conceptCount(), 5);
     QCOMPARE(back.conceptName(3), QStringLiteral("a.csv (4)"));
+}
+
+void TestResultFiles::matrixLabelsOfManyRepeatedNames()
+{
+    // One file given 20,000 times, and a name among them that looks like
+    // one of its numbered copies.
+    FrameSet set;
+    for (int i = 0; i < 20000; ++i)
+        set.push_back(makeFrame(1, i == 10 ? QStringLiteral("a (3)") : QStringLiteral("a"),
+                                [](int) { return 0.0f; }));
+    // "a", "a (2)", then "a (4)" onwards past the name "a (3)", which keeps
+    // its own text.
+    std::vector<QString> expected;
+    for (int i = 0; i < 20000; ++i) {
+        if (i == 0 || i == 10)
+            expected.push_back(set[size_t(i)]->name());
+        else
+            expected.push_back(QStringLiteral("a (%1)").arg(i == 1 ? 2 : i < 10 ? i + 2 : i + 1));
+    }
+    QCOMPARE(matrixLabels(pointers(set)), expected);
+}
+
+void TestResultFiles::namesThatAreNotUtf8ReadBackApart()
+{
+    // File names with bytes that are not UTF-8, the '?' UTF-8 would put in
+    // their place, the escape of one as text, and one file given twice.
+    const QStringList names { decodeFileName("bad\xff.csv"), decodeFileName("bad\xfe.csv"),
+                              QStringLiteral("bad?.csv"), QStringLiteral("bad\\uDCFF.csv"),
+                              decodeFileName("bad\xfe.csv") };
+    FrameSet set;
+    for (int i = 0; i < names.size(); ++i)
+        set.push_back(makeFrame(2, names[i], [i](int k) { return float(i + k); }));
+    const std::vector<Frame *> frames = pointers(set);
+    const std::vector<float> zeros(frames.size(), 0.0f);
+
+    const QString csvPath = dir->filePath(QStringLiteral("distances.csv"));
+    writeDistancesCsv(csvPath, frames, zeros, zeros);
+    const QByteArray bytes = readAll(csvPath);
+    // Text through UTF-8 and back as it was: every byte of the file is UTF-8.
+    QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+    const auto rows = parseCsv(bytes);
+    QCOMPARE(int(rows.size()), names.size() + 1);
+    // The valid names exactly as they are; the others apart from them and
+    // from each other, the same file's twice alike.
+    QCOMPARE(rows[3][0], QStringLiteral("bad?.csv"));
+    QCOMPARE(rows[4][0], QStringLiteral("bad\\uDCFF.csv"));
+    QCOMPARE(rows[2][0], QStringLiteral("bad\\uDCFE.csv"));
+    QCOMPARE(rows[5][0], rows[2][0]);
+    QVERIFY(rows[1][0] != rows[3][0] && rows[1][0] != rows[4][0] && rows[1][0] != rows[2][0]);
+
+    // The matrix reads back as a frame, its labels those names (the file
+    // given twice numbered), in the frames' order.
+    DistanceMatrix matrix;
+    matrix.setInput(simpleDistance, frames);
+    const QString matrixPath = dir->filePath(QStringLiteral("matrix.csv"));
+    writeDistanceMatrix(matrixPath, frames, matrix);
+    Frame back;
+    back.load(matrixPath);
+    QCOMPARE(back.conceptCount(), int(frames.size()));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(back.conceptName(i), rows[size_t(i) + 1][0]);
+    QCOMPARE(back.conceptName(4), rows[5][0] + QStringLiteral(" (2)"));
+    const std::vector<QString> labels = matrixLabels(frames);
+    for (size_t i = 0; i < labels.size(); ++i)
+        QCOMPARE(back.conceptName(int(i)), labels[i]);
 }
 
 void TestResultFiles::matrixOfIncompatibleFramesLeavesEarlierFile()

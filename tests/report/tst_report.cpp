@@ -195,6 +195,7 @@ private slots:
 
     void helpAndVersion();
     void filesNamedByInvalidUtf8Load();
+    void namesThatAreNotUtf8StayDistinctInEveryFile();
     void progressOnlyWhenShown();
     void imagesAreTheWindowsPixels();
     void matrixAndTimelineAreTheViewsPixels_data();
@@ -1195,6 +1196,80 @@ void TestReport::filesNamedByInvalidUtf8Load()
     QVERIFY(series.failures.empty());
     QCOMPARE(series.frames.size(), size_t(2));
     QCOMPARE(encodeFileName(series.frames[1]->name()), names[1]);
+}
+
+void TestReport::namesThatAreNotUtf8StayDistinctInEveryFile()
+{
+    QTemporaryDir dir;
+    RawNamedFiles files(dir.path());
+    // Bytes that are not UTF-8, the '?' UTF-8 would put in their place, and a
+    // name that holds, as text, the escape of the byte FF.
+    const QByteArray names[] = { "bad?.csv", "bad\\uDCFF.csv", "bad\xfe.csv", "bad\xff.csv" };
+    for (int k = 0; k < 4; ++k) {
+        const QByteArray cells =
+            "0," + QByteArray::number(k + 1) + "\n" + QByteArray::number(k + 1) + ",0\n";
+        QVERIFY(!files.write(names[k], cells).isEmpty());
+    }
+    const QString output = dir.filePath(QStringLiteral("out"));
+    // The shell hands the program the files' bytes, as it would from a
+    // terminal; "C" sorts them as listed above. The centre is named as
+    // distances.csv writes it.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral("/bin/sh"),
+                  { QStringLiteral("-c"),
+                    QStringLiteral("exec \"$0\" -q --matrix --states 2 -o \"$1\" "
+                                   "--centre 'bad\\uDCFE.csv' bad*.csv"),
+                    QStringLiteral(CORVANE_REPORT_BINARY), output });
+    QVERIFY(process.waitForFinished(120000));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
+
+    // Valid names as they are, each byte that is not UTF-8 as the terminal
+    // shows it, and the byte FF's name set apart from the name it reads like.
+    const QStringList written { QStringLiteral("bad?.csv"), QStringLiteral("bad\\uDCFF.csv"),
+                                QStringLiteral("bad\\uDCFE.csv"),
+                                QStringLiteral("bad\\uDCFF.csv (2)") };
+    const QByteArray distances = readAll(output + QStringLiteral("/distances.csv"));
+    QStringList rows = QString::fromUtf8(distances).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.takeFirst(), QStringLiteral("frame,distance,mean_distance"));
+    QCOMPARE(rows.size(), 4);
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(rows[k].section(QLatin1Char(','), 0, 0), written[k]);
+
+    const QByteArray states = readAll(output + QStringLiteral("/states.csv"));
+    rows = QString::fromUtf8(states).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.takeFirst(), QStringLiteral("frame,state,silhouette"));
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(rows[k].section(QLatin1Char(','), 0, 0), written[k]);
+
+    // The matrix reads back as a frame, its labels those names.
+    Frame matrix;
+    matrix.load(output + QStringLiteral("/matrix.csv"));
+    QCOMPARE(matrix.conceptCount(), 4);
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(matrix.conceptName(k), written[k]);
+
+    QJsonParseError error;
+    const QJsonObject json =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject centre = json.value(QStringLiteral("centre")).toObject();
+    QCOMPARE(centre.value(QStringLiteral("index")).toInt(), 2);
+    QCOMPARE(centre.value(QStringLiteral("name")).toString(), written[2]);
+    for (const char *which : { "min", "max" }) {
+        const QJsonObject entry = json.value(QLatin1String(which)).toObject();
+        QCOMPARE(entry.value(QStringLiteral("name")).toString(),
+                 written[entry.value(QStringLiteral("index")).toInt()]);
+    }
+    const QJsonArray paths = json.value(QStringLiteral("files")).toArray();
+    QCOMPARE(paths.size(), 4);
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(paths[k].toString(), written[k]);
 }
 
 void TestReport::helpAndVersion()
