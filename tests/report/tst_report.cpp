@@ -889,9 +889,12 @@ void TestReport::failedWriteLeavesEveryEarlierResult()
     QVERIFY(earlier.count(QStringLiteral("chart.png"))
             && earlier.count(QStringLiteral("matrix.csv")));
 
-    // Another centre, so that every file would change.
-    const QStringList again =
+    // Another centre, so that every file would change. (On the full disk
+    // without the matrix, which would be refused before any write.)
+    QStringList again =
         options + QStringList { QStringLiteral("-c"), QStringLiteral("max") } + files;
+    if (fullDisk)
+        again.removeOne(QStringLiteral("--matrix"));
     Run run;
     if (fullDisk) {
         disk->fill();
@@ -1021,21 +1024,22 @@ void TestReport::aRunReplacesTheEarlierSetWhole()
     QCOMPARE(namesIn(dir->path()).filter(QStringLiteral(".out.")), QStringList());
 }
 
-// Runs `arguments` under strace with the `k`th move of a file (rename,
-// renameat2) failing with EIO or killing the program; status -1 when killed.
-Run runWithFailingMove(const QStringList &arguments, int k, bool kill)
+// Runs `arguments` under strace with the `k`th call of `call` (rename,
+// renameat2, link, unlink, unlinkat, rmdir: each step of a commit) failing with EIO or killing
+// the program; status -1 when killed.
+Run runWithFailingStep(const QStringList &arguments, const QString &call, int k, bool kill)
 {
     QProcess process;
     process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     const QString inject =
-        QStringLiteral("inject=rename,renameat2:%1:when=%2")
-            .arg(kill ? QStringLiteral("signal=SIGKILL") : QStringLiteral("error=EIO"))
+        QStringLiteral("inject=%1:%2:when=%3")
+            .arg(call, kill ? QStringLiteral("signal=SIGKILL") : QStringLiteral("error=EIO"))
             .arg(k);
     process.start(QStringLiteral("strace"),
                   QStringList { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                                 QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                QStringLiteral("trace=rename,renameat2"), QStringLiteral("-e"),
-                                inject, QStringLiteral(CORVANE_REPORT_BINARY) }
+                                QStringLiteral("trace=") + call, QStringLiteral("-e"), inject,
+                                QStringLiteral(CORVANE_REPORT_BINARY) }
                       + arguments);
     Run run;
     if (!process.waitForFinished(120000))
@@ -1081,51 +1085,59 @@ void TestReport::everyMoveOfACommitLeavesOneWholeSet()
              0);
     const std::map<QString, QByteArray> later = resultFiles(fresh);
 
-    std::map<QString, QByteArray> earlier;
     const QStringList others =
         otherFiles ? QStringList { QStringLiteral("notes.txt") } : QStringList();
-    bool done = false;
-    for (int k = 1; k < 40 && !done; ++k) {
-        QDir(output).removeRecursively();
-        QVERIFY(QDir().mkpath(output));
-        if (otherFiles) {
-            QFile notes(output + QStringLiteral("/notes.txt"));
-            QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("mine\n") == 5);
-        }
-        QCOMPARE(runReport(earlierRun + files).status, 0);
-        earlier = resultFiles(output);
-        const Run run = runWithFailingMove(laterRun + files, k, kill);
-        const std::map<QString, QByteArray> now = resultFiles(output);
-        std::map<QString, QByteArray> laterHere = later;
-        if (otherFiles)
-            laterHere[QStringLiteral("notes.txt")] = "mine\n";
-        const QString err = QString::fromUtf8(run.err);
-        const QByteArray where = "move " + QByteArray::number(k) + ": " + run.err;
-        if (run.status == 0) {
-            // Past the last move: nothing failed.
-            QVERIFY2(now == laterHere, where.constData());
-            done = true;
-        } else if (kill && otherFiles) {
-            // Moved file by file: the set may be mixed, but never looks whole.
-            QVERIFY2(now == earlier || now == laterHere || !isWholeSet(output, others),
-                     where.constData());
-        } else if (kill) {
-            QVERIFY2(now == earlier || now == laterHere, where.constData());
-        } else {
-            QCOMPARE(run.status, 1);
-            QVERIFY2(now == earlier, where.constData());
-            QVERIFY2(err.endsWith(QStringLiteral("corvane-report: Nothing was written.\n")),
-                     where.constData());
-            QVERIFY2(err.contains(QString::fromUtf8(std::strerror(EIO))), where.constData());
-        }
-        // The next run always finds the folder usable and leaves it whole.
-        if (!done) {
+    std::map<QString, QByteArray> laterHere = later;
+    if (otherFiles)
+        laterHere[QStringLiteral("notes.txt")] = "mine\n";
+    int steps = 0;
+    for (const QString call :
+         { QStringLiteral("rename"), QStringLiteral("renameat2"), QStringLiteral("link"),
+           QStringLiteral("unlink"), QStringLiteral("unlinkat"), QStringLiteral("rmdir") }) {
+        bool done = false;
+        for (int k = 1; k < 40 && !done; ++k) {
+            QDir(output).removeRecursively();
+            QVERIFY(QDir().mkpath(output));
+            if (otherFiles) {
+                QFile notes(output + QStringLiteral("/notes.txt"));
+                QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("mine\n") == 5);
+            }
+            QCOMPARE(runReport(earlierRun + files).status, 0);
+            const std::map<QString, QByteArray> earlier = resultFiles(output);
+            const Run run = runWithFailingStep(laterRun + files, call, k, kill);
+            const std::map<QString, QByteArray> now = resultFiles(output);
+            const QString err = QString::fromUtf8(run.err);
+            const QByteArray where = call.toUtf8() + ' ' + QByteArray::number(k) + ": " + run.err;
+            if (run.status == 0) {
+                // Past the last such step, or a step after the commit.
+                QVERIFY2(now == laterHere, where.constData());
+                done = now == laterHere && !err.contains(QString::fromUtf8(std::strerror(EIO)));
+            } else if (kill && otherFiles) {
+                // Moved file by file: the set may be mixed, but never looks whole.
+                QVERIFY2(now == earlier || now == laterHere || !isWholeSet(output, others),
+                         where.constData());
+            } else if (kill) {
+                QVERIFY2(now == earlier || now == laterHere, where.constData());
+            } else {
+                QCOMPARE(run.status, 1);
+                QVERIFY2(now == earlier, where.constData());
+                QVERIFY2(err.endsWith(QStringLiteral("corvane-report: Nothing was written.\n")),
+                         where.constData());
+                QVERIFY2(err.contains(QString::fromUtf8(std::strerror(EIO))), where.constData());
+            }
+            if (!done)
+                ++steps;
+            // The next run always finds the folder usable and leaves it whole,
+            // nothing of ours hidden beside it.
             QCOMPARE(runReport(laterRun + files).status, 0);
             QVERIFY2(resultFiles(output) == laterHere, where.constData());
             QCOMPARE(namesIn(dir->path()).filter(QStringLiteral(".out.")), QStringList());
         }
+        QVERIFY(done);
     }
-    QVERIFY(done);
+    // Every kind of folder commits in a few steps, each of them tried.
+    QVERIFY(steps >= 2);
+    qInfo("%d steps of the commit tried", steps);
 }
 
 void TestReport::fileSizeSignalIsAFailedWrite()
