@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -88,6 +89,10 @@ struct Parser
                                                "count): states.csv, transitions.csv and "
                                                "\"states\" in report.json."),
                                 QStringLiteral("K") };
+    QCommandLineOption check { QStringLiteral("check"),
+                               QStringLiteral("Check that DIR holds one whole result set, as "
+                                              "its report.json lists it, and write nothing."),
+                               QStringLiteral("DIR") };
     QCommandLineOption quiet { { QStringLiteral("q"), QStringLiteral("quiet") },
                                QStringLiteral("No progress.") };
     QCommandLineOption skipNonFinite { QStringLiteral("skip-nonfinite"),
@@ -108,7 +113,7 @@ struct Parser
             "and writes distances.csv and report.json without a window."));
         for (const QCommandLineOption *option :
              { &measure, &centre, &output, &matrix, &images, &compare, &size, &states, &quiet,
-               &skipNonFinite, &help, &version })
+               &skipNonFinite, &check, &help, &version })
             parser.addOption(*option);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Frame files, in order."),
@@ -429,6 +434,15 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
         request.action = ReportRequest::ShowVersion;
         return request;
     }
+    if (parser.parser.isSet(parser.check)) {
+        request.action = ReportRequest::Check;
+        request.outputDirectory = parser.parser.value(parser.check);
+        if (request.outputDirectory.isEmpty())
+            return fail(QStringLiteral("The folder to check is empty."));
+        if (!parser.parser.positionalArguments().isEmpty())
+            return fail(QStringLiteral("--check takes a folder, not frame files."));
+        return request;
+    }
     if (parser.parser.isSet(parser.measure)) {
         request.measure = parser.parser.value(parser.measure);
         if (!findDistanceFunction(request.measure)) {
@@ -737,6 +751,69 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
     return reportSuccessStatus;
 }
 
+int checkReportFolder(const ReportRequest &request, std::ostream &out, std::ostream &err)
+{
+    const QDir folder(request.outputDirectory);
+    const auto say = [&err](const QString &text) {
+        err << programName << ": " << visibleText(text).toStdString() << std::endl;
+    };
+    const QString reportPath = folder.filePath(QStringLiteral("report.json"));
+    QFile file;
+    if (!openRegularFile(reportPath, file) || file.size() > 64 * 1024 * 1024) {
+        say(QStringLiteral("%1: missing; the folder holds no result set.").arg(reportPath));
+        return reportInputFailureStatus;
+    }
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonValue listed = report.value(QStringLiteral("results"));
+    if (report.value(QStringLiteral("program")).toString() != QLatin1String(programName)
+        || !listed.isArray()) {
+        say(QStringLiteral("%1: lists no result files; it is not a result set's report.json.")
+                .arg(reportPath));
+        return reportInputFailureStatus;
+    }
+    bool whole = true;
+    QStringList named { QStringLiteral("report.json") };
+    for (const QJsonValue &value : listed.toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QString name = entry.value(QStringLiteral("name")).toString();
+        named << name;
+        const QString path = folder.filePath(name);
+        QFile listedFile;
+        if (name.isEmpty() || name.contains(QLatin1Char('/'))
+            || !openRegularFile(path, listedFile)) {
+            say(QStringLiteral("%1: listed in report.json, but missing.").arg(path));
+            whole = false;
+            continue;
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&listedFile);
+        if (listedFile.size() != entry.value(QStringLiteral("bytes")).toInteger(-1)
+            || hash.result().toHex()
+                   != entry.value(QStringLiteral("sha256")).toString().toLatin1()) {
+            say(QStringLiteral("%1: not the file report.json lists (its size or SHA-256 differs).")
+                    .arg(path));
+            whole = false;
+        }
+    }
+    for (const QString &name : resultFileNames()) {
+        if (!named.contains(name) && QFileInfo(folder.filePath(name)).isFile()) {
+            say(QStringLiteral("%1: not part of the set report.json lists.")
+                    .arg(folder.filePath(name)));
+            whole = false;
+        }
+    }
+    if (!whole) {
+        say(QStringLiteral("[%1] holds no whole result set.").arg(request.outputDirectory));
+        return reportInputFailureStatus;
+    }
+    out << visibleText(QStringLiteral("[%1] holds a whole result set of %2 files.")
+                           .arg(request.outputDirectory)
+                           .arg(named.size()))
+               .toStdString()
+        << std::endl;
+    return reportSuccessStatus;
+}
+
 int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
 {
     // A file that grows past the file-size limit is a failed write, reported
@@ -764,6 +841,8 @@ int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
         err << programName << ": " << visibleText(request.error).toStdString() << "\n"
             << "Try 'corvane-report --help' for the options." << std::endl;
         return reportUsageStatus;
+    case ReportRequest::Check:
+        return checkReportFolder(request, out, err);
     case ReportRequest::Run:
         break;
     }

@@ -12,7 +12,7 @@
 // What the report's command line asks for.
 struct ReportRequest
 {
-    enum Action { Run, ShowHelp, ShowVersion, Fail };
+    enum Action { Run, ShowHelp, ShowVersion, Check, Fail };
     Action action = Run;
     QString error; // why the line was refused (Fail)
 
@@ -56,6 +56,12 @@ struct ReportProgress
 // the results. Messages go to `err`, each led by "corvane-report: ". Returns
 // the exit status. Needs the measures registered.
 int runReport(const ReportRequest &request, std::ostream &err, const ReportProgress &progress);
+
+// Carries out a Check request: whether the folder `request.outputDirectory`
+// holds one whole result set, its report.json and every file it lists with
+// that size and SHA-256, and no other file of a set's names. Says so on
+// `out` (status 0), or names each file that differs on `err` (status 1).
+int checkReportFolder(const ReportRequest &request, std::ostream &out, std::ostream &err);
 
 // The whole program: the measures, the command line (--help and --version on
 // `out`, a refused line on `err` with status 2), then runReport.

@@ -190,6 +190,8 @@ private slots:
     void aRunReplacesTheEarlierSetWhole();
     void everyMoveOfACommitLeavesOneWholeSet_data();
     void everyMoveOfACommitLeavesOneWholeSet();
+    void checkTellsAWholeSetFromAMixedOne_data();
+    void checkTellsAWholeSetFromAMixedOne();
     void fileSizeSignalIsAFailedWrite();
     void matrixTheDiskCannotHoldIsRefused();
 
@@ -1116,6 +1118,9 @@ void TestReport::everyMoveOfACommitLeavesOneWholeSet()
                 // Moved file by file: the set may be mixed, but never looks whole.
                 QVERIFY2(now == earlier || now == laterHere || !isWholeSet(output, others),
                          where.constData());
+                // And the program's own check says so.
+                if (now != earlier && now != laterHere)
+                    QCOMPARE(runReport({ QStringLiteral("--check"), output }).status, 1);
             } else if (kill) {
                 QVERIFY2(now == earlier || now == laterHere, where.constData());
             } else {
@@ -1138,6 +1143,68 @@ void TestReport::everyMoveOfACommitLeavesOneWholeSet()
     // Every kind of folder commits in a few steps, each of them tried.
     QVERIFY(steps >= 2);
     qInfo("%d steps of the commit tried", steps);
+}
+
+void TestReport::checkTellsAWholeSetFromAMixedOne_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("named"); // the file the check names; empty for a whole set
+    QTest::newRow("as written") << QString() << QString();
+    QTest::newRow("a file from another run")
+        << QStringLiteral("swap matrix.csv") << QStringLiteral("matrix.csv");
+    QTest::newRow("a file cut short")
+        << QStringLiteral("cut distances.csv") << QStringLiteral("distances.csv");
+    QTest::newRow("a file missing")
+        << QStringLiteral("remove states.csv") << QStringLiteral("states.csv");
+    QTest::newRow("an earlier run's file left")
+        << QStringLiteral("add chart.png") << QStringLiteral("chart.png");
+    QTest::newRow("no report") << QStringLiteral("remove report.json")
+                               << QStringLiteral("report.json");
+}
+
+void TestReport::checkTellsAWholeSetFromAMixedOne()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, named);
+    const QStringList files = series(5, 3, 31);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const QString other = dir->filePath(QStringLiteral("other"));
+    const QStringList options { QStringLiteral("--matrix"), QStringLiteral("--states"),
+                                QStringLiteral("2") };
+    QCOMPARE(runReport(options + QStringList { QStringLiteral("-o"), output } + files).status, 0);
+    QCOMPARE(runReport(options
+                       + QStringList { QStringLiteral("-c"), QStringLiteral("max"),
+                                       QStringLiteral("-o"), other }
+                       + files.mid(1))
+                 .status,
+             0);
+    const QString verb = change.section(QLatin1Char(' '), 0, 0);
+    const QString target = QDir(output).filePath(change.section(QLatin1Char(' '), 1));
+    if (verb == QLatin1String("swap")) {
+        QFile::remove(target);
+        QVERIFY(QFile::copy(QDir(other).filePath(change.section(QLatin1Char(' '), 1)), target));
+    } else if (verb == QLatin1String("cut")) {
+        QVERIFY(QFile::resize(target, QFileInfo(target).size() - 1));
+    } else if (verb == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(target));
+    } else if (verb == QLatin1String("add")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("\x89PNG") == 4);
+    }
+
+    const Run run = runReport({ QStringLiteral("--check"), output });
+    QCOMPARE(run.status, named.isEmpty() ? 0 : 1);
+    QCOMPARE(run.status == 0, isWholeSet(output));
+    if (named.isEmpty()) {
+        QCOMPARE(
+            run.out,
+            QStringLiteral("[%1] holds a whole result set of 5 files.\n").arg(output).toUtf8());
+    } else {
+        QVERIFY2(run.err.startsWith("corvane-report: " + QDir(output).filePath(named).toUtf8()
+                                    + ": "),
+                 run.err.constData());
+        QVERIFY(run.out.isEmpty());
+    }
 }
 
 void TestReport::fileSizeSignalIsAFailedWrite()
