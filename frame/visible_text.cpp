@@ -7,17 +7,6 @@ bool isControl(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-// Whether the code unit at `i` is a surrogate without its other half.
-bool isLoneSurrogate(const QString &text, qsizetype i)
-{
-    const QChar c = text.at(i);
-    if (c.isHighSurrogate())
-        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
-    if (c.isLowSurrogate())
-        return i == 0 || !text.at(i - 1).isHighSurrogate();
-    return false;
-}
-
 bool needsEscape(const QString &text, qsizetype i)
 {
     return isControl(text.at(i).unicode()) || isLoneSurrogate(text, i);
@@ -31,6 +20,16 @@ QString hexEscape(char16_t c)
 }
 
 } // namespace
+
+bool isLoneSurrogate(const QString &text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return false;
+}
 
 QString visibleText(const QString &text)
 {

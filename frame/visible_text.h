@@ -18,6 +18,10 @@
 // such characters comes back as it is, without a copy.
 QString visibleText(const QString &text);
 
+// Whether the code unit at `i` of `text` is a surrogate without its other
+// half, which no encoding can write as it is.
+bool isLoneSurrogate(const QString &text, qsizetype i);
+
 // visibleText(text), cut to at most `limit` characters: a longer text keeps
 // what fits before an ellipsis (never half of an escape), as messages quote
 // a file's offending text.

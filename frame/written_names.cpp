@@ -1,24 +1,10 @@
 #include "frame/written_names.h"
 
 #include "frame/frame.h"
+#include "frame/visible_text.h"
 
 #include <QHash>
 #include <QSet>
-
-namespace {
-
-// Whether the code unit at `i` is a surrogate without its other half.
-bool isLoneSurrogate(const QString &text, qsizetype i)
-{
-    const QChar c = text.at(i);
-    if (c.isHighSurrogate())
-        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
-    if (c.isLowSurrogate())
-        return i == 0 || !text.at(i - 1).isHighSurrogate();
-    return false;
-}
-
-} // namespace
 
 bool needsWrittenEscape(const QString &name)
 {

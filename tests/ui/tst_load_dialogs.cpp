@@ -4,6 +4,7 @@
 #include "frame/frame.h"
 #include "support/fixture_path.h"
 #include "support/large_frames.h"
+#include "support/progress_cancel.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
 #include "ui/user_prompts.h"
@@ -132,23 +133,6 @@ protected:
         return false;
     }
 };
-
-// Clicks Cancel on the visible progress dialog; false when there is none.
-bool clickProgressCancel()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *progress = qobject_cast<QProgressDialog *>(widget);
-        if (!progress || !progress->isVisible())
-            continue;
-        for (QPushButton *button : progress->findChildren<QPushButton *>()) {
-            if (button->text() == QStringLiteral("Cancel")) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "series/series_model.h"
 #include "series/session_file.h"
 #include "support/large_frames.h"
+#include "support/progress_cancel.h"
 #include "ui/corvane_settings.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
@@ -127,23 +128,6 @@ void writeSession(const QString &path, const QStringList &files)
         session.files.push_back(describeSessionFile(file));
     session.measure = QStringLiteral("Simple Distance");
     writeSessionFile(path, session);
-}
-
-// Clicks Cancel on the visible progress dialog; false when there is none.
-bool clickProgressCancel()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *progress = qobject_cast<QProgressDialog *>(widget);
-        if (!progress || !progress->isVisible())
-            continue;
-        for (QPushButton *button : progress->findChildren<QPushButton *>()) {
-            if (button->text() == QStringLiteral("Cancel")) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 QStringList namesOf(const SeriesModel &series)
