@@ -1,6 +1,7 @@
 #include "series/session_file.h"
 
 #include "app/general_exception.h"
+#include "distance/distance_functions.h"
 #include "frame/atomic_file.h"
 #include "frame/file_access.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <sys/stat.h>
 
@@ -320,6 +322,18 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
     if (!measure.isString())
         damaged(sessionPath, QStringLiteral("\"measure\" must be a measure's name"));
     session.measure = measure.toString();
+    // A measure this program does not have cannot be shown: the session is
+    // refused rather than opened with whatever measure the window had.
+    if (!findDistanceFunction(session.measure)) {
+        std::vector<QString> names;
+        listDistanceFunctions(names);
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted << QLatin1Char('"') + name + QLatin1Char('"');
+        damaged(sessionPath, QStringLiteral("\"measure\" names an unknown measure \"%1\"; the "
+                                            "measures are %2")
+                                 .arg(session.measure, quoted.join(QStringLiteral(", "))));
+    }
 
     session.centre =
         intField(sessionPath, root.value(QLatin1String("centre")), QStringLiteral("\"centre\""));

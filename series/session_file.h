@@ -85,7 +85,8 @@ QByteArray sessionText(const Session &session, const QString &sessionPath);
 // resolved against its folder). Everything is checked before anything is
 // returned: text that is not JSON, JSON of another program, a newer format,
 // a missing or mistyped field, no file at all, one file listed with two
-// sizes or digests, a centre or mark that names no file, each raises a
+// sizes or digests, a measure that is not registered (see
+// registerDistanceFunctions), a centre or mark that names no file, each raises a
 // GeneralException (module "session_file") whose message says what is wrong.
 Session parseSession(const QByteArray &text, const QString &sessionPath);
 

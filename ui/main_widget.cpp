@@ -670,16 +670,10 @@ bool MainWidget::openSession(const QString &path)
     }
 
     const BusyCursor busy;
-    const std::vector<QString> measures = [] {
-        std::vector<QString> names;
-        listDistanceFunctions(names);
-        return names;
-    }();
-    if (std::find(measures.begin(), measures.end(), session.measure) != measures.end()) {
-        distanceWidget->setDistanceFunction(session.measure);
-        distanceWidget->refreshDistances();
-        markMeasureInUse();
-    }
+    // The session's measure is registered: readSessionFile refuses any other.
+    distanceWidget->setDistanceFunction(session.measure);
+    distanceWidget->refreshDistances();
+    markMeasureInUse();
     if (session.centre >= 0 && size_t(session.centre) < frameOf.size()
         && frameOf[size_t(session.centre)] >= 0)
         shownSeries->setCenterIndex(frameOf[size_t(session.centre)]);

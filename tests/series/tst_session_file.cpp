@@ -1,5 +1,6 @@
 #include "series/session_file.h"
 
+#include "distance/distance_functions.h"
 #include "frame/file_access.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
@@ -49,6 +50,7 @@ class TestSessionFile : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void roundTripKeepsEverythingAndNamesFilesRelatively();
     void movedFolderStillFindsItsFiles();
     void changedFilesAreToldApart_data();
@@ -60,6 +62,12 @@ private slots:
     void refusedSessions();
     void oversizedFileIsRefusedBeforeReading();
 };
+
+void TestSessionFile::initTestCase()
+{
+    // Sessions name measures; the program registers its own at start.
+    registerDistanceFunctions();
+}
 
 void TestSessionFile::roundTripKeepsEverythingAndNamesFilesRelatively()
 {
@@ -345,6 +353,21 @@ void TestSessionFile::refusedSessions_data()
                    "file 3 of \"files\" is file 1 again, with another \"size\" or \"sha256\"");
     QTest::newRow("no measure") << session(file, R"("centre":0,"marked":[])")
                                 << damaged + QStringLiteral("\"measure\" must be a measure's name");
+    const QString unknownMeasure =
+        damaged
+        + QStringLiteral("\"measure\" names an unknown measure \"%1\"; the measures are "
+                         "\"Correlation Distance\", \"Euclidean Distance\", \"Largest "
+                         "Difference\", \"Population Stdev\", \"Sample Stdev\", \"Simple "
+                         "Distance\"");
+    QTest::newRow("measure of another program")
+        << session(file, R"("measure":"Manhattan","centre":0,"marked":[])")
+        << unknownMeasure.arg(QStringLiteral("Manhattan"));
+    QTest::newRow("empty measure")
+        << session(file, R"("measure":"","centre":0,"marked":[])") << unknownMeasure.arg(QString());
+    // Names are matched exactly, as the measure menu shows them.
+    QTest::newRow("measure in other case")
+        << session(file, R"("measure":"simple distance","centre":0,"marked":[])")
+        << unknownMeasure.arg(QStringLiteral("simple distance"));
     QTest::newRow("centre past the files")
         << session(file, R"("measure":"Simple Distance","centre":1,"marked":[])")
         << damaged + QStringLiteral("\"centre\" names no file of the session");

@@ -153,6 +153,8 @@ private slots:
     void irregularFileRefusesTheSession_data();
     void irregularFileRefusesTheSession();
     void emptySessionChangesNothing();
+    void unknownMeasureChangesNothing_data();
+    void unknownMeasureChangesNothing();
     void fileListedSeveralTimesIsReadOnce();
     void cancelBeforeTheFirstFileReadsNothing();
     void cancelReachesAFileBeingChecked();
@@ -382,6 +384,50 @@ void TestMainWidgetSession::emptySessionChangesNothing()
                  .arg(empty));
     QCOMPARE(window.seriesModel()->frames(), before);
     QCOMPARE(window.seriesModel()->centerIndex(), 1);
+}
+
+void TestMainWidgetSession::unknownMeasureChangesNothing_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::newRow("another program's measure") << QStringLiteral("Manhattan");
+    QTest::newRow("no name") << QString();
+}
+
+void TestMainWidgetSession::unknownMeasureChangesNothing()
+{
+    QFETCH(QString, measure);
+    const QStringList files { writeFrameFile(dir->filePath("a.csv"), "1"),
+                              writeFrameFile(dir->filePath("b.csv"), "2") };
+    FakePrompts prompts;
+    MainWidget window;
+    window.setUserPrompts(&prompts);
+    window.loadFrameFiles(files);
+    window.distanceView()->setDistanceFunction(QStringLiteral("Sample Stdev"));
+    window.distanceView()->refreshDistances();
+    window.seriesModel()->setMarked(1, true);
+    const std::vector<Frame *> before = window.seriesModel()->frames();
+    const std::vector<float> distances = window.seriesModel()->distances();
+
+    // Files of their own that read well: only the measure is wrong.
+    Session session;
+    session.files = { describeSessionFile(writeFrameFile(dir->filePath("c.csv"), "3")) };
+    session.measure = measure;
+    const QString sessionPath = dir->filePath("other.corvane");
+    writeSessionFile(sessionPath, session);
+
+    QVERIFY(!window.openSession(sessionPath));
+    QCOMPARE(prompts.warnings.size(), size_t(1));
+    QCOMPARE(prompts.warnings[0].text,
+             QStringLiteral("Unable to open the session: ") + sessionPath);
+    QVERIFY2(prompts.warnings[0].detailedText.startsWith(
+                 QStringLiteral("The session file [%1] is damaged: \"measure\" names an unknown "
+                                "measure \"%2\"; the measures are ")
+                     .arg(sessionPath, measure)),
+             qPrintable(prompts.warnings[0].detailedText));
+    QCOMPARE(window.seriesModel()->frames(), before);
+    QCOMPARE(window.seriesModel()->measure(), QStringLiteral("Sample Stdev"));
+    QCOMPARE(window.seriesModel()->distances(), distances);
+    QCOMPARE(window.seriesModel()->markedIndices(), std::vector<int> { 1 });
 }
 
 void TestMainWidgetSession::fileListedSeveralTimesIsReadOnce()
