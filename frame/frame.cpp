@@ -527,13 +527,20 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing, Re
             plainSeparator = separator;
             return text.status != FrameText::Cancelled;
         };
-        const char separator = findSeparator(bytes);
-        if (separator == ',') {
+        // The other separators to try, in turn, once the file does not read
+        // with commas: the one its first line suggests, then the one the
+        // bytes outside quotes of its first record suggest.
+        std::vector<char> others;
+        for (const char found : { findSeparator(bytes), findSeparatorOutsideQuotes(bytes) }) {
+            if (found != ',' && std::find(others.begin(), others.end(), found) == others.end())
+                others.push_back(found);
+        }
+        if (others.empty()) {
             if (!readAs(std::move(bytes), ','))
                 return false;
         } else {
             // A file that reads with commas between fields reads as it always
-            // has, whatever its first line holds. The other separator's
+            // has, whatever its first line holds. Another separator's
             // problem is reported only when the file has its shape and a
             // value is wrong; else the file is refused as a comma file
             // always was.
@@ -543,12 +550,25 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing, Re
                                  || labelled.status == LabelledText::BadValue
                            : text.status == FrameText::Ok || text.status == FrameText::BadValue;
             };
+            // Reads with each other separator until the file has its shape;
+            // with `takeBytes`, the last read takes the bytes. False when
+            // cancelled.
+            bool hasShape = false;
+            const auto readOthers = [&](bool takeBytes) {
+                for (size_t k = 0; k < others.size() && !hasShape; ++k) {
+                    const bool last = takeBytes && k + 1 == others.size();
+                    if (!readAs(last ? std::move(bytes) : bytes, others[k]))
+                        return false;
+                    hasShape = shaped();
+                }
+                return true;
+            };
             // Where a quick look shows the reading with commas fails, it is
-            // made only when needed, after the other separator's.
+            // made only when needed, after the others.
             if (!mayReadWithCommas(bytes) || refusedAsPlainWithCommas(bytes)) {
-                if (!readAs(bytes, separator))
+                if (!readOthers(false))
                     return false;
-                if (!shaped() && !readAs(std::move(bytes), ','))
+                if (!hasShape && !readAs(std::move(bytes), ','))
                     return false;
             } else {
                 if (!readAs(bytes, ','))
@@ -559,10 +579,12 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing, Re
                     const FrameText commaText = text;
                     const LabelledText commaLabelled = labelled;
                     const bool commaIsLabelled = isLabelled;
-                    if (!readAs(std::move(bytes), separator))
+                    const QByteArray commaBytes = plainBytes;
+                    if (!readOthers(true))
                         return false;
-                    if (!shaped()) {
+                    if (!hasShape) {
                         plainSeparator = ',';
+                        plainBytes = commaBytes;
                         text = commaText;
                         labelled = commaLabelled;
                         isLabelled = commaIsLabelled;

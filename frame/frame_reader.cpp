@@ -18,6 +18,31 @@
 
 namespace {
 
+// Where the first non-blank line starts, or the end.
+const char *firstTextLine(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        const char *const lineEnd = lf ? static_cast<const char *>(lf) : end;
+        if (!blankText(p, lineEnd))
+            return p;
+        p = lf ? lineEnd + 1 : end;
+    }
+    return end;
+}
+
+// The separator a line holding these bytes suggests: a tab when it holds tabs
+// and no comma, else a semicolon when it holds semicolons (its commas may then
+// be decimal commas), else a comma.
+char separatorBetween(bool comma, bool tab, bool semicolon)
+{
+    if (!comma && tab)
+        return '\t';
+    return semicolon ? ';' : ',';
+}
+
 // Files at least this large are shared with a helper thread, in pieces of
 // about this many bytes.
 constexpr qsizetype shareThreshold = 128 * 1024;
@@ -271,22 +296,33 @@ void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes
 
 char findSeparator(const QByteArray &bytes)
 {
-    const char *p = bytes.constData();
-    const char *const end = p + bytes.size();
-    while (p < end) {
-        const void *lf = std::memchr(p, '\n', size_t(end - p));
-        const char *const lineEnd = lf ? static_cast<const char *>(lf) : end;
-        if (!blankText(p, lineEnd)) {
-            const QByteArrayView line(p, lineEnd - p);
-            const bool comma = line.contains(',');
-            if (!comma && line.contains('\t'))
-                return '\t';
-            // Semicolons count beside commas: those may be decimal commas.
-            return line.contains(';') ? ';' : ',';
+    const char *const end = bytes.constData() + bytes.size();
+    const char *const p = firstTextLine(bytes);
+    if (p == end)
+        return ',';
+    const void *lf = std::memchr(p, '\n', size_t(end - p));
+    const QByteArrayView line(p, lf ? static_cast<const char *>(lf) : end);
+    return separatorBetween(line.contains(','), line.contains('\t'), line.contains(';'));
+}
+
+char findSeparatorOutsideQuotes(const QByteArray &bytes)
+{
+    const char *const end = bytes.constData() + bytes.size();
+    bool comma = false, tab = false, semicolon = false;
+    for (const char *p = firstTextLine(bytes); p < end && *p != '\n'; ++p) {
+        if (*p == '"') {
+            // Skip to the closing quote; "" inside closes and opens again.
+            const void *close = std::memchr(p + 1, '"', size_t(end - p - 1));
+            if (!close)
+                break;
+            p = static_cast<const char *>(close);
+            continue;
         }
-        p = lf ? lineEnd + 1 : end;
+        comma = comma || *p == ',';
+        tab = tab || *p == '\t';
+        semicolon = semicolon || *p == ';';
     }
-    return ',';
+    return separatorBetween(comma, tab, semicolon);
 }
 
 bool mayReadWithCommas(const QByteArray &bytes)

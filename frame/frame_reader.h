@@ -36,6 +36,14 @@ struct FrameText
 // ',' they read as they always did.
 char findSeparator(const QByteArray &bytes);
 
+// The byte between fields by the same rule, told from the bytes of the first
+// record that stand outside double quotes: a quoted name may hold commas or
+// semicolons (R's write.table with sep = "\t" quotes "cpi, core"), and
+// holds line ends, with the record going on until the quote closes. A file
+// is read with it only when it reads neither with commas nor with what
+// findSeparator finds, so every file that reads with those reads as before.
+char findSeparatorOutsideQuotes(const QByteArray &bytes);
+
 // False only when the bytes cannot read as a frame with commas between
 // fields: the first non-blank line has too few commas for the lines that
 // follow it. A quick look that spares a whole read with commas of a file

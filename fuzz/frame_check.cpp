@@ -299,11 +299,19 @@ QString checkFrameBytes(const QByteArray &bytes, const QString &path)
         }
         return QString();
     }
-    // The separator the first line suggests, used once the file does not
-    // read with commas (which keep their old reading) and has its shape.
-    const char found = findSeparator(bytes);
-    const char separator =
-        found != ',' && !readsWith(bytes, ',') && readsWith(bytes, found, true) ? found : ',';
+    // The separator the first line suggests, else the one its first record
+    // holds outside quotes: the first of them with which the file has its
+    // shape, used once the file does not read with commas (which keep their
+    // old reading).
+    char separator = ',';
+    if (!readsWith(bytes, ',')) {
+        for (const char found : { findSeparator(bytes), findSeparatorOutsideQuotes(bytes) }) {
+            if (found != ',' && readsWith(bytes, found, true)) {
+                separator = found;
+                break;
+            }
+        }
+    }
     if (isLabelledText(bytes, separator))
         return checkLabelledBytes(bytes, path, separator);
     return checkPlainBytes(bytes, path, separator);

@@ -77,25 +77,43 @@ void TestFileForms::toolFilesLoadLikeTheCompleteFile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<std::vector<Cell>>("missing");
     QTest::addColumn<bool>("triangle");
+    // The comma file the tool's file must read like, names included.
+    QTest::addColumn<QString>("complete");
     // The diagonal is zero whatever the file holds there, missing or not.
     QTest::newRow("pandas, index, empty fields")
         << "pandas_missing_index.csv"
-        << "pandas_missing_index.csv" << std::vector<Cell> { { 0, 1 } } << false;
+        << "pandas_missing_index.csv" << std::vector<Cell> { { 0, 1 } } << false << "complete.csv";
     QTest::newRow("pandas, no index, empty fields")
         << "pandas_missing_no_index.csv"
-        << "pandas_missing_no_index.csv" << std::vector<Cell> { { 0, 1 }, { 2, 0 } } << false;
+        << "pandas_missing_no_index.csv" << std::vector<Cell> { { 0, 1 }, { 2, 0 } } << false
+        << "complete.csv";
     QTest::newRow("R, NA") << "r_na.csv"
-                           << "r_na.csv" << std::vector<Cell> { { 0, 1 } } << false;
+                           << "r_na.csv" << std::vector<Cell> { { 0, 1 } } << false
+                           << "complete.csv";
     QTest::newRow("pandas, lower triangle only")
         << "pandas_lower_triangle.csv"
-        << "pandas_lower_triangle.csv" << std::vector<Cell> {} << true;
+        << "pandas_lower_triangle.csv" << std::vector<Cell> {} << true << "complete.csv";
     QTest::newRow("spreadsheet: semicolons, decimal commas, CR LF")
         << "spreadsheet_semicolon.csv"
-        << "spreadsheet_semicolon.csv" << std::vector<Cell> {} << false;
-    QTest::newRow("tab-separated") << "tab_separated.tsv"
-                                   << "tab_separated.tsv" << std::vector<Cell> {} << false;
+        << "spreadsheet_semicolon.csv" << std::vector<Cell> {} << false << "complete.csv";
+    QTest::newRow("tab-separated")
+        << "tab_separated.tsv"
+        << "tab_separated.tsv" << std::vector<Cell> {} << false << "complete.csv";
     QTest::newRow("gzip") << "complete.csv.gz"
-                          << "complete.csv" << std::vector<Cell> {} << false;
+                          << "complete.csv" << std::vector<Cell> {} << false << "complete.csv";
+    // Names quoted as R writes them, holding commas and semicolons: the
+    // separator is the one outside the quotes.
+    QTest::newRow("R, tab-separated, quoted names with commas")
+        << "r_tab_quoted_names.tsv"
+        << "r_tab_quoted_names.tsv" << std::vector<Cell> {} << false << "complete_quoted_names.csv";
+    QTest::newRow("R, tab-separated, quoted names with commas, no corner")
+        << "r_tab_quoted_names_no_corner.tsv"
+        << "r_tab_quoted_names_no_corner.tsv" << std::vector<Cell> {} << false
+        << "complete_quoted_names.csv";
+    QTest::newRow("spreadsheet: semicolons, quoted names with commas, decimal commas")
+        << "spreadsheet_quoted_names.csv"
+        << "spreadsheet_quoted_names.csv" << std::vector<Cell> {} << false
+        << "complete_quoted_names.csv";
 }
 
 void TestFileForms::toolFilesLoadLikeTheCompleteFile()
@@ -104,18 +122,20 @@ void TestFileForms::toolFilesLoadLikeTheCompleteFile()
     QFETCH(QString, name);
     QFETCH(std::vector<Cell>, missing);
     QFETCH(bool, triangle);
-    Frame complete;
-    complete.load(formsData(QStringLiteral("complete.csv")));
+    QFETCH(QString, complete);
+    Frame whole;
+    whole.load(formsData(complete));
     Frame frame;
-    frame.load(formsData(file));
+    const QString refused = raisedMessage([&] { frame.load(formsData(file)); });
+    QVERIFY2(refused.isNull(), qPrintable(refused));
     QCOMPARE(frame.name(), name);
     QCOMPARE(frame.wasFilledBySymmetry(), triangle);
-    QVERIFY(frame.isCompatible(complete));
+    QVERIFY(frame.isCompatible(whole));
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             const bool gone =
                 std::find(missing.begin(), missing.end(), Cell(r, c)) != missing.end();
-            const float expected = gone ? qtNan() : complete.cell(r, c);
+            const float expected = gone ? qtNan() : whole.cell(r, c);
             QVERIFY2(floatBits(frame.cell(r, c)) == floatBits(expected),
                      qPrintable(QStringLiteral("cell %1,%2").arg(r).arg(c)));
         }
@@ -175,22 +195,36 @@ void TestFileForms::separatorComesFromTheFirstLine_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<char>("separator");
-    QTest::newRow("commas") << QByteArray("0,1\n1,0\n") << ',';
-    QTest::newRow("tabs") << QByteArray("0\t1\n1\t0\n") << '\t';
-    QTest::newRow("semicolons") << QByteArray("0;1\n1;0\n") << ';';
-    QTest::newRow("a comma wins over tabs") << QByteArray("a\tb,c\n") << ',';
-    QTest::newRow("semicolons beside decimal commas") << QByteArray("0;0,5\n") << ';';
-    QTest::newRow("tabs win over semicolons") << QByteArray("a;b\tc\n") << '\t';
-    QTest::newRow("after blank lines") << QByteArray("\n \t \r\n;a;b\n") << ';';
-    QTest::newRow("later lines do not count") << QByteArray("5\n1\t2\n") << ',';
-    QTest::newRow("nothing to tell") << QByteArray() << ',';
+    // What the bytes outside quotes of the first record suggest.
+    QTest::addColumn<char>("outsideQuotes");
+    QTest::newRow("commas") << QByteArray("0,1\n1,0\n") << ',' << ',';
+    QTest::newRow("tabs") << QByteArray("0\t1\n1\t0\n") << '\t' << '\t';
+    QTest::newRow("semicolons") << QByteArray("0;1\n1;0\n") << ';' << ';';
+    QTest::newRow("a comma wins over tabs") << QByteArray("a\tb,c\n") << ',' << ',';
+    QTest::newRow("semicolons beside decimal commas") << QByteArray("0;0,5\n") << ';' << ';';
+    QTest::newRow("tabs win over semicolons") << QByteArray("a;b\tc\n") << '\t' << '\t';
+    QTest::newRow("after blank lines") << QByteArray("\n \t \r\n;a;b\n") << ';' << ';';
+    QTest::newRow("later lines do not count") << QByteArray("5\n1\t2\n") << ',' << ',';
+    QTest::newRow("nothing to tell") << QByteArray() << ',' << ',';
+    QTest::newRow("R's tabs between names quoted with commas")
+        << QByteArray("\"\"\t\"cpi, core\"\t\"gdp\"\n\"cpi, core\"\t1\t0.5\n") << ',' << '\t';
+    QTest::newRow("semicolons inside quotes, commas outside")
+        << QByteArray("\"a;b\",c\n") << ';' << ',';
+    QTest::newRow("quotes doubled inside a name")
+        << QByteArray("\"a\"\",\"\"b\"\t\"c\"\n") << ',' << '\t';
+    QTest::newRow("a quoted name over two lines")
+        << QByteArray("\"a\nb,c\"\t\"d\"\n") << ',' << '\t';
+    QTest::newRow("a quote never closed") << QByteArray("a\t\"b,c\n;d\n") << ',' << '\t';
+    QTest::newRow("only quoted bytes") << QByteArray("\"a;b\"\n") << ';' << ',';
 }
 
 void TestFileForms::separatorComesFromTheFirstLine()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(char, separator);
+    QFETCH(char, outsideQuotes);
     QCOMPARE(findSeparator(bytes), separator);
+    QCOMPARE(findSeparatorOutsideQuotes(bytes), outsideQuotes);
 }
 
 void TestFileForms::quickLookNeverSparesAReadThatWouldWork_data()
@@ -299,6 +333,11 @@ void TestFileForms::fileThatReadsWithCommasKeepsItsReading()
     frame.load(writeFixture(*dir, QStringLiteral("names.csv"), "a;b,c;d\n0,1\n1,0\n"));
     QCOMPARE(frame.conceptName(0), QStringLiteral("a;b"));
     QCOMPARE(frame.cell(0, 1), 1.0f);
+    // Its only semicolons inside quotes, yet read with semicolons between
+    // fields as it always was: the separator outside quotes comes last.
+    frame.load(writeFixture(*dir, QStringLiteral("quoted.csv"), "\"a;b\"\n\"a;b\";5\n"));
+    QCOMPARE(frame.conceptCount(), 1);
+    QCOMPARE(frame.conceptName(0), QStringLiteral("a;b"));
 }
 
 void TestFileForms::refusals_data()
@@ -329,6 +368,10 @@ void TestFileForms::refusals_data()
         << QByteArray(";a;b\na;0;1,2,3\nb;1;0\n")
         << QStringLiteral("File [%1] file line [2]: value [2] (column [b]) isn't a valid float: "
                           "[1,2,3]");
+    QTest::newRow("tab file with quoted names holding commas and a bad number")
+        << QByteArray("\"\"\t\"a, b\"\t\"c\"\n\"a, b\"\t0\tx\n\"c\"\t1\t0\n")
+        << QStringLiteral("File [%1] file line [2]: value [2] (column [c]) isn't a valid float: "
+                          "[x]");
 }
 
 void TestFileForms::refusals()
