@@ -3,12 +3,12 @@
 #include "frame/line_scanner.h"
 #include "frame/piece_sharing.h"
 #include "frame/read_poll.h"
+#include "frame/text_lines.h"
 #include "frame/utf8_text.h"
 
 #include <QBuffer>
 #include <QString>
 #include <QStringView>
-#include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
@@ -225,23 +225,21 @@ void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll, c
     int n = 0;
     QString line;
     {
-        QTextStream stream(&device);
-        while (stream.readLineInto(&line)) {
-            if (!keepReading(poll, line.size() + 1))
-                return cancel();
+        TextLines lines(device, poll);
+        while (lines.readLine(line)) {
             if (!QStringView(line).trimmed().isEmpty())
                 ++n;
         }
+        if (lines.cancelled())
+            return cancel();
     }
     out.count = n;
     if (n == 0 || !device.seek(start))
         return;
 
-    QTextStream stream(&device);
+    TextLines lines(device, poll);
     int k = 0;
-    while (stream.readLineInto(&line)) {
-        if (!keepReading(poll, line.size() + 1))
-            return cancel();
+    while (lines.readLine(line)) {
         if (QStringView(line).trimmed().isEmpty())
             continue;
         ++k;
@@ -258,7 +256,7 @@ void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll, c
                 comma = line.size();
             bool ok = false;
             const float value =
-                numberField(QStringView(line).mid(from, comma - from), separator).toFloat(&ok);
+                numberValue(QStringView(line).mid(from, comma - from), separator, &ok);
             if (!ok) {
                 out.status = FrameText::BadValue;
                 out.line = k;
@@ -270,6 +268,8 @@ void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll, c
             from = comma + 1;
         }
     }
+    if (lines.cancelled())
+        return cancel();
 }
 
 void readFrameText(const QByteArray &bytes, FrameText &out, qsizetype pieceBytes, ReadPoll *poll,
@@ -367,6 +367,15 @@ bool mayReadWithCommas(const QByteArray &bytes)
         p = lf ? lineEnd + 1 : end;
     }
     return fields >= qsizetype(countRows(start, end)) - 1;
+}
+
+float numberValue(QStringView field, char separator, bool *ok)
+{
+    // A field with no comma to change is read where it stands: one field may
+    // be most of a file.
+    if (separator != ';' || !field.contains(QLatin1Char(',')))
+        return field.toFloat(ok);
+    return numberField(field, separator).toFloat(ok);
 }
 
 QString numberField(QStringView field, char separator)

@@ -54,12 +54,17 @@ bool mayReadWithCommas(const QByteArray &bytes);
 // ';' between fields, with a decimal comma read as a point ("-0,25").
 QString numberField(QStringView field, char separator);
 
+// numberField(field, separator).toFloat(ok), without copying the field when
+// it needs no change.
+float numberValue(QStringView field, char separator, bool *ok);
+
 // Reads the text the straightforward way: QTextStream lines, fields split at
 // `separator` and QString::toFloat (of numberField). The reference every
 // faster reader must match.
 // It holds one line at a time, reading the (seekable) device twice from its
-// position: once to count the non-blank lines, once to read them. A `poll`
-// may cancel it between lines.
+// position: once to count the non-blank lines, once to read them. The
+// lines are taken from the stream a piece at a time (TextLines), so a line
+// is held once, and a `poll` may cancel the read inside a line.
 void readFrameTextReference(QIODevice &device, FrameText &out, ReadPoll *poll = nullptr,
                             char separator = ',');
 

@@ -4,6 +4,7 @@
 #include "frame/float_text.h"
 #include "frame/frame_reader.h"
 #include "frame/read_poll.h"
+#include "frame/text_lines.h"
 #include "frame/utf8_text.h"
 
 #include <QBuffer>
@@ -30,17 +31,18 @@ struct Field
     bool quoted = false;
 };
 
-// Reads the field that starts at index `at` of `line`. `next` becomes the
-// index just after the comma that ends it, or -1 when it ends the line. After
-// TextAfterQuote, `next` still skips to the following comma.
 // White space around a field, other than the separator itself (a tab).
 bool isFieldBlank(QChar c, char separator)
 {
     return c.isSpace() && c != QLatin1Char(separator);
 }
 
+// Reads the field that starts at index `at` of `line`. `next` becomes the
+// index just after the comma that ends it, or -1 when it ends the line. After
+// TextAfterQuote, `next` still skips to the following comma. With `keepText`
+// false, a quoted field's text is not kept, only its syntax read.
 Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &next,
-                 char separator = ',')
+                 char separator = ',', bool keepText = true)
 {
     const QChar sep = QLatin1Char(separator);
     const qsizetype size = line.size();
@@ -58,9 +60,11 @@ Syntax takeField(const QString &line, qsizetype at, Field &field, qsizetype &nex
             }
             const QChar c = line.at(i++);
             if (c != QLatin1Char('"')) {
-                field.text += c;
+                if (keepText)
+                    field.text += c;
             } else if (i < size && line.at(i) == QLatin1Char('"')) {
-                field.text += c;
+                if (keepText)
+                    field.text += c;
                 ++i;
             } else {
                 break;
@@ -191,7 +195,7 @@ bool headerFits(const QString &line, int lineNumber, int count, LabelledText &ou
             ++i;
         Syntax syntax = Syntax::Ok;
         if (i < line.size() && line.at(i) == QLatin1Char('"')) {
-            syntax = takeField(line, at, field, next, separator);
+            syntax = takeField(line, at, field, next, separator, false);
         } else {
             const qsizetype sep = line.indexOf(QLatin1Char(separator), at);
             next = sep < 0 ? -1 : sep + 1;
@@ -663,27 +667,27 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
 
     // The records one at a time: each starts on a non-blank line and takes
     // the lines after it (blank ones too) while a quoted name is open,
-    // joined with LF. `number` is the line where the record starts.
-    QString line;
+    // joined with LF. `number` is the line where the record starts. Lines
+    // go straight into the record, which is all that is held.
     QString record;
     int number = 0;
     int read = 0; // lines read so far
-    const auto nextRecord = [&](QTextStream &stream, bool header) {
+    const auto nextRecord = [&](TextLines &lines, bool header) {
         do {
-            if (!stream.readLineInto(&record))
+            if (!lines.readLine(record))
                 return false;
             ++read;
-            if (!keepReading(poll, record.size() + 1))
-                return false;
         } while (QStringView(record).trimmed().isEmpty());
         number = read;
         RecordScan scan(header, separator);
-        while (scan.endsInQuote(record) && stream.readLineInto(&line)) {
-            ++read;
-            if (!keepReading(poll, line.size() + 1))
-                return false;
+        while (scan.endsInQuote(record)) {
+            const qsizetype joined = record.size();
             record += QLatin1Char('\n');
-            record += line;
+            if (!lines.appendLine(record)) {
+                record.truncate(joined);
+                return !lines.cancelled();
+            }
+            ++read;
         }
         return true;
     };
@@ -691,8 +695,8 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
     // First the count of records: the header and the data records.
     int records = 0;
     {
-        QTextStream stream(&device);
-        while (nextRecord(stream, records == 0))
+        TextLines lines(device, poll);
+        while (nextRecord(lines, records == 0))
             ++records;
     }
     if (poll && poll->isCancelled())
@@ -701,10 +705,10 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
         return;
     const int count = records - 1;
 
-    QTextStream stream(&device);
+    TextLines lines(device, poll);
     read = 0;
     // The records were counted, so only a cancel ends them early.
-    if (!nextRecord(stream, true))
+    if (!nextRecord(lines, true))
         return cancel();
     {
         std::vector<Field> fields;
@@ -716,7 +720,7 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
     }
 
     for (int k = 0; k < count; ++k) {
-        if (!nextRecord(stream, false))
+        if (!nextRecord(lines, false))
             return cancel();
         Field first;
         qsizetype next = -1;
@@ -759,9 +763,8 @@ void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *p
             bool ok = false;
             const QStringView field = QStringView(record).mid(from, comma - from);
             // A quoted first field is a name where a number belongs.
-            float value = j == 0 && !out.rowNames && first.quoted
-                              ? 0.0f
-                              : numberField(field, separator).toFloat(&ok);
+            float value =
+                j == 0 && !out.rowNames && first.quoted ? 0.0f : numberValue(field, separator, &ok);
             const bool quotedName = j == 0 && !out.rowNames && first.quoted;
             if (!ok && !quotedName && isMissingValue(field)) {
                 // Where pandas and R write a missing value.

@@ -86,8 +86,9 @@ bool refusedAsPlainWithCommas(const QByteArray &bytes);
 // Reads a labelled file the straightforward way: QTextStream lines, one field
 // at a time, QString::toFloat. The reference the fast reader must match. It
 // holds one record at a time, reading the (seekable) device twice from its
-// position: once to count the records, once to read them. A `poll` may cancel
-// it between lines.
+// position: once to count the records, once to read them. The lines are
+// taken from the stream a piece at a time (TextLines), so a record is held
+// once, and a `poll` may cancel the read inside a line.
 void readLabelledTextReference(QIODevice &device, LabelledText &out, ReadPoll *poll = nullptr,
                                char separator = ',');
 

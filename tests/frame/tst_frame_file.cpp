@@ -277,35 +277,54 @@ void TestFrameFile::cancelledLoadKeepsPreviousContent_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("late"); // at once, or once the reading of the bytes is done
+    // Questions past those `late` counts, inside a line the stream reader reads.
+    QTest::addColumn<int>("inLine");
     const QByteArray plain = largeFrameText(400, false);
     const QByteArray labelled = largeFrameText(400, true);
     for (const bool late : { false, true }) {
         const QByteArray when = late ? ", late" : ", at once";
-        QTest::newRow(("plain" + when).constData()) << plain << late;
+        QTest::newRow(("plain" + when).constData()) << plain << late << 0;
         QTest::newRow(("plain, stream reader" + when).constData())
-            << "\xef\xbb\xbf\xff" + plain << late;
-        QTest::newRow(("labelled" + when).constData()) << labelled << late;
+            << "\xef\xbb\xbf\xff" + plain << late << 0;
+        QTest::newRow(("labelled" + when).constData()) << labelled << late << 0;
         QTest::newRow(("labelled, stream reader" + when).constData()) << labelled + "\xff\n"
-                                                                      << late;
+                                                                      << late << 0;
     }
     // One line of 500 KB, read as one piece: its reading asks as it goes.
     const QByteArray oneLine = QByteArray("0.25,").repeated(100000);
-    QTest::newRow("plain, one line, late") << oneLine << true;
+    QTest::newRow("plain, one line, late") << oneLine << true << 0;
     // Its text compresses a hundredfold: decompressing asks by the text made.
-    QTest::newRow("gzip, one line, late") << gzipText(oneLine) << true;
+    QTest::newRow("gzip, one line, late") << gzipText(oneLine) << true << 0;
+
+    // One line of 2 MB that starts with a byte that is not UTF-8: the fast
+    // readers leave it to the stream reader at once, which asks about every
+    // 64 KiB of the line too. The question halfway through its first pass
+    // over the line says no.
+    const QByteArray notUtf8 = "\xff" + QByteArray("0.25,").repeated(400000);
+    const int halfLine = int(notUtf8.size() / (64 * 1024)) / 2;
+    QTest::newRow("plain, one line, stream reader") << notUtf8 << true << halfLine;
+    QTest::newRow("labelled, one line, stream reader") << "," + notUtf8 << true << halfLine;
+    QTest::newRow("gzip, one line, stream reader") << gzipText(notUtf8) << true << halfLine;
 }
 
 void TestFrameFile::cancelledLoadKeepsPreviousContent()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, late);
+    QFETCH(int, inLine);
     const QString path = write(content, QStringLiteral("large.csv"));
     // The poll that says no, from 1; late, one asked by a reader.
-    const int cancelAt = late ? int(content.size() / (64 * 1024)) + 3 : 1;
+    const int cancelAt = (late ? int(content.size() / (64 * 1024)) + 3 : 1) + inLine;
     Frame frame;
     frame.load(write("0,1\n2,0\n", QStringLiteral("small.csv")));
     int polls = 0;
-    QVERIFY(!frame.load(path, [&] { return ++polls < cancelAt; }));
+    bool loaded = true;
+    // A load that is not cancelled refuses these files.
+    const QString refusal =
+        raisedMessage([&] { loaded = frame.load(path, [&] { return ++polls < cancelAt; }); });
+    QVERIFY2(refusal.isEmpty(),
+             qPrintable(QStringLiteral("%1 questions asked, then: %2").arg(polls).arg(refusal)));
+    QVERIFY(!loaded);
     QCOMPARE(polls, cancelAt); // never asked again after a no
     QCOMPARE(frame.name(), QStringLiteral("small.csv"));
     QCOMPARE(cellsOf(frame), (std::vector<float> { 0, 1, 2, 0 }));
@@ -431,6 +450,18 @@ void TestFrameFile::refusedFileMemoryStaysNearItsSize_data()
         << QByteArray("a,").repeated(4 << 20) << asLoaded << fileSize;
     const QByteArray compressed = gzipText(numbers);
     QTest::newRow("gzip, one line of 65 MB") << compressed << asLoaded << qint64(numbers.size());
+    // The same line with a byte that is not UTF-8, which sends it to the
+    // stream readers: they take the line a piece at a time and hold it once.
+    const QByteArray notUtf8 = numbers + "\xff";
+    QTest::newRow("plain, one line of 65 MB, stream reader") << notUtf8 << asLoaded << fileSize;
+    QTest::newRow("labelled, one line of 65 MB, stream reader")
+        << "," + notUtf8 << asLoaded << fileSize;
+    QTest::newRow("gzip, one line of 65 MB, stream reader")
+        << gzipText(notUtf8) << asLoaded << qint64(notUtf8.size());
+    // A quote that the file never closes: the header's fields are counted
+    // without keeping the text of a quoted one.
+    QTest::newRow("labelled, one line of 65 MB in an open quote, stream reader")
+        << '"' + notUtf8 << asLoaded << fileSize;
     // Text that compresses a thousandfold, past a lowered limit: refused
     // before much of it is kept, so within the bound of the file itself.
     QTest::newRow("gzip, text past the limit")
