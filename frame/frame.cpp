@@ -214,17 +214,32 @@ void locatePlainLine(const QByteArray &bytes, char separator, int dataLine, int 
         qsizetype lf = bytes.indexOf('\n', from);
         if (lf < 0)
             lf = bytes.size();
-        const QString content = QString::fromUtf8(bytes.constData() + from, lf - from);
+        QString content = QString::fromUtf8(bytes.constData() + from, lf - from);
         ++number;
-        if (!content.trimmed().isEmpty() && ++kept == dataLine) {
+        if (!QStringView(content).trimmed().isEmpty() && ++kept == dataLine) {
             line = number;
-            if (field <= 0) {
-                text = content.trimmed();
-            } else {
-                const QStringList parts = content.split(QLatin1Char(separator));
-                if (field <= parts.size())
-                    text = parts[field - 1].trimmed();
+            // The text is cut from the line in place, trimmed as
+            // QString::trimmed does: one line may be most of the file.
+            qsizetype begin = 0;
+            qsizetype end = content.size();
+            if (field > 0) {
+                for (int k = 1; k < field; ++k) {
+                    begin = content.indexOf(QLatin1Char(separator), begin);
+                    if (begin < 0)
+                        return;
+                    ++begin;
+                }
+                const qsizetype next = content.indexOf(QLatin1Char(separator), begin);
+                if (next >= 0)
+                    end = next;
             }
+            while (begin < end && content.at(begin).isSpace())
+                ++begin;
+            while (end > begin && content.at(end - 1).isSpace())
+                --end;
+            text = std::move(content);
+            text.truncate(end);
+            text.remove(0, begin);
             return;
         }
         if (lf >= bytes.size())

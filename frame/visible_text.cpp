@@ -50,9 +50,13 @@ QString visibleText(const QString &text)
 
 QString visibleExcerpt(const QString &text, int limit)
 {
-    const QString shown = visibleText(text);
-    if (shown.size() <= limit)
-        return shown;
+    // Shown whole it is no shorter than it is: a longer text is cut, and
+    // only its start is ever looked at.
+    if (text.size() <= limit) {
+        const QString shown = visibleText(text);
+        if (shown.size() <= limit)
+            return shown;
+    }
     // Cut before the escape or the pair of surrogates the limit falls in.
     QString cut;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -454,6 +454,15 @@ void TestFrameFile::refusedFileMemoryStaysNearItsSize_data()
     // stream readers: they take the line a piece at a time and hold it once.
     const QByteArray notUtf8 = numbers + "\xff";
     QTest::newRow("plain, one line of 65 MB, stream reader") << notUtf8 << asLoaded << fileSize;
+    // Ended by CR LF: the refused line is placed for the message without a
+    // trimmed copy of it.
+    QTest::newRow("plain, one line of 65 MB ending in CR LF, stream reader")
+        << notUtf8 + "\r\n"
+        << asLoaded << fileSize;
+    // A control character to show escaped: the message's excerpt is made
+    // from the start of the line alone.
+    QTest::newRow("plain, one line of 65 MB with a control character, stream reader")
+        << "\x01" + notUtf8 << asLoaded << fileSize;
     QTest::newRow("labelled, one line of 65 MB, stream reader")
         << "," + notUtf8 << asLoaded << fileSize;
     QTest::newRow("gzip, one line of 65 MB, stream reader")
