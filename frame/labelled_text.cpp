@@ -407,6 +407,19 @@ bool readFast(QByteArray &bytes, LabelledText &out,
     }
     if (headerBegin < 0)
         return false;
+    // A header that cannot have as many fields as the data lines need is the
+    // reference's to refuse: it is not decoded and read here first, out of
+    // reach of the poll, when it is a line of gigabytes. It has at most one
+    // field more than it has separators, exactly that without quotes (the
+    // separator's byte never stands inside a character).
+    {
+        const char *const header = begin + headerBegin;
+        const qsizetype length = headerEnd - headerBegin;
+        const qsizetype most = std::count(header, header + length, separator) + 1;
+        const bool quotes = std::memchr(header, '"', size_t(length)) != nullptr;
+        if (count == 0 || most < count || (!quotes && most > qsizetype(count) + 1))
+            return false;
+    }
 
     std::vector<Field> fields;
     {
