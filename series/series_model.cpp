@@ -41,6 +41,7 @@ SeriesModel::~SeriesModel() = default;
 
 void SeriesModel::clearFrames()
 {
+    const bool hadStates = statesCount > 0;
     frameList.clear();
     center = -1;
     centreDistances.clear();
@@ -48,12 +49,17 @@ void SeriesModel::clearFrames()
     chartScaleDistance = FLT_MIN;
     resetFrameState();
     emit framesChanged();
+    // The states went with the frames they partitioned; told after the
+    // frames, so that whoever shows them reads the new series.
+    if (hadStates)
+        emit statesChanged();
 }
 
 void SeriesModel::setFrames(const std::vector<Frame *> &list)
 {
     if (list.empty())
         return;
+    const bool hadStates = statesCount > 0;
     frameList = list;
     center = 0;
     resetFrameState();
@@ -62,6 +68,8 @@ void SeriesModel::setFrames(const std::vector<Frame *> &list)
         nonFinite.push_back(::holdsNonFiniteValues(*frame) ? 1 : 0);
     computeDistances();
     emit framesChanged();
+    if (hadStates)
+        emit statesChanged();
 }
 
 void SeriesModel::resetFrameState()

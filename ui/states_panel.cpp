@@ -82,7 +82,7 @@ StatesPanel::StatesPanel(SeriesModel *model, QWidget *parent)
     connect(exportStatesButton, &QPushButton::clicked, this, &StatesPanel::exportStates);
     connect(exportTransitionsButton, &QPushButton::clicked, this, &StatesPanel::exportTransitions);
     // The model drops its states with the frames or the measure they were
-    // found under; the tables go with them.
+    // found under, and says so; the tables and the controls go with them.
     connect(model, &SeriesModel::statesChanged, this, [this] {
         if (this->model->stateCount() == 0)
             found = SeriesStates();
@@ -173,6 +173,9 @@ void StatesPanel::showStates()
             text += QStringLiteral(", %1 frames left out (not numbers)").arg(found.leftOut.size());
         summary->setText(text);
     }
+    // Without states there is nothing to group by or to export; the box
+    // keeps its check for the next states found.
+    groupBox->setEnabled(k > 0);
     exportStatesButton->setEnabled(k > 0);
     exportTransitionsButton->setEnabled(k > 0);
 }

@@ -66,6 +66,8 @@ private slots:
     void reloadForgetsEverything();
     void statesRejectOtherSeries();
     void statesClearedByAnotherMeasure();
+    void statesDroppedWithTheFramesAreAnnounced_data();
+    void statesDroppedWithTheFramesAreAnnounced();
     void incompatibleFramesRaise();
 };
 
@@ -393,6 +395,53 @@ void TestSeriesModel::statesClearedByAnotherMeasure()
     QCOMPARE(states.count(), 1);
     QCOMPARE(model.stateCount(), 0);
     QVERIFY(model.frameStates().empty());
+}
+
+void TestSeriesModel::statesDroppedWithTheFramesAreAnnounced_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("withStates");
+    QTest::addColumn<int>("frames");
+    for (const bool withStates : { true, false }) {
+        const char *suffix = withStates ? "" : ", no states";
+        QTest::addRow("frames cleared%s", suffix) << "clear" << withStates << 0;
+        QTest::addRow("other frames%s", suffix) << "other" << withStates << 2;
+        QTest::addRow("the same frames again%s", suffix) << "same" << withStates << 3;
+    }
+}
+
+void TestSeriesModel::statesDroppedWithTheFramesAreAnnounced()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, withStates);
+    QFETCH(int, frames);
+    const FrameSet first = uniformFrames({ 1, 2, 3 });
+    const FrameSet second = uniformFrames({ 5, 6 });
+    SeriesModel model;
+    model.setFrames(pointers(first));
+    if (withStates)
+        model.setStates({ 1, 2, 1 }, 2);
+
+    // What a listener sees when each signal arrives.
+    QStringList heard;
+    connect(&model, &SeriesModel::framesChanged, this, [&] { heard << QStringLiteral("frames"); });
+    connect(&model, &SeriesModel::statesChanged, this, [&] {
+        heard << QStringLiteral("states %1 of %2 frames, %3 entries")
+                     .arg(model.stateCount())
+                     .arg(model.frameCount())
+                     .arg(model.frameStates().size());
+    });
+    if (road == QLatin1String("clear"))
+        model.clearFrames();
+    else if (road == QLatin1String("other"))
+        model.setFrames(pointers(second));
+    else
+        model.setFrames(pointers(first));
+
+    QStringList expected { QStringLiteral("frames") };
+    if (withStates)
+        expected << QStringLiteral("states 0 of %1 frames, 0 entries").arg(frames);
+    QCOMPARE(heard, expected);
 }
 
 void TestSeriesModel::incompatibleFramesRaise()

@@ -45,6 +45,23 @@ QRgb colourOf(int state)
     return stateColour(state).rgb() & 0xFFFFFFu;
 }
 
+// One two-concept frame file per value (the only value off the diagonal),
+// named `stem`1.csv, `stem`2.csv, … in `dir`.
+QStringList writeFrameFiles(const QTemporaryDir &dir, const QString &stem,
+                            const std::vector<float> &values)
+{
+    QStringList paths;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("%1%2.csv").arg(stem).arg(i + 1));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write("0," + QByteArray::number(values[i]) + "\n0,0\n");
+        paths << path;
+    }
+    return paths;
+}
+
 } // namespace
 
 class TestStatesPanel : public QObject
@@ -66,6 +83,8 @@ private slots:
     void framesListShowsAStateSwatch();
     void matrixGroupsByState();
     void changingTheMeasureClearsTheStates();
+    void statesGoWithTheFrames_data();
+    void statesGoWithTheFrames();
     void exportsWriteTheLibrarysFiles();
     void tooManyStatesForTheFramesIsAWarning();
 
@@ -334,6 +353,119 @@ void TestStatesPanel::changingTheMeasureClearsTheStates()
     QVERIFY(!window->clearStatesButtonWidget()->isEnabled());
     auto *exportButton = panel->findChild<QPushButton *>(QStringLiteral("exportStatesButton"));
     QVERIFY(exportButton && !exportButton->isEnabled());
+}
+
+void TestStatesPanel::statesGoWithTheFrames_data()
+{
+    // Every way the window replaces its frames, and the frames it shows after.
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("Load Frames, another series") << "load" << 4;
+    QTest::newRow("Load Frames, the same files again") << "reload" << 6;
+    QTest::newRow("Load Frames, dialog cancelled") << "dialog cancelled" << 0;
+    QTest::newRow("Load Frames, cancelled after two files") << "load cancelled" << 2;
+    QTest::newRow("Load Frames, cancelled before any file") << "load cancelled at once" << 0;
+    QTest::newRow("Load Frames, no file loads") << "all fail" << 0;
+    QTest::newRow("Open Session") << "session" << 6;
+    QTest::newRow("drop of files") << "drop" << 4;
+}
+
+void TestStatesPanel::statesGoWithTheFrames()
+{
+    QFETCH(QString, road);
+    QFETCH(int, frames);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList paired = writeFrameFiles(dir, QStringLiteral("p"), pairedValues);
+    const QStringList other = writeFrameFiles(dir, QStringLiteral("q"), { 0.0f, 1.0f, 2.0f, 3.0f });
+    auto *load = window->findChild<QPushButton *>(QStringLiteral("loadFramesButton"));
+    auto *exportStates = panel->findChild<QPushButton *>(QStringLiteral("exportStatesButton"));
+    auto *exportTransitions =
+        panel->findChild<QPushButton *>(QStringLiteral("exportTransitionsButton"));
+    QVERIFY(load && exportStates && exportTransitions);
+
+    prompts.answer = paired;
+    QTest::mouseClick(load, Qt::LeftButton);
+    QCOMPARE(model->frameCount(), 6);
+    const QString session = dir.filePath(QStringLiteral("paired.corvane"));
+    window->saveSession(session);
+    findThroughControls(3);
+    QCOMPARE(panel->statesTable()->rowCount(), 3);
+    QTest::mouseClick(panel->groupByStateBox(), Qt::LeftButton, {},
+                      QPoint(5, panel->groupByStateBox()->height() / 2));
+    QVERIFY(!window->matrixView()->displayOrder().empty());
+    QVERIFY(exportStates->isEnabled() && window->clearStatesButtonWidget()->isEnabled());
+
+    if (road == QLatin1String("load") || road == QLatin1String("reload")
+        || road == QLatin1String("dialog cancelled")) {
+        prompts.answer = road == QLatin1String("load")     ? other
+                         : road == QLatin1String("reload") ? paired
+                                                           : QStringList();
+        QTest::mouseClick(load, Qt::LeftButton);
+    } else if (road.startsWith(QLatin1String("load cancelled"))) {
+        prompts.cancelAt = road.endsWith(QLatin1String("at once")) ? 0 : 2;
+        prompts.answer = other;
+        QTest::mouseClick(load, Qt::LeftButton);
+    } else if (road == QLatin1String("all fail")) {
+        prompts.answer = { dir.filePath(QStringLiteral("missing.csv")) };
+        QTest::mouseClick(load, Qt::LeftButton);
+        QCOMPARE(prompts.warnings.size(), size_t(1));
+    } else if (road == QLatin1String("session")) {
+        prompts.answer = { session };
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("openSessionButton")),
+                          Qt::LeftButton);
+    } else if (road == QLatin1String("drop")) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : other)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        const QPoint point = window->rect().center();
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        QVERIFY(drop.isAccepted());
+    }
+    QTRY_COMPARE(model->frameCount(), frames);
+
+    // Nothing of the old states is left: not in the model, the pane, the
+    // matrix or the controls.
+    QCOMPARE(model->stateCount(), 0);
+    QCOMPARE(panel->states().k, 0);
+    QCOMPARE(panel->statesTable()->rowCount(), 0);
+    QCOMPARE(panel->transitionsTable()->rowCount(), 0);
+    QCOMPARE(panel->transitionsTable()->columnCount(), 0);
+    QStringList labels;
+    for (const QLabel *label : panel->findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY2(labels.contains(QStringLiteral("No states")), qPrintable(labels.join(", ")));
+    QVERIFY(!exportStates->isEnabled());
+    QVERIFY(!exportTransitions->isEnabled());
+    QVERIFY(!panel->groupByStateBox()->isEnabled());
+    QVERIFY(window->matrixView()->displayOrder().empty());
+    QVERIFY(!window->clearStatesButtonWidget()->isEnabled());
+    const bool possible = frames >= 2;
+    QCOMPARE(window->findStatesButtonWidget()->isEnabled(), possible);
+    QCOMPARE(window->stateCountBox()->isEnabled(), possible);
+    QCOMPARE(window->stateCountBox()->maximum(), possible ? frames : 2);
+    if (!possible)
+        return;
+
+    // States of the new frames are found, grouped and exported for them.
+    findThroughControls(2);
+    QCOMPARE(model->stateCount(), 2);
+    QCOMPARE(panel->states().state.size(), size_t(frames));
+    QVERIFY(panel->groupByStateBox()->isEnabled() && panel->groupByStateBox()->isChecked());
+    QCOMPARE(window->matrixView()->displayOrder().size(), size_t(frames));
+    QVERIFY(exportStates->isEnabled() && window->clearStatesButtonWidget()->isEnabled());
+    const size_t warnings = prompts.warnings.size();
+    prompts.saveAnswer = dir.filePath(QStringLiteral("states.csv"));
+    QTest::mouseClick(exportStates, Qt::LeftButton);
+    QCOMPARE(prompts.warnings.size(), warnings);
+    QFile written(prompts.saveAnswer);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), statesCsvText(model->frames(), panel->states()));
 }
 
 void TestStatesPanel::exportsWriteTheLibrarysFiles()
