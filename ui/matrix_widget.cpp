@@ -206,6 +206,8 @@ void MatrixWidget::mousePressEvent(QMouseEvent *event)
         panFrom = event->position().toPoint();
         return;
     }
+    if (event->button() == Qt::LeftButton)
+        releaseEndsDoubleClick = false;
     QWidget::mousePressEvent(event);
 }
 
@@ -213,6 +215,12 @@ void MatrixWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::MiddleButton) {
         panning = false;
+        return;
+    }
+    // The release that ends a double-click only lets go: the double-click
+    // has centred, and the new centre starts with no marks.
+    if (event->button() == Qt::LeftButton && releaseEndsDoubleClick) {
+        releaseEndsDoubleClick = false;
         return;
     }
     int rowFrame = -1;
@@ -229,6 +237,7 @@ void MatrixWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    releaseEndsDoubleClick = true;
     int rowFrame = -1;
     int columnFrame = -1;
     if (!cellAt(event->position().toPoint(), &rowFrame, &columnFrame)) {

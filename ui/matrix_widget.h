@@ -85,6 +85,8 @@ private:
     int hoveredRow = -1;
     int hoveredColumn = -1;
     bool panning = false;
+    // A double-click was pressed: its release marks nothing.
+    bool releaseEndsDoubleClick = false;
     QPoint panFrom;
     int wheelRemainder = 0;
     UserPrompts *prompts = nullptr;

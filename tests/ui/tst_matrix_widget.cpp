@@ -92,6 +92,7 @@ private slots:
     void tooltipNamesBothFramesAndTheDistance_data();
     void tooltipNamesBothFramesAndTheDistance();
     void clickMarksBothFramesOnBothAxes();
+    void doubleClickCentresTheRowsFrame_data();
     void doubleClickCentresTheRowsFrame();
     void wheelZoomsAboutThePointerAndMiddleDragPans();
     void groupedOrderMovesRowsAndColumns();
@@ -211,18 +212,48 @@ void TestMatrixWidget::clickMarksBothFramesOnBothAxes()
     QCOMPARE(shown.model.markedIndices(), (std::vector<int> { 1, 4 }));
 }
 
+void TestMatrixWidget::doubleClickCentresTheRowsFrame_data()
+{
+    // The events a double-click brings, as QTest sends them to a widget: the
+    // double-click event alone, then followed by its release, then the whole
+    // press, release, double-click, release of a real double-click.
+    QTest::addColumn<bool>("firstClick");
+    QTest::addColumn<bool>("release");
+    QTest::newRow("double-click event") << false << false;
+    QTest::newRow("double-click and release") << false << true;
+    QTest::newRow("press, release, double-click, release") << true << true;
+}
+
 void TestMatrixWidget::doubleClickCentresTheRowsFrame()
 {
+    QFETCH(bool, firstClick);
+    QFETCH(bool, release);
     Shown shown(fiveValues);
     shown.widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shown.widget));
     shown.model.setMarked(1, true);
-    QTest::mouseDClick(&shown.widget, Qt::LeftButton, {}, cellPoint(shown.widget, 2, 4));
+    const QPoint cell = cellPoint(shown.widget, 2, 4);
+    if (firstClick) {
+        QTest::mousePress(&shown.widget, Qt::LeftButton, {}, cell);
+        QTest::mouseRelease(&shown.widget, Qt::LeftButton, {}, cell);
+    }
+    QTest::mouseDClick(&shown.widget, Qt::LeftButton, {}, cell);
+    if (release)
+        QTest::mouseRelease(&shown.widget, Qt::LeftButton, {}, cell);
     QCOMPARE(shown.model.centerIndex(), 2);
     QVERIFY(shown.model.markedIndices().empty());
     const QImage image = grabbed(shown.widget);
     QCOMPARE(image.pixel(rowMarkPoint(shown.widget, 2)), centreMarkColour().rgb());
     QCOMPARE(image.pixel(rowMarkPoint(shown.widget, 0)), qRgb(0, 0, 0));
+    for (int k : { 1, 4 }) {
+        QCOMPARE(image.pixel(rowMarkPoint(shown.widget, k)), qRgb(0, 0, 0));
+        QCOMPARE(image.pixel(columnMarkPoint(shown.widget, k)), qRgb(0, 0, 0));
+    }
+
+    // The next click marks again.
+    QTest::mouseClick(&shown.widget, Qt::LeftButton, {}, cellPoint(shown.widget, 0, 3));
+    QCOMPARE(shown.model.markedIndices(), (std::vector<int> { 0, 3 }));
+    QCOMPARE(shown.model.centerIndex(), 2);
 }
 
 void TestMatrixWidget::wheelZoomsAboutThePointerAndMiddleDragPans()
