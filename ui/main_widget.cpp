@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -59,6 +60,42 @@ QWidget *makeListPane(QLabel *label, QWidget *list)
     layout->addWidget(list);
     pane->setLayout(layout);
     return pane;
+}
+
+// Gives the measures list the height of all its rows and the width of its
+// longest name, each name taken in bold (the measure in use is bold), so that
+// every measure shows without scrolling and the list never scrolls between
+// the two clicks of a double-click. The list grows with the measures.
+void fitListToRows(QListWidget *list)
+{
+    std::vector<QFont> fonts;
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem *item = list->item(row);
+        fonts.push_back(item->font());
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+    }
+    const int frame = 2 * list->frameWidth();
+    int height = frame;
+    for (int row = 0; row < list->count(); ++row)
+        height += list->sizeHintForRow(row) + 2 * list->spacing();
+    const int width = frame + list->sizeHintForColumn(0) + 2 * list->spacing();
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setFont(fonts[size_t(row)]);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFixedHeight(height);
+    list->setMinimumWidth(width);
+}
+
+// Return or Enter, with or without the keypad.
+bool isReturnKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // What a drop of files does: copy (read) them, or link to them; never move.
@@ -137,7 +174,6 @@ MainWidget::MainWidget(QWidget *parent)
     statesList = new StatesPanel(shownSeries);
     listSplitter->addWidget(makeListPane(statesLabel, statesList));
     // Height the splitter gains goes mostly to the Frames list.
-    listSplitter->setStretchFactor(0, 1);
     listSplitter->setStretchFactor(1, 4);
     listSplitter->setStretchFactor(2, 2);
     leftLayout->addWidget(listSplitter);
@@ -206,6 +242,13 @@ MainWidget::MainWidget(QWidget *parent)
     listDistanceFunctions(names);
     for (const QString &name : names)
         distanceList->addItem(name);
+    fitListToRows(distanceList);
+    // The measures pane keeps its rows: the splitter gives the rest of the
+    // height to the other lists and never folds it away.
+    listSplitter->setCollapsible(0, false);
+    listSplitter->setStretchFactor(0, 0);
+    // Return or Enter on the current row switches to its measure.
+    distanceList->installEventFilter(this);
 
     connect(distanceList, SIGNAL(itemDoubleClicked(QListWidgetItem *)), this,
             SLOT(distanceSelection(QListWidgetItem *)));
@@ -219,13 +262,16 @@ MainWidget::MainWidget(QWidget *parent)
     setAcceptDrops(true);
 
     // The lists show what the chart uses: the measure in use stays marked
-    // (a single click does not move the mark), the frames list (a view of
+    // (a single click does not move the mark; the arrow keys move the
+    // current row and Return switches to it, and after any switch, done or
+    // not, the mark is on the measure in use), the frames list (a view of
     // the series) marks the centre frame, the marked frames and frames
     // holding non-numbers, and it drives the chart: the current row is
     // highlighted, a double-click makes it the centre, its box marks it for
     // comparison.
     connect(distanceList, &QListWidget::itemClicked, this, &MainWidget::markMeasureInUse);
     connect(distanceList, &QListWidget::itemDoubleClicked, this, &MainWidget::markMeasureInUse);
+    connect(shownSeries, &SeriesModel::measureChanged, this, &MainWidget::markMeasureInUse);
     connect(framesList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainWidget::highlightFrameRow);
     connect(framesList, &QListView::doubleClicked, this, &MainWidget::centreOnFrameRow);
@@ -481,6 +527,17 @@ bool MainWidget::acceptFileDrag(QDropEvent *event)
     return true;
 }
 
+bool MainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == distanceList && isReturnKey(event)) {
+        if (QListWidgetItem *item = distanceList->currentItem())
+            switchDistanceFunction(item);
+        markMeasureInUse();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWidget::switchDistanceFunction(QListWidgetItem *item)
 {
     distanceWidget->setDistanceFunction(item->text());
@@ -510,6 +567,10 @@ void MainWidget::discardFrames()
 void MainWidget::markMeasureInUse()
 {
     const QString &inUse = distanceWidget->distanceFunction();
+    // Moving the mark never scrolls: a scroll between the two clicks of a
+    // double-click would put another row under the second one.
+    const bool scrolls = distanceList->hasAutoScroll();
+    distanceList->setAutoScroll(false);
     for (int row = 0; row < distanceList->count(); ++row) {
         QListWidgetItem *item = distanceList->item(row);
         QFont font = item->font();
@@ -518,6 +579,7 @@ void MainWidget::markMeasureInUse()
         if (item->text() == inUse)
             distanceList->setCurrentItem(item);
     }
+    distanceList->setAutoScroll(scrolls);
 }
 
 void MainWidget::highlightFrameRow(const QModelIndex &current)

@@ -94,6 +94,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // Return or Enter in the measures list switches to its current row.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     // "Open Session…" and "Save Session…": the dialog, then the work.
