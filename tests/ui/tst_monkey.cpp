@@ -554,11 +554,21 @@ void TestMonkey::storm()
     }
 
     // Every warning names a chosen file that fails or does not fit the first
-    // frame, and the file with a bad value is warned about every time.
+    // frame, and the file with a bad value is warned about every time. A
+    // stray click on "Open Session…" is answered with frame files too, which
+    // are no session.
     const QString prefix = QStringLiteral("Failed to load file: ");
+    const QString sessionPrefix = QStringLiteral("Unable to open the session: ");
     int badWarnings = 0;
     for (const FakePrompts::Warning &warning : prompts.warnings) {
         const QString &text = warning.text;
+        if (text.startsWith(sessionPrefix)) {
+            const QString path = text.mid(sessionPrefix.size());
+            QVERIFY2(examples.contains(path) || path == uiFixture(QStringLiteral("bad.csv"))
+                         || path == uiFixture(QStringLiteral("three.csv")),
+                     qPrintable(text));
+            continue;
+        }
         QVERIFY2(text.startsWith(prefix), qPrintable(text));
         const QString path = text.mid(prefix.size());
         QVERIFY2(path == uiFixture(QStringLiteral("bad.csv"))
