@@ -204,6 +204,15 @@ std::vector<double> ChartGeometry::ringDistances() const
     return roundRingValues(nearest / pixels, std::min(farthest / pixels, reach));
 }
 
+QRect ChartGeometry::ringLabelRect(double distance, QSize text) const
+{
+    const QPoint centre = middle();
+    const double top = double(centre.y()) - distance * double(viewScale);
+    const QSize box = text + QSize(2, 2);
+    const int bottom = int(std::floor(top)) - 2;
+    return QRect(QPoint(centre.x() + 2, bottom - box.height() + 1), box);
+}
+
 std::vector<QRect> ChartGeometry::placedLabels(const std::vector<QPoint> &nodes,
                                                const std::vector<QSize> &texts,
                                                const QRect &caption) const

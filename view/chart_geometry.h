@@ -83,6 +83,11 @@ public:
     // roundRingValues) between the nearest and the farthest distance from the
     // centre that the widget shows, and no farther than the farthest frame.
     std::vector<double> ringDistances() const;
+    // The box of the value of the ring at `distance`, the text `text` in
+    // size with a pixel of room around it: just right of the ring's top and
+    // above it, clear of the line. The box is filled before the value is
+    // written, over the spokes and nodes, so that the value stays readable.
+    QRect ringLabelRect(double distance, QSize text) const;
     // The boxes of several frames' names, placed in the order given so that
     // no two boxes (their thick borders included) overlap each other or
     // `caption`: each takes labelRect() when that place is free, else the

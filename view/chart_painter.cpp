@@ -127,6 +127,11 @@ QColor chartRingColor()
     return QColor(90, 90, 90);
 }
 
+QColor chartRingBackdrop()
+{
+    return QColor(Qt::black);
+}
+
 QString ringLabelText(double distance)
 {
     return QString::number(distance, 'g', QLocale::FloatingPointShortest);
@@ -137,15 +142,26 @@ void paintChartRings(QPainter &painter, const ChartGeometry &geometry)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(chartRingColor(), 1));
     const QPointF middle(geometry.middle());
     const double scale = double(geometry.drawnScale());
     for (double distance : geometry.ringDistances()) {
         const double radius = distance * scale;
-        painter.setPen(QPen(chartRingColor(), 1));
         painter.drawEllipse(middle, radius, radius);
-        // The value sits just above the ring's top, clear of the line.
-        painter.setPen(QPen(chartRingColor().lighter(170), 1));
-        painter.drawText(QPointF(middle.x() + 3, middle.y() - radius - 3), ringLabelText(distance));
+    }
+    painter.restore();
+}
+
+void paintChartRingLabels(QPainter &painter, const ChartGeometry &geometry)
+{
+    painter.save();
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.setPen(QPen(chartRingColor().lighter(170), 1));
+    for (double distance : geometry.ringDistances()) {
+        const QString text = ringLabelText(distance);
+        const QRect box = geometry.ringLabelRect(distance, metrics.size(0, text));
+        painter.fillRect(box, chartRingBackdrop());
+        painter.drawText(box, Qt::AlignCenter, text);
     }
     painter.restore();
 }
@@ -153,7 +169,8 @@ void paintChartRings(QPainter &painter, const ChartGeometry &geometry)
 void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
                 const std::vector<QPoint> &points, bool rings)
 {
-    if (rings && series.frameCount() > 0)
+    rings = rings && series.frameCount() > 0;
+    if (rings)
         paintChartRings(painter, geometry);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QPoint middle = geometry.middle();
@@ -177,6 +194,10 @@ void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometr
         drawNode(painter, middle, chartCenterColor());
         drawStateRing(painter, series, size_t(center), middle);
     }
+    // The rings' values go over the spokes and nodes, so that a dense chart
+    // does not hide them; the tray stays over everything.
+    if (rings)
+        paintChartRingLabels(painter, geometry);
     for (size_t i = 0; i < n; ++i) {
         if (inTray(series, i)) {
             drawNode(painter, points[i], chartTrayColor());

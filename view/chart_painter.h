@@ -44,12 +44,17 @@ void paintChartPicking(QPainter &painter, const SeriesModel &series,
 QColor chartRingColor();
 // A ring's value as written beside it: the shortest text that reads back.
 QString ringLabelText(double distance);
-// The distance rings (ChartGeometry::ringDistances) around the centre, each
-// with its value above its top.
+// The fill behind the rings' values: the chart's background.
+QColor chartRingBackdrop();
+// The distance rings (ChartGeometry::ringDistances) around the centre,
+// without their values.
 void paintChartRings(QPainter &painter, const ChartGeometry &geometry);
+// Each ring's value in its box (ChartGeometry::ringLabelRect), the box
+// filled with chartRingBackdrop() first.
+void paintChartRingLabels(QPainter &painter, const ChartGeometry &geometry);
 // With `rings`, the distance rings first; then spokes and nodes (the
-// centre's last, over every spoke), then the tray; antialiased, over
-// whatever the device holds.
+// centre's last, over every spoke), then with `rings` the rings' values,
+// then the tray; antialiased, over whatever the device holds.
 void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometry &geometry,
                 const std::vector<QPoint> &points, bool rings = false);
 // The chart on black filling `layer`, as the window keeps it between paints.

@@ -1,6 +1,7 @@
 #include "view/timeline_geometry.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -123,6 +124,25 @@ std::vector<int> TimelineGeometry::frameTicks() const
     for (double value : niceTicksWithin(first + 1, last + 1, target, 1.0))
         ticks.push_back(int(std::lround(value)));
     return ticks;
+}
+
+QRect TimelineGeometry::captionRect(QSize text) const
+{
+    return labelGeometry().captionRect(text);
+}
+
+std::vector<QRect> TimelineGeometry::placedLabels(const std::vector<QPoint> &marks,
+                                                  const std::vector<QSize> &texts,
+                                                  const QRect &caption) const
+{
+    return labelGeometry().placedLabels(marks, texts, caption);
+}
+
+ChartGeometry TimelineGeometry::labelGeometry() const
+{
+    // The chart's rules for names need only the widget's size and the
+    // size of what they sit beside.
+    return ChartGeometry(whole.width(), whole.height(), markSize, FLT_MIN, 0);
 }
 
 std::vector<std::pair<int, int>> finiteRuns(const std::vector<float> &values)

@@ -26,6 +26,8 @@ public:
     static constexpr int bottomMargin = 56;
     // Space between the plot's sides and the first and last frame.
     static constexpr int inset = 10;
+    // Diameter of the rings around marked and hovered frames.
+    static constexpr int markSize = 16;
 
     // `lowest` and `highest` bound the finite values drawn (both series); the
     // y axis covers them and 0.
@@ -53,8 +55,20 @@ public:
     // The frame numbers (1 = first loaded) to label along x: nice whole
     // numbers among the frames whose x lies in the plot.
     std::vector<int> frameTicks() const;
+    // The box of the centre's caption of `text` size: the top-left corner,
+    // where the chart puts its caption.
+    QRect captionRect(QSize text) const;
+    // The boxes of the names of the frames ringed at `marks`, `texts` their
+    // sizes, placed in the order given as the chart places its names
+    // (ChartGeometry::placedLabels): beside their rings, never over each
+    // other or over `caption`, wholly inside the widget; a name without a
+    // free place gets an empty box and is not drawn.
+    std::vector<QRect> placedLabels(const std::vector<QPoint> &marks,
+                                    const std::vector<QSize> &texts, const QRect &caption) const;
 
 private:
+    ChartGeometry labelGeometry() const;
+
     QSize whole;
     int count;
     ChartView timelineView;

@@ -1,21 +1,20 @@
 #include "view/timeline_painter.h"
 
-#include "view/chart_geometry.h"
+#include "view/chart_painter.h"
 #include "view/timeline_geometry.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cfloat>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const QColor axisColour(200, 200, 200);
 const QColor gridColour(60, 60, 60);
-// Diameter of the rings around marked and hovered frames, and of the centre's dot.
-const int ringSize = 16;
+// Diameter of the centre's dot.
 const int centreSize = 10;
 // Height of the band of frame colours under the x axis.
 const int bandHeight = 6;
@@ -122,38 +121,75 @@ QRect textBox(QPainter &painter, const QString &text)
     return painter.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text);
 }
 
+// The centre's caption, its name shortened in the middle to fit the widget
+// as the chart's caption is.
+QString captionText(const QFontMetrics &metrics, const QString &name, int width)
+{
+    const QString prefix = QStringLiteral("Centre: ");
+    const QString full = prefix + name;
+    if (metrics.horizontalAdvance(full) <= width)
+        return full;
+    const int rest = std::max(0, width - metrics.horizontalAdvance(prefix));
+    return prefix + metrics.elidedText(name, Qt::ElideMiddle, rest);
+}
+
 void drawMarks(QPainter &painter, const TimelineGeometry &geometry, const TimelinePicture &picture)
 {
-    const QSize size = geometry.size();
-    const ChartGeometry labels(size.width(), size.height(), ringSize, FLT_MIN, 0);
     const QRect plot = geometry.plotRect();
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int textWidth = chartTextWidth(geometry.size());
     // Frames zoomed or shifted out of the plot get no mark.
     const auto shown = [&](int i) {
         const double x = geometry.x(i);
         return x >= plot.left() && x < plot.left() + plot.width();
     };
+    const auto markPoint = [&](int i) {
+        return geometry.point(i, timelineMarkValue(geometry, picture, i));
+    };
     const int centre = picture.marks.centre;
     if (centre >= 0 && centre < geometry.frameCount() && shown(centre)) {
-        const QPointF at = geometry.point(centre, timelineMarkValue(geometry, picture, centre));
         painter.setPen(QPen(centreMarkColour(), 0));
         painter.setBrush(centreMarkColour());
-        painter.drawEllipse(at, centreSize / 2.0, centreSize / 2.0);
+        painter.drawEllipse(markPoint(centre), centreSize / 2.0, centreSize / 2.0);
     }
+    // The hovered frame claims its name's place first, then the marked ones
+    // in load order, as on the chart.
+    std::vector<int> ringed;
+    const int hovered = picture.marks.hovered;
+    if (hovered >= 0 && hovered < geometry.frameCount() && shown(hovered))
+        ringed.push_back(hovered);
     for (int i = 0; i < geometry.frameCount(); ++i) {
-        if ((!picture.marks.isMarked(i) && i != picture.marks.hovered) || !shown(i))
-            continue;
-        const QPointF at = geometry.point(i, timelineMarkValue(geometry, picture, i));
+        if (picture.marks.isMarked(i) && i != hovered && shown(i))
+            ringed.push_back(i);
+    }
+    const double ring = TimelineGeometry::markSize / 2.0;
+    for (int i : ringed) {
         painter.setPen(QPen(markedColour(), 3));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(at, ringSize / 2.0, ringSize / 2.0);
-        if (size_t(i) < picture.names.size()) {
-            const QString &name = picture.names[size_t(i)];
-            drawLabel(painter, labels.labelRect(at.toPoint(), textBox(painter, name).size()), name);
-        }
+        painter.drawEllipse(markPoint(i), ring, ring);
     }
+    QRect captionBox;
     if (centre >= 0 && size_t(centre) < picture.names.size()) {
-        const QString caption = QStringLiteral("Centre: ") + picture.names[size_t(centre)];
-        drawLabel(painter, labels.captionRect(textBox(painter, caption).size()), caption);
+        const QString caption = captionText(metrics, picture.names[size_t(centre)], textWidth);
+        captionBox = geometry.captionRect(textBox(painter, caption).size());
+        drawLabel(painter, captionBox, caption);
+    }
+    std::vector<QPoint> marks;
+    std::vector<QSize> sizes;
+    std::vector<QString> texts;
+    for (int i : ringed) {
+        if (size_t(i) >= picture.names.size())
+            continue;
+        const QString text =
+            metrics.elidedText(picture.names[size_t(i)], Qt::ElideMiddle, textWidth);
+        marks.push_back(markPoint(i).toPoint());
+        sizes.push_back(textBox(painter, text).size());
+        texts.push_back(text);
+    }
+    const std::vector<QRect> boxes = geometry.placedLabels(marks, sizes, captionBox);
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        if (!boxes[k].isEmpty())
+            drawLabel(painter, boxes[k], texts[k]);
     }
 }
 
@@ -219,7 +255,8 @@ void drawTimeline(QPainter &painter, const TimelineGeometry &geometry,
     // The lines and the band stay inside the plot (a little below it for the band).
     painter.setClipRect(QRect(plot.left(), 0, plot.width(), geometry.size().height()));
     drawFrameBand(painter, geometry, picture);
-    painter.setClipRect(plot.adjusted(0, -ringSize, 0, ringSize));
+    painter.setClipRect(
+        plot.adjusted(0, -TimelineGeometry::markSize, 0, TimelineGeometry::markSize));
     if (!picture.means.empty())
         drawLine(painter, geometry, picture.means, QPen(meanLineColour(), 2, Qt::DashLine));
     drawLine(painter, geometry, picture.distances, QPen(distanceLineColour(), 2));

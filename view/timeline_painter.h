@@ -41,6 +41,8 @@ double timelineMarkValue(const TimelineGeometry &geometry, const TimelinePicture
 // Draws the whole view through `painter`: the background, the axes with
 // their ticks and titles, both lines (broken where a value is not finite),
 // the frames' own colours as a band under the x axis, the centre, the marked
-// and hovered frames with rings and names, the caption and the legend.
+// and hovered frames with rings and names (placed by
+// TimelineGeometry::placedLabels, clear of each other and of the caption),
+// the caption and the legend.
 void drawTimeline(QPainter &painter, const TimelineGeometry &geometry,
                   const TimelinePicture &picture);

@@ -6,8 +6,11 @@
 #include "ui/distance_widget.h"
 #include "ui_test_support.h"
 #include "view/chart_geometry.h"
+#include "view/chart_painter.h"
 
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
@@ -123,6 +126,7 @@ private slots:
     void doubleClickOnBackgroundAndKeysRestoreTheView();
     void centreNameAlwaysShown();
     void labelNearTheEdgeStaysInside();
+    void ringValuesShowOverADenseChart();
     void tooltipShowsDistanceAndMean();
     void shortenedCaptionGivesTheWholeNameOnHover();
     void tooltipShowsTheNameAsWritten_data();
@@ -1093,6 +1097,55 @@ void TestDistanceWidget::labelNearTheEdgeStaysInside()
         for (int x = label.left(); x <= label.right(); ++x)
             white += colorAt(chart, QPoint(x, y)) == QColor(255, 255, 255);
     QVERIFY(white > label.width() * label.height() / 2);
+}
+
+void TestDistanceWidget::ringValuesShowOverADenseChart()
+{
+    // The rings are remembered in the settings: not in the user's.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       dir.filePath(QStringLiteral("settings")));
+    // Three thousand frames at distances spread over 0 to 10 from the first:
+    // their nodes cover the whole disc, where the rings' values are written.
+    std::vector<float> values;
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(float((i * 37) % 1000) / 100.0f);
+    Series series(values);
+    DistanceWidget widget;
+    widget.resize(600, 600);
+    widget.setFrames(series.frames);
+    widget.setShowsDistanceRings(true);
+    const QImage chart = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    widget.setShowsDistanceRings(false);
+
+    const ChartGeometry geometry = widget.chartGeometry();
+    const std::vector<double> rings = geometry.ringDistances();
+    QVERIFY(rings.size() >= 3);
+    const QFontMetrics metrics(widget.font());
+    const QColor backdrop = chartRingBackdrop();
+    for (double distance : rings) {
+        const QString text = ringLabelText(distance);
+        const QRect box = geometry.ringLabelRect(distance, metrics.size(0, text));
+        QVERIFY(chart.rect().contains(box));
+        // Only the backdrop and the grey of the text show in the box, never
+        // a node's colour.
+        int backdropPixels = 0;
+        int textPixels = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor colour = colorAt(chart, QPoint(x, y));
+                const QString where =
+                    QStringLiteral("%1 at %2, %3 (%4)").arg(text).arg(x).arg(y).arg(colour.name());
+                QVERIFY2(colour.red() == colour.green() && colour.green() == colour.blue(),
+                         qPrintable(where));
+                backdropPixels += colour == backdrop;
+                textPixels += colour.green() > 100;
+            }
+        }
+        QVERIFY2(textPixels > 0, qPrintable(text));
+        QVERIFY2(backdropPixels > box.width() * box.height() / 3, qPrintable(text));
+    }
 }
 
 void TestDistanceWidget::tooltipShowsDistanceAndMean()

@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
@@ -82,6 +83,22 @@ struct Shown
     }
 };
 
+// A name's box drawn alone on black, as the timeline draws its names.
+QImage labelAlone(const QFont &font, QSize size, const QRect &box, const QString &text)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Qt::white, 5));
+    painter.setBrush(Qt::white);
+    painter.drawRect(box);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawText(box, Qt::AlignHCenter, text);
+    return image;
+}
+
 } // namespace
 
 class TestTimelineWidget : public QObject
@@ -98,6 +115,7 @@ private slots:
     void tooltipShowsNameAndBothValues();
     void wheelZoomsAlongX();
     void saveImageWritesTheScreen();
+    void neighbouringNamesDoNotOverlap();
 };
 
 void TestTimelineWidget::initTestCase()
@@ -250,6 +268,61 @@ void TestTimelineWidget::saveImageWritesTheScreen()
     QFile svg(shown.prompts.saveAnswer);
     QVERIFY(svg.open(QIODevice::ReadOnly));
     QVERIFY(svg.readAll().contains("<svg"));
+}
+
+void TestTimelineWidget::neighbouringNamesDoNotOverlap()
+{
+    // Three marked neighbours with long names, close in value: beside their
+    // rings their names would lie over each other.
+    std::vector<float> values;
+    QStringList names;
+    for (int i = 0; i < 40; ++i) {
+        values.push_back(i >= 19 && i <= 21 ? 1.0f + 0.05f * float(i - 19) : float(i % 4));
+        names << QStringLiteral("rolling window 1980Q%1").arg(i + 1);
+    }
+    names[0] = QStringLiteral("rolling window centre");
+    Series series(values, names);
+    SeriesModel model;
+    model.setFrames(series.frames);
+    TimelineWidget widget(&model);
+    widget.resize(600, 400);
+    for (int i : { 19, 20, 21 })
+        model.setMarked(i, true);
+    const QImage image = grabbed(widget);
+
+    const TimelineGeometry geometry = widget.geometry();
+    const QFontMetrics metrics(widget.font());
+    const auto textSize = [&](const QString &text) {
+        return metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text).size();
+    };
+    const QString captionText = QStringLiteral("Centre: ") + names[0];
+    const QRect caption = geometry.captionRect(textSize(captionText));
+    std::vector<QPoint> marks;
+    std::vector<QSize> sizes;
+    for (int i : { 19, 20, 21 }) {
+        marks.push_back(geometry.point(i, double(model.distances()[size_t(i)])).toPoint());
+        sizes.push_back(textSize(names[i]));
+    }
+    std::vector<QRect> boxes = geometry.placedLabels(marks, sizes, caption);
+    std::vector<QString> texts { names[19], names[20], names[21] };
+    boxes.push_back(caption);
+    texts.push_back(captionText);
+    // Each name and the caption shows whole, as if drawn alone: nothing else
+    // lies over any of them.
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        QVERIFY2(!boxes[k].isEmpty(), qPrintable(texts[k]));
+        const QImage alone = labelAlone(widget.font(), image.size(), boxes[k], texts[k]);
+        // The box and the inner part of its border, whose bevelled corners
+        // blend with what lies beneath.
+        const QRect whole = boxes[k].adjusted(-1, -1, 1, 1);
+        int differing = 0;
+        for (int y = whole.top(); y <= whole.bottom(); ++y)
+            for (int x = whole.left(); x <= whole.right(); ++x)
+                differing += image.pixel(x, y) != alone.pixel(x, y);
+        QVERIFY2(differing == 0,
+                 qPrintable(texts[k] + QStringLiteral(": %1 pixels differ").arg(differing)));
+    }
+    model.clearFrames();
 }
 
 QTEST_MAIN(TestTimelineWidget)

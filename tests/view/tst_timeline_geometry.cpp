@@ -12,6 +12,12 @@ const float infinity = std::numeric_limits<float>::infinity();
 
 using Runs = std::vector<std::pair<int, int>>;
 
+// A name's box as drawn: its white border is 5 pixels wide.
+QRect drawnBox(const QRect &box)
+{
+    return box.adjusted(-3, -3, 3, 3);
+}
+
 } // namespace
 
 class TestTimelineGeometry : public QObject
@@ -31,6 +37,8 @@ private slots:
     void frameTicksAreWholeNiceNumbers();
     void zoomKeepsTheFrameUnderThePointer();
     void panStopsAtTheEnds();
+    void labelsKeepClearOfEachOtherAndTheCaption_data();
+    void labelsKeepClearOfEachOtherAndTheCaption();
 };
 
 void TestTimelineGeometry::runsBreakAtNonFiniteValues_data()
@@ -197,6 +205,87 @@ void TestTimelineGeometry::panStopsAtTheEnds()
     const ChartView farRight = pannedTimelineView(zoomed, QPoint(100000, 0), size, frames);
     QCOMPARE(farRight.pan, QPoint());
     QCOMPARE(pannedTimelineView(ChartView(), QPoint(-40, 0), size, frames).pan, QPoint());
+}
+
+void TestTimelineGeometry::labelsKeepClearOfEachOtherAndTheCaption_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("frameCount");
+    // The marked frames, in the order their names claim a place, each with
+    // its value and its name's width; every name is 17 pixels high.
+    QTest::addColumn<QList<int>>("marked");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<int>("captionWidth");
+    // How many names find a place at least.
+    QTest::addColumn<int>("placed");
+
+    QTest::newRow("three neighbours")
+        << QSize(600, 400) << 200 << QList<int> { 99, 100, 101 } << QList<double> { 0.5, 0.5, 0.5 }
+        << QList<int> { 150, 120, 170 } << 200 << 3;
+    QTest::newRow("three neighbours, hovered one first")
+        << QSize(600, 400) << 200 << QList<int> { 100, 99, 101 } << QList<double> { 0.5, 0.6, 0.4 }
+        << QList<int> { 150, 120, 170 } << 200 << 3;
+    QTest::newRow("both ends, top and bottom")
+        << QSize(600, 400) << 10 << QList<int> { 0, 1, 8, 9 }
+        << QList<double> { 1.0, 0.0, 1.0, 0.0 } << QList<int> { 130, 130, 130, 130 } << 250 << 4;
+    QTest::newRow("first frame at the top, under the caption")
+        << QSize(600, 400) << 10 << QList<int> { 0 } << QList<double> { 1.0 } << QList<int> { 90 }
+        << 400 << 1;
+    QTest::newRow("long names") << QSize(600, 400) << 50 << QList<int> { 10, 11, 12, 13 }
+                                << QList<double> { 0.3, 0.3, 0.3, 0.3 }
+                                << QList<int> { 560, 500, 560, 580 } << 300 << 1;
+    QTest::newRow("a name wider than the widget")
+        << QSize(600, 400) << 50 << QList<int> { 20, 21 } << QList<double> { 0.5, 0.5 }
+        << QList<int> { 700, 100 } << 300 << 1;
+    QTest::newRow("narrow view") << QSize(180, 260) << 20 << QList<int> { 5, 6, 7, 8, 9 }
+                                 << QList<double> { 0.5, 0.6, 0.5, 0.4, 0.5 }
+                                 << QList<int> { 60, 70, 60, 50, 60 } << 90 << 2;
+}
+
+void TestTimelineGeometry::labelsKeepClearOfEachOtherAndTheCaption()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, frameCount);
+    QFETCH(QList<int>, marked);
+    QFETCH(QList<double>, values);
+    QFETCH(QList<int>, widths);
+    QFETCH(int, captionWidth);
+    QFETCH(int, placed);
+
+    const int height = 17;
+    const TimelineGeometry geometry(size, frameCount, 0.0, 1.0);
+    std::vector<QPoint> marks;
+    std::vector<QSize> texts;
+    for (int k = 0; k < marked.size(); ++k) {
+        marks.push_back(geometry.point(marked[k], values[k]).toPoint());
+        texts.emplace_back(widths[k], height);
+    }
+    const QRect caption = geometry.captionRect(QSize(captionWidth, height));
+    QVERIFY(QRect(QPoint(0, 0), size).contains(drawnBox(caption)));
+
+    const std::vector<QRect> boxes = geometry.placedLabels(marks, texts, caption);
+    QCOMPARE(boxes.size(), marks.size());
+    const QRect widget(QPoint(0, 0), size);
+    int found = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].isEmpty())
+            continue;
+        ++found;
+        const QString which = QString::number(marked[int(i)]);
+        QCOMPARE(boxes[i].size(), texts[i]);
+        QVERIFY2(widget.contains(drawnBox(boxes[i])), qPrintable(which));
+        QVERIFY2(!drawnBox(boxes[i]).intersects(drawnBox(caption)), qPrintable(which));
+        // The name stays beside its ring: within a few lines of it.
+        const QRect near = QRect(marks[i], QSize(1, 1))
+                               .adjusted(-texts[i].width() - 20, -120, texts[i].width() + 20, 120);
+        QVERIFY2(near.contains(boxes[i]), qPrintable(which));
+        for (size_t j = 0; j < i; ++j)
+            QVERIFY2(!drawnBox(boxes[i]).intersects(drawnBox(boxes[j])),
+                     qPrintable(which + QStringLiteral(" over ")
+                                + QString::number(marked[int(j)])));
+    }
+    QVERIFY(found >= placed);
 }
 
 QTEST_APPLESS_MAIN(TestTimelineGeometry)
