@@ -205,10 +205,20 @@ float correlationDistance(const Frame &a, const Frame &b)
     std::vector<double> v;
     if (!centredUnitCells(a, u) || !centredUnitCells(b, v))
         return std::numeric_limits<float>::quiet_NaN();
+    // Equal unit cells are the same pattern: 0, although Σ u_k² rounds to
+    // either side of 1. Compared as numbers, so a -0 cell matches a +0 one.
+    if (u == v)
+        return 0.0f;
     double sum = 0.0;
     for (size_t k = 0; k < u.size(); ++k)
         sum = sum + u[k] * v[k];
-    return float(1.0 - sum);
+    return nonNegativeCorrelationDistance(sum);
+}
+
+float nonNegativeCorrelationDistance(double products)
+{
+    const float distance = float(1.0 - products);
+    return distance <= 0.0f ? 0.0f : distance; // a NaN stays NaN
 }
 
 float sampleDivisor(size_t cells)

@@ -58,8 +58,14 @@ float largestDifference(const Frame &a, const Frame &b);
 // One minus the Pearson correlation of the two frames' off-diagonal cells,
 // computed in double and rounded to single precision; NaN when a frame has
 // no off-diagonal cells or its off-diagonal cells are all equal or not all
-// finite.
+// finite. Never negative: +0 when the two frames' unit cells (see
+// centredUnitCells) are equal, a frame against itself among them, and +0 in
+// place of a result that rounds to 0 or below.
 float correlationDistance(const Frame &a, const Frame &b);
+// The correlation's result for the products' sum Σ u_k v_k of two frames
+// whose unit cells differ: float(1 - sum), +0 in place of -0 or a negative
+// value, NaN kept.
+float nonNegativeCorrelationDistance(double products);
 
 // The correlation's per-frame values: the off-diagonal cells x_1 ... x_M row by
 // row, centred on their mean m = (Σ x_k) / M and divided by the root s of

@@ -552,6 +552,37 @@ namespace HWY_NAMESPACE {
             out[diagonal - k0] = (mean - mean) / root;
     }
 
+    // The largest distance float(1 - Σ u_k²) that M unit cells equal to
+    // another frame's can give. Σ u_k² is 1 up to the rounding of the sums of
+    // squares (M terms), of s, of each u_k and of each product, and of the sum
+    // of products (M terms): within (2M + 5) 2^-53 of it, the underflows of the
+    // terms adding less than 2^-1000. Below 2^31 cells that is under 2^-20, and
+    // 2^-16 leaves room; a larger frame is checked whatever its distance.
+    HWY_INLINE float equalUnitsBound(size_t cells)
+    {
+        return cells < (size_t(1) << 31) ? 1.0f / 65536.0f : std::numeric_limits<float>::infinity();
+    }
+
+    // Whether two frames of n concepts, both with a correlation, have equal
+    // unit cells, each rebuilt as centredUnitCells builds it and compared as
+    // numbers: correlationDistance's test for the same pattern.
+    HWY_INLINE bool equalUnitCells(const float *x, const double *xScale, const float *y,
+                                   const double *yScale, size_t n)
+    {
+        if (x == y)
+            return true; // the same cells give the same m and s
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = 0; j < n; ++j) {
+                const size_t k = i * n + j;
+                if (i != j
+                    && (double(x[k]) - xScale[0]) / xScale[1]
+                           != (double(y[k]) - yScale[0]) / yScale[1])
+                    return false;
+            }
+        }
+        return true;
+    }
+
     void CorrelationTile(const TileTask &task)
     {
         const size_t n = task.concepts;
@@ -597,10 +628,20 @@ namespace HWY_NAMESPACE {
             runBlock<ProductSum>(shape, UnitRows { rowUnits }, stripe, cells, sums, tileColumns,
                                  nullptr, 0, ahead);
         }
+        const float bound = equalUnitsBound(values - n);
         for (size_t r = 0; r < task.rowCount; ++r) {
             float *row = task.out + r * task.stride;
-            for (size_t c = 0; c < tileColumns; ++c)
-                row[c] = float(1.0 - sums[r * tileColumns + c]);
+            for (size_t c = 0; c < tileColumns; ++c) {
+                row[c] = nonNegativeCorrelationDistance(sums[r * tileColumns + c]);
+                // Only a pair this close can have equal unit cells: it is 0
+                // if they are. Padding and pairs not needed are left alone.
+                const bool needed = c >= shape.firstColumn && c < shape.columnCount
+                                    && std::ptrdiff_t(r) <= shape.diagonal + std::ptrdiff_t(c);
+                if (needed && row[c] > 0.0f && row[c] <= bound
+                    && equalUnitCells(task.rows[r], task.rowsPrepared[r], task.columns[c],
+                                      task.columnsPrepared[c], n))
+                    row[c] = 0.0f;
+            }
         }
     }
 

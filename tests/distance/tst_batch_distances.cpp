@@ -78,6 +78,32 @@ QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres)
     return QString();
 }
 
+// Frames whose correlation against themselves rounds to either side of 0
+// without the rule for equal patterns (most random frames do), each beside a
+// copy of its cells in another frame, a copy scaled by 4 (exact, mean and
+// root included: the same unit cells), a copy with -0 for every +0, and a copy whose
+// last cell is one step away (another pattern, as close as they come).
+FrameSet nearCopies(std::mt19937 &random, int count, int concepts)
+{
+    FrameSet set;
+    for (int i = 0; i < count; ++i) {
+        auto frame = makeFrame(concepts, QStringLiteral("f%1").arg(i), [&](int k) {
+            return k % 3 == 0 ? 0.0f : float(int(random() % 2001) - 1000) / 8.0f;
+        });
+        const float *cells = frame->data();
+        const int last = concepts * concepts - 2; // off the diagonal
+        set.push_back(frame);
+        set.push_back(makeFrame(concepts, "copy", [&](int k) { return cells[k]; }));
+        set.push_back(makeFrame(concepts, "scaled", [&](int k) { return 4 * cells[k]; }));
+        set.push_back(
+            makeFrame(concepts, "-0", [&](int k) { return cells[k] == 0.0f ? -0.0f : cells[k]; }));
+        set.push_back(makeFrame(concepts, "nudged", [&](int k) {
+            return k == last ? std::nextafter(cells[k], 2000.0f) : cells[k];
+        }));
+    }
+    return set;
+}
+
 float simpleTwice(const Frame &a, const Frame &b)
 {
     return 2.0f * simpleDistance(b, a) + float(a.conceptCount());
@@ -106,6 +132,8 @@ private slots:
     void kernelFollowsTheFunctionNotItsName();
     void emptyList();
     void randomDifferential();
+    void correlationIsNeverNegative_data();
+    void correlationIsNeverNegative();
     void kernelsRunOnTheTargetAsked();
 };
 
@@ -176,6 +204,8 @@ void TestBatchDistances::matchesLiteral_data()
         const QByteArray name = QByteArray::number(count) + " frames";
         add(name.constData(), randomSet(random, count, 3 + count % 5, 0));
     }
+    add("correlation near 0: copies, scaled copies, -0 and nudged", nearCopies(random, 7, 5));
+    add("correlation near 0, more cells than one block", nearCopies(random, 14, 23));
     add("more cells than one chunk", randomSet(random, 34, 13, 1));
     // 529 cells: five blocks of cells, the last one short, and two tiles
     // of columns whose diagonal blocks end in odd rows.
@@ -298,6 +328,84 @@ void TestBatchDistances::randomDifferential()
                                  .arg(concepts)
                                  .arg(difference)));
     }
+}
+
+void TestBatchDistances::correlationIsNeverNegative_data()
+{
+    QTest::addColumn<std::shared_ptr<FrameSet>>("set");
+    std::mt19937 random(17);
+    QTest::newRow("3 concepts") << std::make_shared<FrameSet>(nearCopies(random, 12, 3));
+    QTest::newRow("23 concepts, more cells than one block")
+        << std::make_shared<FrameSet>(nearCopies(random, 14, 23));
+    QTest::newRow("random cells, specials among them")
+        << std::make_shared<FrameSet>(randomSet(random, 40, 7, 3));
+}
+
+void TestBatchDistances::correlationIsNeverNegative()
+{
+    // Every distance is +0 or above (or NaN), and +0 exactly for two frames
+    // with equal unit cells, a frame against itself among them: in the
+    // literal function and in every batch path, on every target.
+    QFETCH(std::shared_ptr<FrameSet>, set);
+    const std::vector<Frame *> frames = pointers(*set);
+    const size_t n = frames.size();
+    std::vector<std::vector<double>> units(n);
+    std::vector<bool> valid(n);
+    for (size_t i = 0; i < n; ++i)
+        valid[i] = centredUnitCells(*frames[i], units[i]);
+
+    // The fixture shows the fault: without the rule, 1 - Σ u_k v_k of some
+    // equal patterns rounds above 0, and of some pairs below it.
+    int roundsAbove = 0;
+    int roundsBelow = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            if (!valid[i] || !valid[j])
+                continue;
+            double products = 0.0;
+            for (size_t k = 0; k < units[i].size(); ++k)
+                products = products + units[i][k] * units[j][k];
+            const float raw = float(1.0 - products);
+            roundsAbove += units[i] == units[j] && raw > 0.0f;
+            roundsBelow += std::signbit(raw);
+        }
+    }
+    QVERIFY(roundsAbove > 0);
+    QVERIFY(roundsBelow > 0);
+
+    // Empty when every d(i, j) in `row` (frame i's row) keeps the promise.
+    auto check = [&](size_t i, const float *row, const QString &what) -> QString {
+        for (size_t j = 0; j < n; ++j) {
+            const float d = row[j];
+            const bool zero = valid[i] && valid[j] && units[i] == units[j];
+            if ((std::isnan(d) ? valid[i] && valid[j] : std::signbit(d))
+                || (zero && bitsOf(d) != 0u))
+                return QStringLiteral("%1 %2, frame %3: %4").arg(what).arg(i).arg(j).arg(d);
+        }
+        return QString();
+    };
+    const LiteralResults literal(correlationDistance, frames);
+    for (size_t i = 0; i < n; ++i) {
+        const QString fault = check(i, literal.matrix.data() + i * n, QStringLiteral("literal"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    for (const BatchDistanceOptions &options : optionSets()) {
+        setBatchDistanceOptions(options);
+        const QString where = describe(options, "Correlation Distance") + QStringLiteral(": ");
+        CellVector matrix;
+        pairwiseDistances(correlationDistance, frames, matrix);
+        for (size_t i = 0; i < n; ++i) {
+            const QString fault = check(i, matrix.data() + i * n, QStringLiteral("matrix row"));
+            QVERIFY2(fault.isEmpty(), qPrintable(where + fault));
+        }
+        for (const size_t c : { size_t(0), size_t(1), n - 1 }) {
+            std::vector<float> row;
+            distancesFromCentre(correlationDistance, *frames[c], frames, row);
+            const QString fault = check(c, row.data(), QStringLiteral("centre"));
+            QVERIFY2(fault.isEmpty(), qPrintable(where + fault));
+        }
+    }
+    setBatchDistanceOptions(BatchDistanceOptions());
 }
 
 void TestBatchDistances::kernelFollowsTheFunctionNotItsName_data()

@@ -49,6 +49,8 @@ private slots:
     void largestDifferenceIsNanWhereverTheNanIs_data();
     void largestDifferenceIsNanWhereverTheNanIs();
     void correlationIgnoresScaleAndOffset();
+    void correlationIsNeverNegative_data();
+    void correlationIsNeverNegative();
     void correlationScaleGivesTheUnitCells_data();
     void correlationScaleGivesTheUnitCells();
     void deviationsRoundInSinglePrecision();
@@ -202,24 +204,19 @@ void TestDistanceFunctions::knownValues()
 void TestDistanceFunctions::frameAgainstItselfIsZero_data()
 {
     QTest::addColumn<QString>("measure");
-    QTest::addColumn<float>("tolerance");
-    QTest::newRow("simple") << "Simple Distance" << 0.0f;
-    QTest::newRow("population") << "Population Stdev" << 0.0f;
-    QTest::newRow("sample") << "Sample Stdev" << 0.0f;
-    QTest::newRow("euclidean") << "Euclidean Distance" << 0.0f;
-    QTest::newRow("largest") << "Largest Difference" << 0.0f;
-    // Σ u_k² is 1 only up to the rounding of the double sums.
-    QTest::newRow("correlation") << "Correlation Distance" << 1e-12f;
+    for (const BuiltinMeasure &measure : builtinMeasures())
+        QTest::newRow(measure.name) << QString::fromLatin1(measure.name);
 }
 
 void TestDistanceFunctions::frameAgainstItselfIsZero()
 {
+    // +0 exactly, for the correlation too: its Σ u_k² for these cells rounds
+    // below 1, so 1 - Σ u_k² alone would leave about 1e-16.
     QFETCH(QString, measure);
-    QFETCH(float, tolerance);
     const Frame frame =
         makeFrame(3, { 0, -4.5f, 1e30f, 7, 0, 1e-30f, -2, 3, 0 }, QStringLiteral("self"));
     const float distance = findDistanceFunction(measure)(frame, frame);
-    QVERIFY2(std::fabs(distance) <= tolerance, qPrintable(QString::number(double(distance))));
+    QVERIFY2(sameBits(distance, 0.0f), qPrintable(QString::number(double(distance))));
 }
 
 void TestDistanceFunctions::incompatibleFramesRaiseNamingTheReferenceFirst_data()
@@ -322,6 +319,78 @@ void TestDistanceFunctions::correlationIgnoresScaleAndOffset()
     QCOMPARE(u, v);
     QVERIFY(sameBits(correlationDistance(a, b), correlationDistance(a, a)));
     QVERIFY(std::fabs(correlationDistance(a, b)) < 1e-12f);
+}
+
+void TestDistanceFunctions::correlationIsNeverNegative_data()
+{
+    // Off-diagonal cells whose Σ u_k² rounds above 1 (1 - r below 0) or below
+    // 1 (1 - r a few 1e-16 above 0) against themselves; each row names how
+    // 1 - Σ u_k v_k rounds (rawSign) and whether the unit cells are equal.
+    QTest::addColumn<std::vector<float>>("a");
+    QTest::addColumn<std::vector<float>>("b");
+    QTest::addColumn<int>("rawSign");
+    QTest::addColumn<bool>("equalUnits");
+    const std::vector<float> above { 1, 9, 3, 3, 0, -7, 8, 9, -9 };
+    const std::vector<float> below { -2, 3, 1, -1, 9, -8, -6, 9, -7 };
+    const std::vector<float> aboveWithZero { 7, 0, 4, -9, 7, 0, 8, 5, 4 };
+    const std::vector<float> belowWithZero { 4, -4, -1, 6, 1, 0, -8, 7, 0 };
+    auto scaled = [](std::vector<float> cells) {
+        for (float &x : cells)
+            x = 4 * x; // exact, mean and root included: the same u
+        return cells;
+    };
+    auto negativeZero = [](std::vector<float> cells) {
+        cells[5] = -0.0f; // the off-diagonal +0 of the frames "with zero"
+        return cells;
+    };
+    auto nudged = [](std::vector<float> cells, size_t k) {
+        cells[k] = std::nextafter(cells[k], 100.0f);
+        return cells;
+    };
+    QTest::newRow("self, r above 1") << above << above << -1 << true;
+    QTest::newRow("self, r below 1") << below << below << 1 << true;
+    QTest::newRow("self with a zero, r above 1") << aboveWithZero << aboveWithZero << -1 << true;
+    QTest::newRow("self with a zero, r below 1") << belowWithZero << belowWithZero << 1 << true;
+    QTest::newRow("scaled copy, r below 1") << below << scaled(below) << 1 << true;
+    QTest::newRow("-0 for +0, r above 1")
+        << aboveWithZero << negativeZero(aboveWithZero) << -1 << true;
+    QTest::newRow("-0 for +0, r below 1")
+        << belowWithZero << negativeZero(belowWithZero) << 1 << true;
+    // A cell one step away: another pattern, whose r may round above 1 too.
+    QTest::newRow("nudged, r above 1")
+        << std::vector<float> { 6, -2, -8, -6, 1, 5, 8, 2, -5 }
+        << nudged({ 6, -2, -8, -6, 1, 5, 8, 2, -5 }, 1) << -1 << false;
+    QTest::newRow("nudged, r below 1")
+        << std::vector<float> { 4, 7, 5, -1, -2, -6, 0, -7, -1 }
+        << nudged({ 4, 7, 5, -1, -2, -6, 0, -7, -1 }, 7) << 1 << false;
+}
+
+void TestDistanceFunctions::correlationIsNeverNegative()
+{
+    QFETCH(std::vector<float>, a);
+    QFETCH(std::vector<float>, b);
+    QFETCH(int, rawSign);
+    QFETCH(bool, equalUnits);
+    const Frame first = makeFrame(3, a, QStringLiteral("a"));
+    const Frame second = makeFrame(3, b, QStringLiteral("b"));
+    std::vector<double> u;
+    std::vector<double> v;
+    QVERIFY(centredUnitCells(first, u));
+    QVERIFY(centredUnitCells(second, v));
+    QCOMPARE(u == v, equalUnits);
+    // The fixture rounds the way its row says.
+    double products = 0.0;
+    for (size_t k = 0; k < u.size(); ++k)
+        products = products + u[k] * v[k];
+    const float raw = float(1.0 - products);
+    QCOMPARE(raw > 0.0f ? 1 : raw < 0.0f ? -1 : 0, rawSign);
+
+    const float expected = equalUnits || raw < 0.0f ? 0.0f : raw;
+    QVERIFY(!std::signbit(expected));
+    const float forward = correlationDistance(first, second);
+    const float backward = correlationDistance(second, first);
+    QVERIFY2(sameBits(forward, expected), qPrintable(QString::number(double(forward))));
+    QVERIFY2(sameBits(backward, expected), qPrintable(QString::number(double(backward))));
 }
 
 void TestDistanceFunctions::correlationScaleGivesTheUnitCells_data()
