@@ -3,6 +3,7 @@
 #include "support/raised_message.h"
 #include "support/write_failures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -64,6 +65,8 @@ private slots:
     void resultSetReplacesAllOrNothing();
     void resultSetFailureOnFullDiskChangesNothing();
     void secondWriterIsRefusedWhileTheFirstWrites();
+    void folderOfResultsChangesPlacesWithTheNewSet_data();
+    void folderOfResultsChangesPlacesWithTheNewSet();
 
     void messageWithoutOriginKeepsTheText_data();
     void messageWithoutOriginKeepsTheText();
@@ -274,6 +277,64 @@ void TestAtomicFile::resultSetFailureOnFullDiskChangesNothing()
     QCOMPARE(namesIn(folder),
              (QStringList { QString::fromLatin1(ResultSet::lockFileName),
                             QStringLiteral("distances.csv"), QStringLiteral("filler") }));
+}
+
+void TestAtomicFile::folderOfResultsChangesPlacesWithTheNewSet_data()
+{
+    QTest::addColumn<QStringList>("otherFiles");
+    QTest::addColumn<bool>("exchanged");
+    QTest::newRow("nothing but the earlier set") << QStringList() << true;
+    QTest::newRow("a file of the user's") << QStringList { QStringLiteral("notes.txt") } << false;
+    QTest::newRow("a folder of the user's") << QStringList { QStringLiteral("data/") } << false;
+}
+
+void TestAtomicFile::folderOfResultsChangesPlacesWithTheNewSet()
+{
+    QFETCH(QStringList, otherFiles);
+    QFETCH(bool, exchanged);
+    const QString folder = dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0750) == 0);
+    const QStringList earlier { QStringLiteral("report.json"), QStringLiteral("matrix.csv"),
+                                QStringLiteral("states.csv") };
+    for (const QString &name : earlier)
+        writeText(QDir(folder).filePath(name), "earlier " + name.toUtf8());
+    for (const QString &other : otherFiles) {
+        if (other.endsWith(QLatin1Char('/')))
+            QVERIFY(QDir(folder).mkdir(other.chopped(1)));
+        else
+            writeText(QDir(folder).filePath(other), "mine");
+    }
+
+    {
+        ResultSet results(folder);
+        results.replace(earlier);
+        results.add(QStringLiteral("matrix.csv")).write("new matrix");
+        results.add(QStringLiteral("report.json")).write("new report");
+        QCOMPARE(results.exchangesFolders(), exchanged);
+        // Nothing shows before the commit.
+        QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("report.json"))),
+                 QByteArray("earlier report.json"));
+        results.commit();
+        QCOMPARE(results.outcome(), ResultSet::Outcome::Committed);
+    }
+    QStringList expected { QString::fromLatin1(ResultSet::lockFileName),
+                           QStringLiteral("matrix.csv"), QStringLiteral("report.json") };
+    for (const QString &other : otherFiles)
+        expected << (other.endsWith(QLatin1Char('/')) ? other.chopped(1) : other);
+    expected.sort();
+    QStringList names = namesIn(folder);
+    names.sort();
+    QCOMPARE(names, expected);
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("matrix.csv"))),
+             QByteArray("new matrix"));
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("report.json"))),
+             QByteArray("new report"));
+    // The folder keeps its permissions, and nothing is left beside it.
+    struct stat status;
+    QVERIFY(::stat(QFile::encodeName(folder).constData(), &status) == 0);
+    QCOMPARE(int(status.st_mode & 07777), 0750);
+    QCOMPARE(namesIn(dir->path()), QStringList { QStringLiteral("out") });
 }
 
 void TestAtomicFile::secondWriterIsRefusedWhileTheFirstWrites()
