@@ -13,6 +13,7 @@
 #include "series/series_model.h"
 #include "states/series_states.h"
 #include "support/raw_named_files.h"
+#include "support/test_settings.h"
 #include "support/write_failures.h"
 #include "ui/compare/diff_registry.h"
 #include "ui/compare/diff_widget.h"
