@@ -1033,7 +1033,13 @@ void TestReport::aRunReplacesTheEarlierSetWhole()
 Run runWithFailingStep(const QStringList &arguments, const QString &call, int k, bool kill)
 {
     QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // LeakSanitizer cannot stop the threads of a traced program; under the
+    // sanitizers' build the leak check stays with the untraced runs.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS"))
+                           + QStringLiteral(":detect_leaks=0"));
+    process.setProcessEnvironment(environment);
     const QString inject =
         QStringLiteral("inject=%1:%2:when=%3")
             .arg(call, kill ? QStringLiteral("signal=SIGKILL") : QStringLiteral("error=EIO"))
