@@ -2,6 +2,8 @@
 
 #include "frame/frame.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -76,6 +78,14 @@ void listDistanceFunctions(std::vector<QString> &names)
 {
     for (const auto &entry : distanceFunctionRegistry)
         names.push_back(entry.first);
+}
+
+QString quotedDistanceFunctionNames()
+{
+    QStringList quoted;
+    for (const auto &entry : distanceFunctionRegistry)
+        quoted << QLatin1Char('"') + entry.first + QLatin1Char('"');
+    return quoted.join(QStringLiteral(", "));
 }
 
 float simpleDistance(const Frame &a, const Frame &b)

@@ -42,6 +42,10 @@ DistanceFunction findDistanceFunction(const QString &name);
 // Appends every registered name to `names`, in key order.
 void listDistanceFunctions(std::vector<QString> &names);
 
+// Every registered name in double quotes, in key order, separated by ", ",
+// as messages that list the measures give them.
+QString quotedDistanceFunctionNames();
+
 // Sum of the absolute cell differences, accumulated in single precision.
 float simpleDistance(const Frame &a, const Frame &b);
 // Population standard deviation of the absolute cell differences.

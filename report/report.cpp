@@ -102,12 +102,7 @@ struct Parser
 
     Parser()
     {
-        std::vector<QString> names;
-        listDistanceFunctions(names);
-        QStringList quoted;
-        for (const QString &name : names)
-            quoted << QLatin1Char('"') + name + QLatin1Char('"');
-        measure.setDescription(measure.description().arg(quoted.join(QStringLiteral(", "))));
+        measure.setDescription(measure.description().arg(quotedDistanceFunctionNames()));
         parser.setApplicationDescription(QStringLiteral(
             "Measures how far each frame lies from a centre frame, as Corvane's chart does, "
             "and writes distances.csv and report.json without a window."));
@@ -446,13 +441,8 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
     if (parser.parser.isSet(parser.measure)) {
         request.measure = parser.parser.value(parser.measure);
         if (!findDistanceFunction(request.measure)) {
-            std::vector<QString> names;
-            listDistanceFunctions(names);
-            QStringList quoted;
-            for (const QString &name : names)
-                quoted << QLatin1Char('"') + name + QLatin1Char('"');
             return fail(QStringLiteral("Unknown measure \"%1\"; the measures are %2.")
-                            .arg(request.measure, quoted.join(QStringLiteral(", "))));
+                            .arg(request.measure, quotedDistanceFunctionNames()));
         }
     }
     if (parser.parser.isSet(parser.centre)) {

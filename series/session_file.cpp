@@ -325,14 +325,9 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
     // A measure this program does not have cannot be shown: the session is
     // refused rather than opened with whatever measure the window had.
     if (!findDistanceFunction(session.measure)) {
-        std::vector<QString> names;
-        listDistanceFunctions(names);
-        QStringList quoted;
-        for (const QString &name : names)
-            quoted << QLatin1Char('"') + name + QLatin1Char('"');
         damaged(sessionPath, QStringLiteral("\"measure\" names an unknown measure \"%1\"; the "
                                             "measures are %2")
-                                 .arg(session.measure, quoted.join(QStringLiteral(", "))));
+                                 .arg(session.measure, quotedDistanceFunctionNames()));
     }
 
     session.centre =
