@@ -84,7 +84,6 @@ private:
     void chooseHow();
     void commitByExchange();
     void commitFileByFile(const std::vector<QByteArray> &sources);
-    void removeSibling();
 
     QString directory;
     QByteArray folder;  // the folder as the system names it, links resolved
