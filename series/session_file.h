@@ -14,7 +14,7 @@
 // folder holding both can move as a whole; each carries its size and SHA-256,
 // so a file that changed since is told apart from the one that was saved.
 //
-// The text is JSON (see "Sessions" in the README):
+// The text is JSON (see docs/sessions.md):
 //
 //     { "format": "corvane-session", "version": 1,
 //       "files": [ { "path": "week01.csv", "size": 1234, "sha256": "9f…" }, … ],

@@ -1,5 +1,5 @@
 // Renders the main window with the example series loaded, one frame hovered
-// and two marked, and saves it as a PNG (the README's screenshot):
+// and two marked, and saves it as a PNG (the documentation's screenshot):
 //   QT_QPA_PLATFORM=offscreen chart_screenshot docs/screenshots/chart.png
 #include "distance/distance_functions.h"
 #include "frame/frame.h"

@@ -1,7 +1,7 @@
 // Renders the main window with a generated series of 200 frames, zoomed in
 // on the chart, one frame hovered, two marked and one name selected in the
-// frames list, and saves it as a PNG (the README's screenshot of a large
-// series):
+// frames list, and saves it as a PNG (the documentation's screenshot of a
+// large series):
 //   QT_QPA_PLATFORM=offscreen series_screenshot docs/screenshots/chart_zoomed.png
 #include "distance/distance_functions.h"
 #include "ui/distance_widget.h"

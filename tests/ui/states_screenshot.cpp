@@ -1,7 +1,7 @@
 // Renders the main window with the example series loaded and three recurring
 // states found through its controls, on the Chart and on the Matrix tab
 // grouped by state, and the timeline of a series of 200 frames in four
-// states, as PNGs in one folder (the README's screenshots):
+// states, as PNGs in one folder (the documentation's screenshots):
 //   QT_QPA_PLATFORM=offscreen states_screenshot docs/screenshots
 // writes states_chart.png, states_matrix.png and states_timeline_200.png.
 #include "distance/distance_functions.h"

@@ -1,6 +1,6 @@
 // Renders the Matrix and Timeline tabs of the main window with the example
 // series loaded and two frames marked, and the two views of a series of 200
-// frames, as PNGs in one folder (the README's screenshots):
+// frames, as PNGs in one folder (the documentation's screenshots):
 //   QT_QPA_PLATFORM=offscreen views_screenshot docs/screenshots
 // writes matrix.png, timeline.png, matrix_200.png and timeline_200.png.
 #include "distance/distance_functions.h"
