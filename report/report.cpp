@@ -19,13 +19,13 @@
 #include "states/series_states.h"
 #include "states/state_files.h"
 
-#include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -814,10 +814,11 @@ int reportMain(int argc, char **argv, std::ostream &out, std::ostream &err)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     registerDistanceFunctions();
     const ReportRequest request = parseReportCommandLine(programArguments(argc, argv));
-    // Widgets only to draw: the plain report needs no more than Qt Core.
+    // Qt Gui only to draw (screen, fonts): the plain report needs no more
+    // than Qt Core. No event loop runs, so no exception crosses one.
     std::unique_ptr<QCoreApplication> application;
     if (request.action == ReportRequest::Run && !request.imageFormat.isEmpty())
-        application = std::make_unique<QApplication>(argc, argv);
+        application = std::make_unique<QGuiApplication>(argc, argv);
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
     switch (request.action) {

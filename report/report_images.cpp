@@ -4,20 +4,26 @@
 #include "frame/result_set.h"
 #include "report/report.h"
 #include "series/series_model.h"
-#include "ui/compare/diff_registry.h"
-#include "ui/compare/diff_widget.h"
-#include "ui/view_image.h"
+#include "view/chart_painter.h"
+#include "view/compare/bar_colors.h"
+#include "view/compare/bar_painter.h"
+#include "view/compare/legend_strip.h"
+#include "view/compare/lightness_painter.h"
 #include "view/matrix_geometry.h"
 #include "view/matrix_painter.h"
+#include "view/picture_encoding.h"
 #include "view/picture_shapes.h"
 #include "view/series_pictures.h"
 #include "view/timeline_geometry.h"
 #include "view/timeline_painter.h"
 
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 
-#include <map>
-#include <memory>
+#include <functional>
 
 QString reportImagesRefusal(const ReportRequest &request, const std::vector<Frame *> &frames,
                             const std::vector<Frame *> &compared)
@@ -56,70 +62,89 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
         *error = QStringLiteral("Unknown image format \"%1\"").arg(request.imageFormat);
         return false;
     }
-    QByteArray data;
+    // Every picture as a window of the request's size that is not shown would
+    // draw it on the primary screen.
+    const PictureCanvas canvas = screenCanvas(request.imageSize);
+    const auto write = [&](const char *name, const PictureCanvas &on, const PictureDrawer &draw) {
+        QByteArray data;
+        if (!encodePicture(on, format, draw, &data, error))
+            return false;
+        results.add(QString::fromLatin1(name) + suffix).write(data);
+        return true;
+    };
 
     // The chart as the window shows it with this measure and centre, drawn
-    // by the window's painter functions.
+    // by the window's painter functions: from its buffered layer on a raster
+    // picture, every pass anew on a vector one.
     SeriesModel series;
     series.setMeasure(request.measure);
     series.setFrames(frames);
     series.setCenterIndex(centre);
     if (stateCount > 0)
         series.setStates(states, stateCount);
-    bool drawn = seriesChartImageData(series, request.imageSize, format, &data, error);
-    if (drawn)
-        results.add(QStringLiteral("chart") + suffix).write(data);
+    const ChartGeometry chart = chartGeometryFor(series, canvas.size);
+    const std::vector<QPoint> points = chartPoints(series, chart);
+    bool drawn = write("chart", canvas, paintedBy([&](QPainter &painter, bool raster) {
+                           if (raster)
+                               paintChartPictureBuffered(painter, series, chart, points,
+                                                         canvas.size, canvas.ratio);
+                           else
+                               paintChartPicture(painter, series, chart, points, canvas.size);
+                       }));
     // The matrix and the timeline as their views draw them, by the same
     // painter functions.
     if (drawn) {
         const MatrixPicture matrix = matrixPicture(series);
         const MatrixGeometry geometry(request.imageSize, matrix.frameCount);
-        data.clear();
-        drawn = paintedImageData(
-            request.imageSize, format,
-            [&](QPainter &painter) { drawMatrix(painter, geometry, matrix); }, &data, error);
-        if (drawn)
-            results.add(QStringLiteral("matrix") + suffix).write(data);
+        drawn = write("matrix", canvas, paintedBy([&](QPainter &painter, bool) {
+                          drawMatrix(painter, geometry, matrix);
+                      }));
     }
     if (drawn) {
         const TimelinePicture timeline = timelinePicture(series);
         const TimelineGeometry geometry =
             timelineGeometry(request.imageSize, timeline, ChartView());
-        data.clear();
-        drawn = paintedImageData(
-            request.imageSize, format,
-            [&](QPainter &painter) { drawTimeline(painter, geometry, timeline); }, &data, error);
-        if (drawn)
-            results.add(QStringLiteral("timeline") + suffix).write(data);
+        drawn = write("timeline", canvas, paintedBy([&](QPainter &painter, bool) {
+                          drawTimeline(painter, geometry, timeline);
+                      }));
     }
     series.clearFrames();
     if (!drawn)
         return false;
 
+    // The comparison views of the named frames, each with its legend line at
+    // the bottom of the picture, in the application's font as the window's
+    // legend line shows it. The bars take the fixed palette, not random
+    // colours: the same files give the same picture.
+    const QFont font = QGuiApplication::font();
+    const QFontMetrics metrics(font);
+    const auto keyed = [&](const char *name, const QString &legend,
+                           const std::function<void(QPainter &, QSize)> &drawView) {
+        const int width = request.imageSize.width();
+        const QSize viewSize(width, request.imageSize.height() - legendHeight(legend, font, width));
+        PictureCanvas on = canvas;
+        on.size = QSize(width, viewSize.height() + legendHeight(legend, font, width));
+        return write(name, on, paintedBy([&](QPainter &painter, bool) {
+                         drawView(painter, viewSize);
+                         drawLegendBelow(painter, legend, font, viewSize);
+                     }));
+    };
     if (compared.empty())
         return true;
-    std::map<QString, DiffWidget *> created;
-    createDiffWidgets(compared, created);
-    std::map<QString, std::unique_ptr<DiffWidget>> views;
-    for (const auto &[name, view] : created)
-        views[name].reset(view);
-    for (const auto &[name, file] :
-         { std::pair<const char *, const char *> { "Bar", "bar" },
-           std::pair<const char *, const char *> { "Lightness", "lightness" } }) {
-        const auto found = views.find(QString::fromLatin1(name));
-        if (found == views.end())
-            continue;
-        // The fixed palette, not the random colours: the same files give the
-        // same picture. The legend strip under the view completes the size.
-        DiffWidget &view = *found->second;
-        if (QLatin1String(name) == QLatin1String("Bar"))
-            view.setColorChoice(true);
-        const int width = request.imageSize.width();
-        view.resize(width, request.imageSize.height() - view.legendStripHeight(width));
-        data.clear();
-        if (!keyedDiffImageData(view, format, &data, error))
-            return false;
-        results.add(QString::fromLatin1(file) + suffix).write(data);
-    }
+    // Both pictures first: frames the lightness view cannot compare raise
+    // before any picture is written.
+    BarPicture bars = barPicture(compared);
+    for (int k = 0; k < bars.frameCount; ++k)
+        bars.colors.push_back(QColor(distinctColor(k)));
+    LightnessPicture lightness;
+    if (compared.size() >= 2)
+        lightness = lightnessPicture(*compared[0], *compared[1]);
+    if (!keyed("bar", barLegend(bars, metrics),
+               [&](QPainter &painter, QSize size) { drawBars(painter, size, bars); }))
+        return false;
+    if (lightness.difference
+        && !keyed("lightness", lightnessLegend(lightness),
+                  [&](QPainter &painter, QSize size) { drawLightness(painter, size, lightness); }))
+        return false;
     return true;
 }

@@ -15,8 +15,8 @@ struct ReportRequest;
 QString reportImagesRefusal(const ReportRequest &request, const std::vector<Frame *> &frames,
                             const std::vector<Frame *> &compared);
 
-// Draws the report's pictures with the program's own widgets, at the
-// request's size, as files of `results`: chart.<ext> with the measure and
+// Draws the report's pictures with the window's painter functions (no
+// widget), at the request's size, as files of `results`: chart.<ext> with the measure and
 // the centre frame, matrix.<ext> and timeline.<ext> of the series as their
 // views draw them, and for --compare the bar and lightness views of the
 // named frames (`compared`, in order) as bar.<ext> and lightness.<ext>, each
@@ -24,7 +24,7 @@ QString reportImagesRefusal(const ReportRequest &request, const std::vector<Fram
 // "Distinct Colours" palette, so that the same files give the same pictures.
 // With `states` (one entry per frame, 0..stateCount; empty for none) the
 // chart, the matrix and the timeline show each frame's state colour as the
-// window does. Needs the application object of the widgets. Returns false
+// window does. Needs a QGuiApplication (screen and fonts). Returns false
 // with the reason in `error` when a picture cannot be drawn; a failed write
 // raises, as the result set's files do.
 bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,

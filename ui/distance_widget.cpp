@@ -10,31 +10,19 @@
 #include "ui/busy_cursor.h"
 #include "ui/corvane_settings.h"
 #include "ui/user_prompts.h"
-#include "ui/view_image.h"
 #include "view/chart_geometry.h"
 #include "view/chart_painter.h"
 #include "view/tooltip_text.h"
 
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QHelpEvent>
 #include <QImage>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSettings>
-#include <QToolTip>
-#include <QWheelEvent>
 
 #include <iostream>
 
 namespace {
-
-// One wheel notch, in eighths of a degree.
-const int wheelNotch = 120;
 
 QString ringsSettingKey()
 {
@@ -54,24 +42,16 @@ DistanceWidget::DistanceWidget(QWidget *parent)
 }
 
 DistanceWidget::DistanceWidget(SeriesModel *series, QWidget *parent)
-    : QWidget(parent)
-    , model(series ? series : new SeriesModel(this))
+    : SeriesView(series, parent)
+    , model(&SeriesView::series())
     , pickImage(nullptr)
     , chartPixmap(nullptr)
     , dirty(true)
     , diagnostics(&std::cout)
-    , panning(false)
-    , wheelRemainder(0)
-    , prompts(nullptr)
     , rings(corvaneSettings().value(ringsSettingKey(), false).toBool())
 {
     pickImage = new QImage(width(), height(), QImage::Format_ARGB32);
     chartPixmap = new QPixmap(width(), height());
-    // Moves must arrive without a button held, for the hover highlight.
-    setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // Keys reset and zoom the view once the chart was clicked or scrolled.
-    setFocusPolicy(Qt::WheelFocus);
     connectSeries();
 }
 
@@ -83,10 +63,9 @@ DistanceWidget::~DistanceWidget()
 
 void DistanceWidget::connectSeries()
 {
-    // A new series or new distances move the nodes; the marks, the hover and
-    // the highlight only change the overlay.
+    // A new series (in the default view) or new distances move the nodes;
+    // the marks, the hover and the highlight only change the overlay.
     connect(model, &SeriesModel::framesChanged, this, [this] {
-        view = ChartView();
         invalidate();
         emit marksChanged();
     });
@@ -107,11 +86,6 @@ void DistanceWidget::invalidate()
 {
     dirty = true;
     update();
-}
-
-SeriesModel &DistanceWidget::series() const
-{
-    return *model;
 }
 
 void DistanceWidget::clearFrames()
@@ -244,7 +218,7 @@ void DistanceWidget::searchWithoutNonFinite()
 
 ChartGeometry DistanceWidget::chartGeometry() const
 {
-    return chartGeometryFor(*model, size(), view);
+    return chartGeometryFor(*model, size(), zoomAndPan());
 }
 
 const std::vector<QPoint> &DistanceWidget::drawnPoints() const
@@ -259,20 +233,17 @@ const QPixmap &DistanceWidget::chartImage() const
 
 const ChartView &DistanceWidget::chartView() const
 {
-    return view;
+    return zoomAndPan();
 }
 
 void DistanceWidget::setChartView(const ChartView &changed)
 {
-    if (changed == view)
-        return;
-    view = changed;
-    invalidate();
+    setZoomAndPan(changed);
 }
 
-void DistanceWidget::resetView()
+void DistanceWidget::viewChanged()
 {
-    setChartView(ChartView());
+    dirty = true;
 }
 
 bool DistanceWidget::showsDistanceRings() const
@@ -333,13 +304,6 @@ int DistanceWidget::centerIndex() const
     return model->centerIndex();
 }
 
-void DistanceWidget::paintEvent(QPaintEvent *)
-{
-    refreshBuffers();
-    QPainter painter(this);
-    drawPicture(painter, true);
-}
-
 void DistanceWidget::refreshBuffers()
 {
     // A move to a screen of another pixel density redraws the chart for it.
@@ -396,12 +360,17 @@ void DistanceWidget::drawPicture(QPainter &painter, bool fromBuffer)
     }
 }
 
+void DistanceWidget::paintPicture(QPainter &painter, bool raster)
+{
+    drawPicture(painter, raster);
+}
+
 qint64 DistanceWidget::pictureShapes() const
 {
     return chartPictureShapes(*model);
 }
 
-long long DistanceWidget::pickAt(const QPoint &position) const
+long long DistanceWidget::pickColorAt(const QPoint &position) const
 {
     const int x = position.x();
     const int y = position.y();
@@ -419,75 +388,40 @@ int DistanceWidget::lookUpPick(unsigned int color)
     return indexForPickColor(color);
 }
 
-void DistanceWidget::mouseMoveEvent(QMouseEvent *event)
+ViewPick DistanceWidget::pickAt(QPoint position)
 {
-    // Dragging with the middle button shifts the chart; nothing is hovered.
-    if (panning) {
-        const QPoint position = event->position().toPoint();
-        setChartView(pannedView(view, position - panFrom, chartGeometry().radius()));
-        panFrom = position;
-        return;
-    }
-    const long long picked = pickAt(event->position().toPoint());
+    const long long picked = pickColorAt(position);
     if (picked < 0)
-        return;
-    // An unknown colour hovers nothing.
-    model->setHovered(picked == 0 ? -1 : lookUpPick(unsigned(picked)));
+        return ViewPick::outside();
+    if (picked == 0)
+        return ViewPick::onBackground();
+    // An unknown colour picks no frame, after it is reported.
+    return ViewPick::onFrame(lookUpPick(unsigned(picked)));
 }
 
-void DistanceWidget::mouseReleaseEvent(QMouseEvent *event)
+ChartView DistanceWidget::zoomedBy(const ChartView &view, int steps, QPoint around)
 {
-    if (event->button() == Qt::MiddleButton)
-        panning = false;
-    const long long picked = pickAt(event->position().toPoint());
-    if (picked < 0)
-        return;
-    if (picked != 0) {
-        const int index = lookUpPick(unsigned(picked));
-        if (index < 0)
-            return;
-        if (event->button() == Qt::LeftButton)
-            model->toggleMarked(index);
-    }
-    update();
+    return zoomedView(view, steps, around, QPoint(width() / 2, height() / 2),
+                      chartGeometry().radius());
 }
 
-void DistanceWidget::mouseDoubleClickEvent(QMouseEvent *event)
+ChartView DistanceWidget::pannedBy(const ChartView &view, QPoint by)
 {
-    const long long picked = pickAt(event->position().toPoint());
-    if (picked < 0)
-        return;
-    if (picked != 0) {
-        const int index = lookUpPick(unsigned(picked));
-        if (index < 0)
-            return;
-        if (event->button() == Qt::LeftButton) {
-            model->setCenterIndex(index);
-            model->setHovered(-1);
-            model->clearMarks();
-        }
-    } else if (event->button() == Qt::LeftButton) {
-        // A double-click on the background returns to the unzoomed chart.
-        resetView();
-    }
-    update();
+    return pannedView(view, by, chartGeometry().radius());
 }
 
-void DistanceWidget::mousePressEvent(QMouseEvent *event)
+QPoint DistanceWidget::keyZoomCentre()
 {
-    if (event->button() == Qt::MiddleButton) {
-        panning = true;
-        panFrom = event->position().toPoint();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    return QPoint(width() / 2, height() / 2);
 }
 
-void DistanceWidget::contextMenuEvent(QContextMenuEvent *event)
+bool DistanceWidget::doubleClickClearsHover() const
 {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Save Image\u2026"), this, [this] { saveImage(); });
-    menu.addAction(QStringLiteral("Copy Image"), this, [this] { copyImage(); });
+    return true;
+}
+
+void DistanceWidget::fillContextMenu(QMenu &menu)
+{
     menu.addSeparator();
     QAction *ringsAction = menu.addAction(QStringLiteral("Show Distance Rings"));
     ringsAction->setCheckable(true);
@@ -501,25 +435,6 @@ void DistanceWidget::contextMenuEvent(QContextMenuEvent *event)
     // Without frames there is nothing to export.
     distancesAction->setEnabled(model->frameCount() != 0);
     matrixAction->setEnabled(model->frameCount() != 0);
-    menu.exec(event->globalPos());
-}
-
-void DistanceWidget::setUserPrompts(UserPrompts *replacement)
-{
-    prompts = replacement;
-}
-
-UserPrompts &DistanceWidget::userPrompts()
-{
-    return prompts ? *prompts : DialogPrompts::shared();
-}
-
-void DistanceWidget::saveImage()
-{
-    askAndSaveImage(this, userPrompts(), pictureShapes(),
-                    [this](const QString &path, QString *error, const QString &filter) {
-                        return saveChartImage(*this, path, error, filter);
-                    });
 }
 
 QString DistanceWidget::exportFileName(const QString &caption)
@@ -571,69 +486,17 @@ void DistanceWidget::exportDistanceMatrix()
     }
 }
 
-void DistanceWidget::copyImage()
+QString DistanceWidget::toolTipAt(QPoint position)
 {
-    QGuiApplication::clipboard()->setImage(chartPicture(*this));
-}
-
-void DistanceWidget::wheelEvent(QWheelEvent *event)
-{
-    // Fine-grained wheels add up to whole steps.
-    wheelRemainder += event->angleDelta().y();
-    const int steps = wheelRemainder / wheelNotch;
-    wheelRemainder -= steps * wheelNotch;
-    if (steps != 0) {
-        const ChartGeometry geometry = chartGeometry();
-        setChartView(zoomedView(view, steps, event->position().toPoint(),
-                                QPoint(width() / 2, height() / 2), geometry.radius()));
-    }
-    event->accept();
-}
-
-void DistanceWidget::keyPressEvent(QKeyEvent *event)
-{
-    const QPoint middle(width() / 2, height() / 2);
-    const int radius = chartGeometry().radius();
-    switch (event->key()) {
-    case Qt::Key_Home:
-    case Qt::Key_0:
-        resetView();
-        break;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        setChartView(zoomedView(view, 1, middle, middle, radius));
-        break;
-    case Qt::Key_Minus:
-        setChartView(zoomedView(view, -1, middle, middle, radius));
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-}
-
-bool DistanceWidget::event(QEvent *event)
-{
-    if (event->type() != QEvent::ToolTip)
-        return QWidget::event(event);
     // The frame under the pointer, read from the picking image like a hover;
     // a colour no longer known shows nothing.
-    auto *help = static_cast<QHelpEvent *>(event);
-    const long long picked = pickAt(help->pos());
+    const long long picked = pickColorAt(position);
     const unsigned int color = picked > 0 ? unsigned(picked) : 0u;
-    if (color != 0u && model->isValidIndex(indexForPickColor(color))) {
-        QToolTip::showText(help->globalPos(), frameToolTip(indexForPickColor(color)), this);
-    } else if (const QRect caption = chartCaptionRect(fontMetrics(), *model, size());
-               caption.contains(help->pos())) {
-        // The caption may be shortened; its tooltip gives it whole.
-        QToolTip::showText(help->globalPos(),
-                           plainToolTip(chartCaptionText(visibleText(model->centerFrame()->name()),
-                                                         model->distancesMeasure())),
-                           this);
-    } else {
-        QToolTip::hideText();
-        event->ignore();
-    }
-    return true;
+    if (color != 0u && model->isValidIndex(indexForPickColor(color)))
+        return frameToolTip(indexForPickColor(color));
+    // The caption may be shortened; its tooltip gives it whole.
+    if (chartCaptionRect(fontMetrics(), *model, size()).contains(position))
+        return plainToolTip(
+            chartCaptionText(visibleText(model->centerFrame()->name()), model->distancesMeasure()));
+    return QString();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "distance/distance_matrix.h"
+#include "ui/series_view.h"
 #include "view/chart_geometry.h"
 
 #include <QColor>
 #include <QString>
-#include <QWidget>
 
 #include <iosfwd>
 #include <vector>
@@ -16,14 +16,15 @@ class QImage;
 class QPainter;
 class QPixmap;
 class SeriesModel;
-class UserPrompts;
 
 // The radial chart of distances from the centre frame of a series. The
 // series (frames, measure, centre, marks, hover) lives in a SeriesModel the
-// widget reads and changes; the widget keeps only its buffers, the view
-// (zoom and shift) and the pointer's state, and draws through the chart's
-// painter functions (view/chart_painter.h).
-class DistanceWidget : public QWidget
+// widget reads and changes; the widget keeps only its buffers, and draws
+// through the chart's painter functions (view/chart_painter.h). Zoom, pan,
+// the context menu's images and the mouse's hover, marks and centre are a
+// series view's (ui/series_view.h); the chart picks by the colours of its
+// hidden picking image.
+class DistanceWidget : public SeriesView
 {
     Q_OBJECT
 
@@ -33,9 +34,6 @@ public:
     // A chart of `series` (not owned; it must outlive the widget).
     explicit DistanceWidget(SeriesModel *series, QWidget *parent = nullptr);
     ~DistanceWidget() override;
-
-    // The series the chart shows.
-    SeriesModel &series() const;
 
     // The operations below forward to the series, by frame where the series
     // takes an index.
@@ -91,19 +89,15 @@ public:
     // when `fromBuffer` (raster targets: the very pixels of the screen), else
     // by drawing every pass anew (vector targets keep shapes and text).
     void drawPicture(QPainter &painter, bool fromBuffer);
+    void paintPicture(QPainter &painter, bool raster) override;
 
     // How many shapes drawPicture draws (see view/picture_shapes.h), known
     // before anything is drawn.
-    qint64 pictureShapes() const;
-
-    // Where the context menu's save dialogs and warnings go (not owned); null
-    // for the real dialogs.
-    void setUserPrompts(UserPrompts *prompts);
+    qint64 pictureShapes() const override;
 
     // Zoom and shift of the chart; the default view shows it unzoomed.
     const ChartView &chartView() const;
     void setChartView(const ChartView &view);
-    void resetView();
 
     // Whether the chart shows its distance rings; the choice is remembered
     // (QSettings) for later charts.
@@ -143,16 +137,22 @@ public slots:
     void searchWithoutNonFinite();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool event(QEvent *event) override;
+    // The frame whose pick colour lies under the point: outside the picking
+    // image nothing; an unknown colour is reported and picks no frame.
+    ViewPick pickAt(QPoint position) override;
+    // About the point, keeping the chart's middle in place.
+    ChartView zoomedBy(const ChartView &view, int steps, QPoint around) override;
+    ChartView pannedBy(const ChartView &view, QPoint by) override;
+    // The widget's middle.
+    QPoint keyZoomCentre() override;
+    // A frame's tooltip, or over the caption the caption whole.
+    QString toolTipAt(QPoint position) override;
+    void viewChanged() override;
+    // "Show Distance Rings", "Export Distances…", "Export Distance Matrix…".
+    void fillContextMenu(QMenu &menu) override;
+    // The chart moves its frames about the new centre.
+    bool doubleClickClearsHover() const override;
 
 private:
     void connectSeries();
@@ -160,18 +160,15 @@ private:
     void invalidate();
     void ensureBuffers();
     void refreshBuffers();
-    // The context menu's actions.
-    void saveImage();
-    void copyImage();
+    // The context menu's exports.
     void exportDistances();
     void exportDistanceMatrix();
-    UserPrompts &userPrompts();
     QString exportFileName(const QString &caption);
     void reportFailedExport(const QString &what, const QString &path,
                             const GeneralException &error);
     void redrawBuffers();
     // The pick colour under `position`, or -1 when it lies outside the image.
-    long long pickAt(const QPoint &position) const;
+    long long pickColorAt(const QPoint &position) const;
     // The frame index of a non-zero pick colour, or -1 after reporting an
     // unknown colour.
     int lookUpPick(unsigned int color);
@@ -186,10 +183,5 @@ private:
     std::ostream *diagnostics;
     // Whether the last mean search looked for the largest mean.
     bool lastSearchLargest = false;
-    ChartView view;
-    bool panning;
-    QPoint panFrom;
-    int wheelRemainder;
-    UserPrompts *prompts;
     bool rings;
 };

@@ -1,24 +1,25 @@
 #pragma once
 
+#include "ui/series_view.h"
 #include "view/chart_geometry.h"
 #include "view/matrix_geometry.h"
 #include "view/matrix_painter.h"
 
 #include <QImage>
-#include <QWidget>
 
 #include <vector>
 
 class QPainter;
 class SeriesModel;
-class UserPrompts;
 
 // The distance matrix view: every pair of frames of the model under its
 // measure, frames in display order (load order unless grouped) along both
 // axes. It only caches the drawn matrix, picks cells and forwards the user's
 // actions to the model; the matrix is asked for at the first paint, so it is
-// computed only once the view is shown.
-class MatrixWidget : public QWidget
+// computed only once the view is shown. Zoom, pan, the context menu and the
+// mouse's hover, marks and centre are a series view's (ui/series_view.h): a
+// cell picks its row's frame, and a click on it marks both of its frames.
+class MatrixWidget : public SeriesView
 {
     Q_OBJECT
 
@@ -35,7 +36,6 @@ public:
     // Zoom and shift; the default view shows the whole matrix.
     const ChartView &matrixView() const;
     void setMatrixView(const ChartView &view);
-    void resetView();
 
     // The geometry the view is drawn with for its size and view.
     MatrixGeometry geometry() const;
@@ -46,35 +46,33 @@ public:
 
     // Draws the whole view, as the screen shows it, through `painter`.
     void drawPicture(QPainter &painter);
-    qint64 pictureShapes() const;
-
-    // Where the context menu's dialogs and warnings go (not owned); null for
-    // the real dialogs.
-    void setUserPrompts(UserPrompts *prompts);
+    void paintPicture(QPainter &painter, bool raster) override;
+    qint64 pictureShapes() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // The pointer leaves: the hovered cell goes, the hovered frame stays.
     void leaveEvent(QEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    bool event(QEvent *event) override;
+    // The cell under the point (its row and column frames); beside the
+    // matrix, the background.
+    ViewPick pickAt(QPoint position) override;
+    ChartView zoomedBy(const ChartView &view, int steps, QPoint around) override;
+    ChartView pannedBy(const ChartView &view, QPoint by) override;
+    // The middle of the plot.
+    QPoint keyZoomCentre() override;
+    QString toolTipAt(QPoint position) override;
+    void viewChanged() override;
+    // The hovered cell follows the pointer.
+    void pointerMoved(QPoint position) override;
+    // The release that ends a double-click only lets go.
+    bool releaseAfterDoubleClickMarks() const override;
 
 private:
     // The picture with its matrix, range and pooled image brought up to date.
     const MatrixPicture &currentPicture();
     void forgetMatrix();
-    void saveImage();
-    void copyImage();
-    UserPrompts &userPrompts();
 
     SeriesModel *model;
-    ChartView view;
     std::vector<int> order;
     // The matrix as last read from the model, and its pixels for the view
     // and pixel ratio they were pooled for.
@@ -84,10 +82,4 @@ private:
     bool pooledStale = true;
     int hoveredRow = -1;
     int hoveredColumn = -1;
-    bool panning = false;
-    // A double-click was pressed: its release marks nothing.
-    bool releaseEndsDoubleClick = false;
-    QPoint panFrom;
-    int wheelRemainder = 0;
-    UserPrompts *prompts = nullptr;
 };

@@ -4,39 +4,17 @@
 #include "frame/frame.h"
 #include "series/series_model.h"
 #include "ui/busy_cursor.h"
-#include "ui/user_prompts.h"
-#include "ui/view_image.h"
 #include "view/picture_shapes.h"
 #include "view/series_pictures.h"
 
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QHelpEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
-#include <QWheelEvent>
-
-namespace {
-
-// One wheel notch, in eighths of a degree.
-const int wheelNotch = 120;
-
-} // namespace
 
 TimelineWidget::TimelineWidget(SeriesModel *seriesModel, QWidget *parent)
-    : QWidget(parent)
+    : SeriesView(seriesModel, parent)
     , model(seriesModel)
 {
-    setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setFocusPolicy(Qt::WheelFocus);
-    connect(model, &SeriesModel::framesChanged, this, [this] {
-        view = ChartView();
-        forgetValues();
-    });
+    // A new series comes in the default view.
+    connect(model, &SeriesModel::framesChanged, this, &TimelineWidget::forgetValues);
     connect(model, &SeriesModel::distancesChanged, this, &TimelineWidget::forgetValues);
     connect(model, &SeriesModel::measureChanged, this, &TimelineWidget::forgetValues);
     for (auto signal : { &SeriesModel::centerChanged, &SeriesModel::marksChanged,
@@ -52,20 +30,12 @@ void TimelineWidget::forgetValues()
 
 const ChartView &TimelineWidget::timelineView() const
 {
-    return view;
+    return zoomAndPan();
 }
 
 void TimelineWidget::setTimelineView(const ChartView &next)
 {
-    if (next == view)
-        return;
-    view = next;
-    update();
-}
-
-void TimelineWidget::resetView()
-{
-    setTimelineView(ChartView());
+    setZoomAndPan(next);
 }
 
 const TimelinePicture &TimelineWidget::currentPicture()
@@ -87,7 +57,7 @@ const TimelinePicture &TimelineWidget::currentPicture()
 
 TimelineGeometry TimelineWidget::geometry()
 {
-    return timelineGeometry(size(), currentPicture(), view);
+    return timelineGeometry(size(), currentPicture(), zoomAndPan());
 }
 
 int TimelineWidget::frameAt(QPoint position)
@@ -106,7 +76,12 @@ QString TimelineWidget::frameToolTip(int index)
 void TimelineWidget::drawPicture(QPainter &painter)
 {
     const TimelinePicture &shown = currentPicture();
-    drawTimeline(painter, timelineGeometry(size(), shown, view), shown);
+    drawTimeline(painter, timelineGeometry(size(), shown, zoomAndPan()), shown);
+}
+
+void TimelineWidget::paintPicture(QPainter &painter, bool)
+{
+    drawPicture(painter);
 }
 
 qint64 TimelineWidget::pictureShapes() const
@@ -117,142 +92,35 @@ qint64 TimelineWidget::pictureShapes() const
     return timelineShapes(model->frameCount(), labels);
 }
 
-void TimelineWidget::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    drawPicture(painter);
-}
-
 void TimelineWidget::resizeEvent(QResizeEvent *)
 {
-    view = pannedTimelineView(view, QPoint(), size(), model->frameCount());
+    setZoomAndPan(pannedTimelineView(zoomAndPan(), QPoint(), size(), model->frameCount()));
     update();
 }
 
-void TimelineWidget::mouseMoveEvent(QMouseEvent *event)
+ViewPick TimelineWidget::pickAt(QPoint position)
 {
-    const QPoint position = event->position().toPoint();
-    if (panning) {
-        setTimelineView(pannedTimelineView(view, position - panFrom, size(), model->frameCount()));
-        panFrom = position;
-        return;
-    }
-    model->setHovered(frameAt(position));
+    const int index = frameAt(position);
+    return index < 0 ? ViewPick::onBackground() : ViewPick::onFrame(index);
 }
 
-void TimelineWidget::mousePressEvent(QMouseEvent *event)
+ChartView TimelineWidget::zoomedBy(const ChartView &view, int steps, QPoint around)
 {
-    if (event->button() == Qt::MiddleButton) {
-        panning = true;
-        panFrom = event->position().toPoint();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    return zoomedTimelineView(view, steps, around, size(), model->frameCount());
 }
 
-void TimelineWidget::mouseReleaseEvent(QMouseEvent *event)
+ChartView TimelineWidget::pannedBy(const ChartView &view, QPoint by)
 {
-    if (event->button() == Qt::MiddleButton) {
-        panning = false;
-        return;
-    }
-    const int index = frameAt(event->position().toPoint());
-    // As on the chart, a click marks a frame or unmarks it.
-    if (event->button() == Qt::LeftButton && index >= 0)
-        model->toggleMarked(index);
+    return pannedTimelineView(view, by, size(), model->frameCount());
 }
 
-void TimelineWidget::mouseDoubleClickEvent(QMouseEvent *event)
+QPoint TimelineWidget::keyZoomCentre()
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    const int index = frameAt(event->position().toPoint());
-    if (index < 0) {
-        resetView();
-        return;
-    }
-    // As on the chart: the new centre starts with no marks.
-    model->setCenterIndex(index);
-    model->clearMarks();
+    return geometry().plotRect().center();
 }
 
-void TimelineWidget::wheelEvent(QWheelEvent *event)
+QString TimelineWidget::toolTipAt(QPoint position)
 {
-    wheelRemainder += event->angleDelta().y();
-    const int steps = wheelRemainder / wheelNotch;
-    wheelRemainder -= steps * wheelNotch;
-    if (steps != 0)
-        setTimelineView(zoomedTimelineView(view, steps, event->position().toPoint(), size(),
-                                           model->frameCount()));
-    event->accept();
-}
-
-void TimelineWidget::keyPressEvent(QKeyEvent *event)
-{
-    const QPoint middle = geometry().plotRect().center();
-    switch (event->key()) {
-    case Qt::Key_Home:
-    case Qt::Key_0:
-        resetView();
-        break;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        setTimelineView(zoomedTimelineView(view, 1, middle, size(), model->frameCount()));
-        break;
-    case Qt::Key_Minus:
-        setTimelineView(zoomedTimelineView(view, -1, middle, size(), model->frameCount()));
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-}
-
-void TimelineWidget::contextMenuEvent(QContextMenuEvent *event)
-{
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Save Image\u2026"), this, [this] { saveImage(); });
-    menu.addAction(QStringLiteral("Copy Image"), this, [this] { copyImage(); });
-    menu.exec(event->globalPos());
-}
-
-bool TimelineWidget::event(QEvent *event)
-{
-    if (event->type() != QEvent::ToolTip)
-        return QWidget::event(event);
-    auto *help = static_cast<QHelpEvent *>(event);
-    const int index = frameAt(help->pos());
-    if (index >= 0) {
-        QToolTip::showText(help->globalPos(), frameToolTip(index), this);
-    } else {
-        QToolTip::hideText();
-        event->ignore();
-    }
-    return true;
-}
-
-void TimelineWidget::setUserPrompts(UserPrompts *replacement)
-{
-    prompts = replacement;
-}
-
-UserPrompts &TimelineWidget::userPrompts()
-{
-    return prompts ? *prompts : DialogPrompts::shared();
-}
-
-void TimelineWidget::saveImage()
-{
-    const PicturePainter paint = [this](QPainter &painter) { drawPicture(painter); };
-    askAndSaveImage(this, userPrompts(), pictureShapes(),
-                    [this, paint](const QString &path, QString *error, const QString &filter) {
-                        return savePaintedImage(*this, pictureShapes(), path, error, filter, paint);
-                    });
-}
-
-void TimelineWidget::copyImage()
-{
-    QGuiApplication::clipboard()->setImage(
-        paintedPicture(*this, [this](QPainter &painter) { drawPicture(painter); }));
+    const int index = frameAt(position);
+    return index >= 0 ? frameToolTip(index) : QString();
 }

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "ui/series_view.h"
 #include "view/chart_geometry.h"
 #include "view/timeline_geometry.h"
 #include "view/timeline_painter.h"
 
-#include <QWidget>
-
 class QPainter;
 class SeriesModel;
-class UserPrompts;
 
 // The timeline view: frames in load order along x, each frame's distance
 // from the centre and its mean distance to all frames along y. It only
 // caches what it draws, picks frames and forwards the user's actions to the
 // model; the means are asked for at the first paint, so they are computed
-// only once the view is shown.
-class TimelineWidget : public QWidget
+// only once the view is shown. Zoom, pan, the context menu and the mouse's
+// hover, marks and centre are a series view's (ui/series_view.h): the
+// nearest frame along x is picked.
+class TimelineWidget : public SeriesView
 {
     Q_OBJECT
 
@@ -26,7 +26,6 @@ public:
     // Zoom and shift along x; the default view shows every frame.
     const ChartView &timelineView() const;
     void setTimelineView(const ChartView &view);
-    void resetView();
 
     // The geometry the view is drawn with for its size, values and view.
     TimelineGeometry geometry();
@@ -37,37 +36,24 @@ public:
 
     // Draws the whole view, as the screen shows it, through `painter`.
     void drawPicture(QPainter &painter);
-    qint64 pictureShapes() const;
-
-    // Where the context menu's dialogs and warnings go (not owned); null for
-    // the real dialogs.
-    void setUserPrompts(UserPrompts *prompts);
+    void paintPicture(QPainter &painter, bool raster) override;
+    qint64 pictureShapes() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    bool event(QEvent *event) override;
+    // The nearest frame along x; off the plot, the background.
+    ViewPick pickAt(QPoint position) override;
+    ChartView zoomedBy(const ChartView &view, int steps, QPoint around) override;
+    ChartView pannedBy(const ChartView &view, QPoint by) override;
+    // The middle of the plot.
+    QPoint keyZoomCentre() override;
+    QString toolTipAt(QPoint position) override;
 
 private:
     const TimelinePicture &currentPicture();
     void forgetValues();
-    void saveImage();
-    void copyImage();
-    UserPrompts &userPrompts();
 
     SeriesModel *model;
-    ChartView view;
     TimelinePicture picture;
     bool valuesStale = true;
-    bool panning = false;
-    QPoint panFrom;
-    int wheelRemainder = 0;
-    UserPrompts *prompts = nullptr;
 };

@@ -1,32 +1,25 @@
 #pragma once
 
-#include <QByteArray>
+#include "view/picture_encoding.h"
+
 #include <QImage>
-#include <QSize>
 #include <QString>
 
 #include <functional>
 
 class DiffWidget;
 class DistanceWidget;
-class QPainter;
 class QWidget;
-class SeriesModel;
 class UserPrompts;
 
-// Pictures of the chart and of the comparison views, drawn by the code that
-// draws them on screen, at the widget's current size: PNG at the widget's
-// device pixel ratio, SVG and PDF with shapes and text kept as such. The
-// widget need not be shown.
+// Pictures of the window's views, drawn by the code that draws them on
+// screen, at the widget's current size: PNG at the widget's device pixel
+// ratio, SVG and PDF with shapes and text kept as such (the encoding is
+// view/picture_encoding.h's). The widget need not be shown.
 
-enum class ImageFormat { Png, Svg, Pdf };
-
-// The name filters of a save dialog for images, PNG first, separated by ";;".
-QString imageFileFilters();
-// The format to write `path` in: its suffix (.png, .svg or .pdf, in any case)
-// when it has one of those, else the format `selectedFilter` names. False
-// when neither tells.
-bool imageFormatFor(const QString &path, const QString &selectedFilter, ImageFormat *format);
+// The canvas of a widget's picture: its size, pixel ratio, resolution and
+// window title.
+PictureCanvas widgetCanvas(const QWidget &widget);
 
 // The picture as the screen shows it, at the device pixel ratio.
 QImage chartPicture(DistanceWidget &chart);
@@ -35,22 +28,9 @@ QImage diffPicture(DiffWidget &view);
 // window's "Save Image…" and "Copy Image" give it (DiffWidget::drawKeyedPicture).
 QImage keyedDiffPicture(DiffWidget &view);
 
-// The picture's bytes in `format`, for a caller that writes them itself;
-// false with the reason in `error` (when not null).
-bool chartImageData(DistanceWidget &chart, ImageFormat format, QByteArray *data, QString *error);
-bool diffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error);
-// The chart of `series` as a window of `size` that is not shown would draw
-// it on the primary screen, drawn without a widget (QGuiApplication is
-// still needed for the fonts).
-bool seriesChartImageData(const SeriesModel &series, QSize size, ImageFormat format,
-                          QByteArray *data, QString *error);
-bool keyedDiffImageData(DiffWidget &view, ImageFormat format, QByteArray *data, QString *error);
-
-// Writes the picture to `path` whole or not at all (AtomicFile); on failure returns false,
-// leaves any earlier file as it was and puts the reason into `error` (when
-// not null). The format follows imageFormatFor(path, selectedFilter). An SVG
-// or PDF picture of more than maxVectorShapes shapes (view/picture_shapes.h)
-// is refused before anything is drawn, with vectorShapesRefusal's reason.
+// Writes the picture to `path` as savePicture does (whole or not at all, the
+// format from the name or the filter, an SVG or PDF of more than
+// maxVectorShapes shapes refused before anything is drawn).
 bool saveChartImage(DistanceWidget &chart, const QString &path, QString *error,
                     const QString &selectedFilter = QString());
 bool saveDiffImage(DiffWidget &view, const QString &path, QString *error,
@@ -67,19 +47,3 @@ using PictureSaver =
     std::function<bool(const QString &path, QString *error, const QString &selectedFilter)>;
 void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes,
                      const PictureSaver &save);
-
-// Pictures drawn by a painter function on a canvas of a widget's size (or
-// of `size`), for the views that draw through one.
-using PicturePainter = std::function<void(QPainter &painter)>;
-// The picture as the screen shows `widget`, at its device pixel ratio.
-QImage paintedPicture(const QWidget &widget, const PicturePainter &paint);
-// The picture's bytes in `format` as a window of `size` that is not shown
-// would draw it on the primary screen, without a widget; false with the
-// reason in `error` (when not null).
-bool paintedImageData(QSize size, ImageFormat format, const PicturePainter &paint, QByteArray *data,
-                      QString *error);
-// Writes the picture of `widget`'s canvas to `path` whole or not at all, as
-// saveChartImage does, refusing an SVG or PDF picture of more than
-// maxVectorShapes shapes.
-bool savePaintedImage(const QWidget &widget, qint64 shapes, const QString &path, QString *error,
-                      const QString &selectedFilter, const PicturePainter &paint);

@@ -1,28 +1,17 @@
 #include "ui/compare/bar_diff.h"
 
-#include "frame/frame.h"
-#include "frame/visible_text.h"
 #include "view/compare/bar_colors.h"
-#include "view/compare/bar_geometry.h"
-#include "view/compare/diff_grid.h"
-#include "view/compare/diff_text.h"
 #include "view/picture_shapes.h"
 
 #include <QAction>
-#include <QBrush>
 #include <QMenu>
 #include <QSignalBlocker>
 
-#include <cfloat>
 #include <cstdlib>
 #include <memory>
 
 BarDiff::BarDiff(QWidget *parent)
     : DiffWidget(parent)
-    , firstFrame(nullptr)
-    , maxValue(FLT_MIN)
-    , frameCount(0)
-    , minValue(FLT_MAX)
     , distinctColors(false)
     , distinctAction(new QAction(QStringLiteral("Distinct Colours"), this))
 {
@@ -44,58 +33,21 @@ DiffWidget *BarDiff::createDiff(const std::vector<Frame *> &frames)
     if (frames.empty())
         return nullptr;
     std::unique_ptr<BarDiff> view(new BarDiff(nullptr));
-    view->firstFrame = frames[0];
-    view->frameCount = static_cast<int>(frames.size());
-    // Not 0: the scale divides by it.
-    view->maxValue = FLT_MIN;
-    view->minValue = FLT_MAX;
-
-    const int n = frames[0]->conceptCount();
-    for (int i = 0; i < n; ++i) {
-        view->values.emplace_back();
-        for (int j = 0; j < n; ++j) {
-            view->values[i].emplace_back();
-            for (int k = 0; k < view->frameCount; ++k) {
-                const float value = frames[k]->cell(i, j);
-                view->values[i][j].push_back(value);
-                if (value > view->maxValue)
-                    view->maxValue = value;
-                if (value < view->minValue)
-                    view->minValue = value;
-            }
-        }
-    }
-
-    for (int k = 0; k < view->frameCount; ++k)
+    view->picture = barPicture(frames);
+    for (size_t k = 0; k < frames.size(); ++k)
         view->randomColors.push_back(QColor(randomBarColor([] { return std::rand(); })));
-    view->colors = view->randomColors;
-    for (const Frame *frame : frames)
-        view->frameNames.push_back(frame->name());
-    frames[0]->concepts(view->conceptNames);
+    view->picture.colors = view->randomColors;
     return view.release();
 }
 
 QString BarDiff::legend() const
 {
-    std::vector<ColoredEntry> entries;
-    for (int k = 0; k < frameCount; ++k)
-        entries.push_back({ colors[size_t(k)], legendName(fontMetrics(), frameNames[size_t(k)]) });
-    const QString scale = barScaleText(maxValue, minValue);
-    if (scale.isEmpty())
-        return legendText(entries);
-    return legendText(entries) + QStringLiteral("&nbsp;&nbsp; ") + scale.toHtmlEscaped();
+    return barLegend(picture, fontMetrics());
 }
 
 QString BarDiff::legendToolTip() const
 {
-    std::vector<ColoredEntry> entries;
-    bool shortened = false;
-    for (int k = 0; k < frameCount; ++k) {
-        const QString &name = frameNames[size_t(k)];
-        shortened = shortened || legendName(fontMetrics(), name) != visibleText(name);
-        entries.push_back({ colors[size_t(k)], name });
-    }
-    return shortened ? legendText(entries) : QString();
+    return barLegendToolTip(picture, fontMetrics());
 }
 
 void BarDiff::fillContextMenu(QMenu &menu)
@@ -111,10 +63,10 @@ void BarDiff::setColorChoice(bool on)
     if (on == distinctColors)
         return;
     distinctColors = on;
-    colors = randomColors;
+    picture.colors = randomColors;
     if (on) {
-        for (int k = 0; k < frameCount; ++k)
-            colors[size_t(k)] = QColor(distinctColor(k));
+        for (int k = 0; k < picture.frameCount; ++k)
+            picture.colors[size_t(k)] = QColor(distinctColor(k));
     }
     redraw();
     emit legendChanged();
@@ -127,45 +79,15 @@ bool BarDiff::colorChoice() const
 
 qint64 BarDiff::pictureShapes() const
 {
-    return barShapes(qint64(values.size()), frameCount);
+    return barShapes(qint64(picture.values.size()), picture.frameCount);
 }
 
 void BarDiff::drawDiff()
 {
-    const int n = static_cast<int>(values.size());
-    const DiffGrid grid = diffGrid(width(), height(), 0, n);
-    painter.fillRect(0, 0, grid.width, grid.height, QBrush(Qt::white));
-
-    const BarLayout layout = barLayout(grid.cellH, maxValue, minValue);
-    const int barW = grid.cellW / frameCount;
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            for (int k = 0; k < frameCount; ++k) {
-                const QRect bar = signedBarRect(grid, layout, i, j, k, barW, values[i][j][k]);
-                painter.fillRect(bar, QBrush(colors[k]));
-            }
-        }
-    }
-
-    drawGridLines(painter, grid, n);
-    drawLabels(painter, grid, conceptNames);
+    drawBars(painter, size(), picture);
 }
 
 QString BarDiff::toolTipAt(const QPoint &pos, QRect *area) const
 {
-    const int n = static_cast<int>(values.size());
-    const DiffGrid grid = diffGrid(width(), height(), 0, n);
-    GridToolTip target;
-    if (!gridToolTipAt(grid, conceptNames, false, pos, &target))
-        return QString();
-    *area = target.area;
-    if (!target.labelText.isEmpty())
-        return target.labelText;
-    const GridHit hit = target.hit;
-    std::vector<CellValue> lines;
-    const std::vector<float> &cell = values[size_t(hit.row - 1)][size_t(hit.column - 1)];
-    for (int k = 0; k < frameCount; ++k)
-        lines.push_back({ colors[size_t(k)], frameNames[size_t(k)], cell[size_t(k)] });
-    return cellToolTip(conceptNames[size_t(hit.row - 1)], conceptNames[size_t(hit.column - 1)],
-                       lines);
+    return barToolTip(picture, size(), pos, area);
 }

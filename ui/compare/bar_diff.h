@@ -1,20 +1,18 @@
 #pragma once
 
 #include "ui/compare/diff_widget.h"
+#include "view/compare/bar_painter.h"
 
 #include <QColor>
 #include <QString>
 
 #include <vector>
 
-// Bars of one or more frames side by side: in the cell of row i and column j,
-// one bar per frame in frame order and colour, all on one scale that lets the
-// largest value of all frames fill a cell's height. When some value is
-// negative, the zero line rises so that the largest positive and the largest
-// negative value both fit in a cell: positive bars stand on it, negative bars
-// hang from it. The colours are random (never too close to white to see)
-// unless "Distinct Colours" chooses a fixed palette.
 class QAction;
+
+// Bars of one or more frames side by side, as drawBars draws them
+// (view/compare/bar_painter.h). The colours are random (never too close to
+// white to see) unless "Distinct Colours" chooses a fixed palette.
 
 class BarDiff : public DiffWidget
 {
@@ -40,16 +38,8 @@ protected:
     QString toolTipAt(const QPoint &pos, QRect *area) const override;
 
 private:
-    std::vector<std::vector<std::vector<float>>> values;
-    std::vector<QColor> colors;
-    Frame *firstFrame;
-    float maxValue;
-    int frameCount;
-    // The smallest cell value (FLT_MAX to start with): below 0 when bars hang.
-    float minValue;
-    // The frames' names, in frame order, and the first frame's concept names.
-    std::vector<QString> frameNames;
-    std::vector<QString> conceptNames;
+    // What is drawn, in the colours shown now.
+    BarPicture picture;
     // The random colours, kept while the palette is shown.
     std::vector<QColor> randomColors;
     bool distinctColors;

@@ -12,8 +12,6 @@
 #include <QPixmap>
 #include <QToolTip>
 
-#include <cmath>
-
 DiffWidget::DiffWidget(QWidget *parent)
     : QWidget(parent)
     , cache(nullptr)
@@ -103,9 +101,7 @@ void DiffWidget::drawKeyedPicture(QPaintDevice *device)
     if (!painter.begin(device))
         return;
     drawDiff();
-    const int strip = legendStripHeight(width());
-    if (strip > 0)
-        drawLegend(painter, legend(), font(), QRect(0, height(), width(), strip));
+    drawLegendBelow(painter, legend(), font(), size());
     painter.end();
 }
 
@@ -168,12 +164,4 @@ void DiffWidget::saveImage()
                     [this](const QString &path, QString *error, const QString &filter) {
                         return saveKeyedDiffImage(*this, path, error, filter);
                     });
-}
-
-QSize deviceSize(const QSize &size, qreal ratio)
-{
-    if (ratio == 1.0)
-        return size;
-    return QSize(static_cast<int>(std::ceil(size.width() * ratio)),
-                 static_cast<int>(std::ceil(size.height() * ratio)));
 }

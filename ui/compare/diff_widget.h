@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/picture_encoding.h"
+
 #include <QPainter>
 #include <QWidget>
 
@@ -108,6 +110,3 @@ protected:
 private:
     UserPrompts *prompts;
 };
-
-// Size in device pixels of a buffer that shows `size` widget pixels at `ratio`.
-QSize deviceSize(const QSize &size, qreal ratio);

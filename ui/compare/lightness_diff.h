@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/compare/diff_widget.h"
+#include "view/compare/lightness_painter.h"
 
 #include <QColor>
 #include <QString>
@@ -9,10 +10,9 @@
 
 class QAction;
 
-// The difference of two frames, first minus second, as a grid of green (first
-// larger or equal) and red (first smaller) cells, deeper for larger magnitudes,
-// under the caption "first - second". Its context menu offers blue and orange
-// instead, a pair that colour-blind eyes tell apart.
+// The difference of two frames, first minus second, as drawLightness draws it
+// (view/compare/lightness_painter.h). Its context menu offers blue and orange
+// instead of green and red, a pair that colour-blind eyes tell apart.
 class LightnessDiff : public DiffWidget
 {
 public:
@@ -49,20 +49,13 @@ protected:
 private:
     void exportDifference();
 
-    Frame *differenceFrame;
+    // What is drawn, in the colours shown now.
+    LightnessPicture picture;
     // The compared frames, owned by the caller and outliving the view.
     const Frame *first;
     const Frame *second;
-    QString title;
-    // What the tooltips show: both frames' names and cells, row-major.
-    QString firstName;
-    QString secondName;
-    std::vector<float> firstCells;
-    std::vector<float> secondCells;
-    std::vector<QString> conceptNames;
     // Height of the caption strip at the last drawing; -1 before it.
     int titleHeight;
-    bool colorBlindPair;
     QAction *colorBlindAction;
     QAction *exportAction;
 };

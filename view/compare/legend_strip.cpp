@@ -43,3 +43,11 @@ void drawLegend(QPainter &painter, const QString &html, const QFont &font, const
     document.documentLayout()->draw(&painter, context);
     painter.restore();
 }
+
+void drawLegendBelow(QPainter &painter, const QString &html, const QFont &font, QSize viewSize)
+{
+    const int width = viewSize.width();
+    const int strip = legendHeight(html, font, width);
+    if (strip > 0)
+        drawLegend(painter, html, font, QRect(0, viewSize.height(), width, strip));
+}

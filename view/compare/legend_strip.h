@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QFont;
@@ -16,3 +17,8 @@ int legendHeight(const QString &html, const QFont &font, int width);
 
 // Draws the strip into `strip`: white, then the legend's text.
 void drawLegend(QPainter &painter, const QString &html, const QFont &font, const QRect &strip);
+
+// Draws the strip for `html` under a picture of `viewSize`, on a device
+// viewSize.width() wide and legendHeight(html, font, viewSize.width()) taller
+// than the picture; nothing for an empty legend.
+void drawLegendBelow(QPainter &painter, const QString &html, const QFont &font, QSize viewSize);
