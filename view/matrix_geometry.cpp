@@ -6,6 +6,10 @@
 namespace {
 
 const int margin = 4;
+// Between the colour bar's title and the bar's top.
+const int titleGap = 10;
+// Less than this above the bar holds no line of text.
+const int smallestTitleHeight = 14;
 
 // The square's side for a widget size, with or without the caption and
 // the bands of names.
@@ -125,9 +129,13 @@ QRect MatrixGeometry::colourBar() const
 
 QRect MatrixGeometry::colourBarTitle() const
 {
+    // Clear of the top label, which is centred on the bar's top edge.
     const QRect bar = colourBar();
-    const int height = std::min(captionHeight, bar.top());
-    return QRect(bar.left(), bar.top() - height,
+    const int bottom = bar.top() - titleGap;
+    const int height = std::min(captionHeight, bottom);
+    if (height < smallestTitleHeight)
+        return QRect();
+    return QRect(bar.left(), bottom - height,
                  std::max(0, std::min(barSpace, whole.width() - bar.left())), height);
 }
 

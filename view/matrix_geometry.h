@@ -45,7 +45,8 @@ public:
     QRect rowStrip() const;
     // The colour bar, right of the matrix, as tall as the square.
     QRect colourBar() const;
-    // The box of the colour bar's title, just above the bar.
+    // The box of the colour bar's title, above the bar and clear of its top
+    // label; empty where the bar leaves no room above it.
     QRect colourBarTitle() const;
     // Whether the caption and the bands of names have room.
     bool hasLabels() const;

@@ -100,11 +100,13 @@ void drawColourBar(QPainter &painter, const MatrixGeometry &geometry, const Matr
     const QRect bar = geometry.colourBar();
     if (!picture.hasRange || bar.height() <= 0)
         return;
-    painter.save();
-    painter.setPen(axisColour);
-    painter.drawText(geometry.colourBarTitle(), Qt::AlignLeft | Qt::AlignBottom,
-                     colourBarTitleText());
-    painter.restore();
+    if (!geometry.colourBarTitle().isEmpty()) {
+        painter.save();
+        painter.setPen(axisColour);
+        painter.drawText(geometry.colourBarTitle(), Qt::AlignLeft | Qt::AlignBottom,
+                         colourBarTitleText());
+        painter.restore();
+    }
     // Largest at the top, as the labels read.
     QLinearGradient gradient(QPointF(0, bar.top() + bar.height()), QPointF(0, bar.top()));
     for (const auto &[position, colour] : sequentialAnchors())
@@ -148,7 +150,8 @@ void drawAxisLabels(QPainter &painter, const MatrixGeometry &geometry, const Mat
     painter.setPen(axisColour);
     int first = 0;
     int last = -1;
-    painter.setClipRect(rows);
+    // The first and last labels may reach half a line past the bands' ends.
+    painter.setClipRect(rows.adjusted(0, -metrics.height() / 2, 0, metrics.height() / 2));
     if (geometry.rowsCovered(plot.top(), plot.top() + plot.height(), &first, &last)) {
         const int step = names ? 1 : matrixLabelStep(cell, metrics.height());
         for (int p = (first / step) * step; p <= last; p += step) {
@@ -160,7 +163,7 @@ void drawAxisLabels(QPainter &painter, const MatrixGeometry &geometry, const Mat
                              names ? nameOf(frame) : QString::number(frame + 1));
         }
     }
-    painter.setClipRect(columns);
+    painter.setClipRect(columns.adjusted(-widest, 0, widest, 0));
     if (geometry.columnsCovered(plot.left(), plot.left() + plot.width(), &first, &last)) {
         const int step = names ? 1 : matrixLabelStep(cell, widest + 6);
         for (int p = (first / step) * step; p <= last; p += step) {
@@ -250,7 +253,10 @@ StateKeyLayout matrixStateKeyLayout(const QFontMetrics &metrics, const MatrixGeo
         if (beside.contains(layout.box()))
             return layout;
     }
-    return StateKeyLayout(metrics, key, geometry.plotRect(), Qt::BottomRightCorner);
+    // Below the diagonal: the matrix is symmetric, so the cells the key
+    // covers show again above it.
+    return StateKeyLayout(metrics, key, geometry.plotRect().adjusted(4, 4, -4, -4),
+                          Qt::BottomLeftCorner);
 }
 
 void MatrixPicture::findRange()

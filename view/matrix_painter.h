@@ -64,7 +64,8 @@ QString colourBarTitleText();
 // The caption: "Centre: NAME · MEASURE", the measure alone without a centre.
 QString matrixCaptionText(const MatrixPicture &picture);
 // Where the key of the states' colours goes: right of the colour bar's
-// labels where there is room, else over the matrix's bottom-right corner.
+// labels where there is room, else over the matrix's bottom-left corner
+// (below the diagonal, whose cells show again above it).
 StateKeyLayout matrixStateKeyLayout(const QFontMetrics &metrics, const MatrixGeometry &geometry,
                                     const MatrixPicture &picture);
 // Every how many display positions an axis is labelled so that labels

@@ -57,7 +57,8 @@ StateKeyLayout::StateKeyLayout(const QFontMetrics &metrics, const StateKey &key,
     // The names share what the area leaves once swatches and numbers are placed.
     const int room = (area.width() - 2 * padding - (columns - 1) * gap) / columns - fixed;
     nameWidth = std::clamp(std::min(longest, widestName), 0, std::max(0, room));
-    if (nameWidth < metrics.horizontalAdvance(QStringLiteral("\u2026")) * 3)
+    // A name cut to a few characters tells nothing: then none is written.
+    if (nameWidth < longest && nameWidth < metrics.horizontalAdvance(QStringLiteral("\u2026")) * 3)
         nameWidth = 0;
     entryWidth = fixed + nameWidth;
     const QSize size(2 * padding + columns * entryWidth + (columns - 1) * gap,

@@ -96,13 +96,12 @@ int rightmostLit(const QImage &image, const QRect &rect)
     return -1;
 }
 
-// A key of `count` states whose medoids are named "medoid N".
-StateKey keyOf(int count)
+// A key of `count` states whose medoids are named `stem` and the state's number.
+StateKey keyOf(int count, const QString &stem)
 {
     StateKey key;
     for (int state = 1; state <= count; ++state)
-        key.entries.push_back(
-            { state, stateColour(state), QStringLiteral("medoid %1").arg(state) });
+        key.entries.push_back({ state, stateColour(state), stem + QString::number(state) });
     return key;
 }
 
@@ -365,10 +364,12 @@ void TestSeriesPainters::matrixCaptionNamesTheMeasureAndTheCentre()
 
 void TestSeriesPainters::matrixColourBarHasATitle()
 {
-    for (const QSize size : { QSize(800, 600), QSize(300, 200) }) {
+    const QFontMetrics metrics = imageMetrics();
+    for (const QSize size : { QSize(800, 600), QSize(460, 330) }) {
         const MatrixGeometry geometry(size, 5);
         const QRect title = geometry.colourBarTitle();
-        QVERIFY(title.bottom() < geometry.colourBar().top());
+        // Clear of the largest value's label, centred on the bar's top.
+        QVERIFY(title.bottom() < geometry.colourBar().top() - metrics.height() / 2);
         QVERIFY(QRect(QPoint(0, 0), size).contains(title));
         const QImage image =
             drawn(size, [&](QPainter &p) { drawMatrix(p, geometry, fiveFramePicture()); });
@@ -377,6 +378,8 @@ void TestSeriesPainters::matrixColourBarHasATitle()
         QVERIFY(rightmostLit(image, title)
                 <= title.left() + imageMetrics().horizontalAdvance(colourBarTitleText()) + 1);
     }
+    // A matrix squeezed to the widget's top has no room for a title.
+    QVERIFY(MatrixGeometry(QSize(300, 200), 5).colourBarTitle().isEmpty());
 }
 
 void TestSeriesPainters::matrixAxesCarryNamesWhereTheyFit()
@@ -494,17 +497,20 @@ void TestSeriesPainters::keyOfStates_data()
 {
     QTest::addColumn<int>("states");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("three states") << 3 << QSize(800, 600);
-    QTest::newRow("twenty states") << 20 << QSize(800, 600);
-    QTest::newRow("twenty states, small") << 20 << QSize(420, 300);
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("three states") << 3 << QSize(800, 600) << "medoid ";
+    QTest::newRow("short names") << 3 << QSize(800, 600) << "f";
+    QTest::newRow("twenty states") << 20 << QSize(800, 600) << "medoid ";
+    QTest::newRow("twenty states, small") << 20 << QSize(420, 300) << "medoid ";
 }
 
 void TestSeriesPainters::keyOfStates()
 {
     QFETCH(int, states);
     QFETCH(QSize, size);
+    QFETCH(QString, stem);
     const QFontMetrics metrics = imageMetrics();
-    const StateKey key = keyOf(states);
+    const StateKey key = keyOf(states, stem);
 
     MatrixPicture matrix = fiveFramePicture();
     matrix.marks.stateKey = key;
