@@ -55,3 +55,10 @@ QByteArray shortestFloatText(float value)
     appendShortestFloatText(text, value);
     return text;
 }
+
+QString shortestNumberText(double value)
+{
+    char buffer[shortestFloatTextMax];
+    const char *end = writeShortestFloatText(buffer, float(value));
+    return QString::fromLatin1(buffer, end - buffer);
+}

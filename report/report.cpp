@@ -710,7 +710,7 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         if (!request.imageFormat.isEmpty()) {
             QString error;
             if (!writeReportImages(request, frames, centre, states.state, states.k, compared,
-                                   *results, &error)) {
+                                   *results, &error, states.medoids)) {
                 say(error);
                 say(QStringLiteral("Nothing was written."));
                 return reportInputFailureStatus;

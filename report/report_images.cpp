@@ -54,7 +54,8 @@ QString reportImagesRefusal(const ReportRequest &request, const std::vector<Fram
 
 bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
                        const std::vector<int> &states, int stateCount,
-                       const std::vector<Frame *> &compared, ResultSet &results, QString *error)
+                       const std::vector<Frame *> &compared, ResultSet &results, QString *error,
+                       const std::vector<int> &medoids)
 {
     const QString suffix = QLatin1Char('.') + request.imageFormat;
     ImageFormat format;
@@ -81,7 +82,7 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
     series.setFrames(frames);
     series.setCenterIndex(centre);
     if (stateCount > 0)
-        series.setStates(states, stateCount);
+        series.setStates(states, stateCount, medoids);
     const ChartGeometry chart = chartGeometryFor(series, canvas.size);
     const std::vector<QPoint> points = chartPoints(series, chart);
     bool drawn = write("chart", canvas, paintedBy([&](QPainter &painter, bool raster) {

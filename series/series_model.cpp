@@ -81,6 +81,7 @@ void SeriesModel::resetFrameState()
     hovered.assign(n, 0);
     highlighted = -1;
     states.clear();
+    stateMedoidList.clear();
     statesCount = 0;
     means.clear();
     meanFlags.clear();
@@ -358,7 +359,15 @@ int SeriesModel::stateCount() const
     return statesCount;
 }
 
-void SeriesModel::setStates(const std::vector<int> &list, int count)
+int SeriesModel::stateMedoid(int state) const
+{
+    return state >= 1 && size_t(state) <= stateMedoidList.size()
+               ? stateMedoidList[size_t(state - 1)]
+               : -1;
+}
+
+void SeriesModel::setStates(const std::vector<int> &list, int count,
+                            const std::vector<int> &medoids)
 {
     // A partition of other frames, or with numbers outside 0..count, is no
     // partition of this series.
@@ -367,6 +376,13 @@ void SeriesModel::setStates(const std::vector<int> &list, int count)
         return;
     states = list;
     statesCount = count;
+    // A medoid that is no frame of its state is not known.
+    stateMedoidList.assign(size_t(count), -1);
+    for (size_t s = 0; s < medoids.size() && s < size_t(count); ++s) {
+        const int frame = medoids[s];
+        if (frame >= 0 && size_t(frame) < list.size() && list[size_t(frame)] == int(s) + 1)
+            stateMedoidList[s] = frame;
+    }
     emit statesChanged();
 }
 
@@ -375,6 +391,7 @@ void SeriesModel::clearStates()
     if (statesCount == 0)
         return;
     states.clear();
+    stateMedoidList.clear();
     statesCount = 0;
     emit statesChanged();
 }

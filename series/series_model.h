@@ -111,8 +111,11 @@ public:
     const std::vector<int> &frameStates() const;
     int frameState(int index) const;
     int stateCount() const;
-    // Sets the partition (`states` has one entry per frame, each 0..count).
-    void setStates(const std::vector<int> &states, int count);
+    // Sets the partition (`states` has one entry per frame, each 0..count),
+    // with each state's medoid (frame index by state - 1) where known.
+    void setStates(const std::vector<int> &states, int count, const std::vector<int> &medoids = {});
+    // The medoid frame of `state` (1..stateCount()), or -1 when not known.
+    int stateMedoid(int state) const;
     void clearStates();
 
     // --- The kept matrix and the means ---
@@ -169,6 +172,7 @@ private:
     int highlighted = -1;
     std::vector<int> states;
     int statesCount = 0;
+    std::vector<int> stateMedoidList;
     // Serves the min/max search, the exports and the matrix views from one pass.
     DistanceMatrix matrix;
     // Mean distances by frame index for `meansMeasure`, where known.

@@ -3,6 +3,7 @@
 #include "frame/frame.h"
 #include "frame/visible_text.h"
 #include "series/series_model.h"
+#include "ui/item_delegates.h"
 #include "view/chart_painter.h"
 #include "view/state_colours.h"
 
@@ -79,6 +80,10 @@ void FramesListModel::rebuildRows()
     frameRows.assign(frames.size(), -1);
     for (size_t row = 0; row < rowFrames.size(); ++row)
         frameRows[size_t(rowFrames[row])] = int(row);
+    QStringList shown;
+    for (const Frame *frame : frames)
+        shown << visibleText(frame->name());
+    shared = sharedNameParts(shown);
     endResetModel();
 }
 
@@ -88,6 +93,11 @@ void FramesListModel::refreshMarks()
         return;
     emit dataChanged(index(0), index(int(rowFrames.size()) - 1),
                      { Qt::CheckStateRole, Qt::FontRole, Qt::DecorationRole, Qt::ToolTipRole });
+}
+
+const SharedNameParts &FramesListModel::sharedNames() const
+{
+    return shared;
 }
 
 int FramesListModel::rowCount(const QModelIndex &parent) const
@@ -121,6 +131,10 @@ QVariant FramesListModel::data(const QModelIndex &index, int role) const
         return series->frame(frame)->name();
     case FrameIndexRole:
         return frame;
+    case ShortNameDelegate::SharedPrefixRole:
+        return qlonglong(shared.prefix);
+    case ShortNameDelegate::SharedSuffixRole:
+        return qlonglong(shared.suffix);
     case Qt::CheckStateRole:
         return marked ? Qt::Checked : Qt::Unchecked;
     case Qt::FontRole: {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/short_names.h"
+
 #include <QAbstractListModel>
 #include <QIcon>
 
@@ -13,7 +15,9 @@ class SeriesModel;
 // box is the frame's mark; the centre is bold with the centre's dot, frames
 // holding values that are not numbers carry a warning icon, and the tooltip
 // says which of these apply. While the series has states, a swatch in its
-// state's colour stands beside each frame in a state.
+// state's colour stands beside each frame in a state. A row also gives what
+// every shown name shares (ShortNameDelegate's roles), so that a name too
+// long for the list loses that first.
 class FramesListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -33,6 +37,9 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // What the shown names of every frame share.
+    const SharedNameParts &sharedNames() const;
+
     // The frame index of `row`, or -1 outside the list.
     int frameIndexOfRow(int row) const;
     // The row of the frame at `index`, or -1.
@@ -46,6 +53,7 @@ private:
     // Frame index by row, and row by frame index.
     std::vector<int> rowFrames;
     std::vector<int> frameRows;
+    SharedNameParts shared;
     QIcon centreIcon;
     QIcon warningIcon;
     // A swatch per colour of the states' palette, plain and with the centre's dot.

@@ -15,6 +15,7 @@
 #include "ui/distance_widget.h"
 #include "ui/frames_list_model.h"
 #include "ui/frames_sort_model.h"
+#include "ui/item_delegates.h"
 #include "ui/matrix_widget.h"
 #include "ui/states_panel.h"
 #include "ui/timeline_widget.h"
@@ -156,6 +157,7 @@ MainWidget::MainWidget(QWidget *parent)
     // rows take the list's width, so a long name is shortened there rather
     // than cut at its end behind a scroll bar.
     framesList->setTextElideMode(Qt::ElideMiddle);
+    framesList->setItemDelegate(new ShortNameDelegate(framesList));
     framesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     framesFilter = new QLineEdit();
     framesFilter->setPlaceholderText(QStringLiteral("Filter frames"));

@@ -2,12 +2,15 @@
 
 #include "app/general_exception.h"
 #include "frame/atomic_file.h"
+#include "frame/float_text.h"
 #include "frame/frame.h"
 #include "frame/visible_text.h"
 #include "series/series_model.h"
 #include "states/state_files.h"
 #include "ui/busy_cursor.h"
+#include "ui/item_delegates.h"
 #include "ui/user_prompts.h"
+#include "view/short_names.h"
 #include "view/state_colours.h"
 
 #include <QCheckBox>
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -50,10 +54,14 @@ StatesPanel::StatesPanel(SeriesModel *model, QWidget *parent)
                                        QStringLiteral("Mean Dwell") });
     table->verticalHeader()->setVisible(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A medoid's name on one line, shortened in the middle where a series'
-    // names differ; the whole name is its tooltip.
+    // A medoid's name on one line, shortened first by what every name of the
+    // series shares, then in its middle; the whole name is its tooltip.
+    // Numbers show as the shortest text that reads back to the same float.
     table->setWordWrap(false);
     table->setTextElideMode(Qt::ElideMiddle);
+    table->setItemDelegateForColumn(1, new ShortNameDelegate(table));
+    table->setItemDelegateForColumn(3, new ShortestNumberDelegate(table));
+    table->setItemDelegateForColumn(4, new ShortestNumberDelegate(table));
     transitions = new QTableWidget(0, 0);
     transitions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     groupBox = new QCheckBox(QStringLiteral("Group by State"));
@@ -101,7 +109,7 @@ void StatesPanel::findStates(int k)
         warn(QStringLiteral("Could not find %1 states.").arg(k), error);
         return;
     }
-    model->setStates(found.state, found.k);
+    model->setStates(found.state, found.k, found.medoids);
 }
 
 void StatesPanel::clearStates()
@@ -132,6 +140,10 @@ QCheckBox *StatesPanel::groupByStateBox() const
 void StatesPanel::showStates()
 {
     const int k = found.k;
+    QStringList shownNames;
+    for (const Frame *frame : model->frames())
+        shownNames << visibleText(frame->name());
+    const SharedNameParts shared = sharedNameParts(shownNames);
     table->setSortingEnabled(false);
     table->setRowCount(k);
     for (int s = 0; s < k; ++s) {
@@ -143,6 +155,8 @@ void StatesPanel::showStates()
         auto *name = new QTableWidgetItem(medoid ? visibleText(medoid->name()) : QString());
         name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         name->setToolTip(name->text());
+        name->setData(ShortNameDelegate::SharedPrefixRole, qlonglong(shared.prefix));
+        name->setData(ShortNameDelegate::SharedSuffixRole, qlonglong(shared.suffix));
         table->setItem(s, 1, name);
         table->setItem(s, 2, numberItem(found.sizes[at]));
         table->setItem(s, 3, numberItem(found.meanSilhouette[at]));
@@ -153,11 +167,12 @@ void StatesPanel::showStates()
 
     transitions->setRowCount(k);
     transitions->setColumnCount(k);
-    QStringList labels;
-    for (int s = 1; s <= k; ++s)
-        labels << QStringLiteral("state %1").arg(s);
-    transitions->setHorizontalHeaderLabels(labels);
-    transitions->setVerticalHeaderLabels(labels);
+    // Each state's number beside its colour, along both sides.
+    for (int s = 1; s <= k; ++s) {
+        const QString label = QStringLiteral("state %1").arg(s);
+        transitions->setHorizontalHeaderItem(s - 1, new QTableWidgetItem(stateSwatch(s), label));
+        transitions->setVerticalHeaderItem(s - 1, new QTableWidgetItem(stateSwatch(s), label));
+    }
     for (int from = 0; from < k; ++from) {
         for (int to = 0; to < k; ++to)
             transitions->setItem(from, to, numberItem(found.transitions[size_t(from)][size_t(to)]));
@@ -168,7 +183,7 @@ void StatesPanel::showStates()
     } else {
         QString text = QStringLiteral("%1 states, mean silhouette %2")
                            .arg(k)
-                           .arg(found.meanSilhouetteOverall, 0, 'g', 6);
+                           .arg(shortestNumberText(found.meanSilhouetteOverall));
         if (!found.leftOut.empty())
             text += QStringLiteral(", %1 frames left out (not numbers)").arg(found.leftOut.size());
         summary->setText(text);

@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cfloat>
@@ -234,13 +235,39 @@ QString elidedChartCaption(const QFontMetrics &metrics, const QString &centreNam
     return metrics.elidedText(chartCaptionText(name, measure), Qt::ElideMiddle, width);
 }
 
+QString elidedChartCaption(const QFontMetrics &metrics, const QString &centreName,
+                           const QString &measure, int width, const SharedNameParts &shared)
+{
+    const QString full = chartCaptionText(centreName, measure);
+    if (metrics.horizontalAdvance(full) <= width)
+        return full;
+    const int rest = metrics.horizontalAdvance(chartCaptionText(QString(), measure));
+    const QString name = shortenedName(centreName, shared, std::max(0, width - rest), metrics);
+    return metrics.elidedText(chartCaptionText(name, measure), Qt::ElideMiddle, width);
+}
+
+SharedNameParts sharedShownNames(const SeriesModel &series)
+{
+    QStringList names;
+    for (const Frame *frame : series.frames())
+        names << visibleText(frame->name());
+    return sharedNameParts(names);
+}
+
+StateKeyLayout chartStateKeyLayout(const QFontMetrics &metrics, const StateKey &key, QSize size)
+{
+    const QRect area(8, 8, std::max(0, size.width() - 16), std::max(0, size.height() - 16));
+    return StateKeyLayout(metrics, key, area, Qt::BottomLeftCorner);
+}
+
 QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, QSize size)
 {
     const Frame *centre = series.centerFrame();
     if (!centre)
         return QRect();
-    const QString caption = elidedChartCaption(metrics, visibleText(centre->name()),
-                                               series.distancesMeasure(), chartTextWidth(size));
+    const QString caption =
+        elidedChartCaption(metrics, visibleText(centre->name()), series.distancesMeasure(),
+                           chartTextWidth(size), sharedShownNames(series));
     const QRect bounds = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, caption);
     const ChartGeometry geometry(size.width(), size.height(), chartNodeSize, FLT_MIN, 0);
     return geometry.captionRect(bounds.size());
@@ -280,10 +307,16 @@ void paintChartOverlay(QPainter &painter, const SeriesModel &series,
     // The centre frame's name and the measure stay in view in the top-left corner.
     QRect captionBox;
     if (const Frame *centre = series.centerFrame()) {
-        const QString caption = elidedChartCaption(metrics, visibleText(centre->name()),
-                                                   series.distancesMeasure(), textWidth);
+        const QString caption =
+            elidedChartCaption(metrics, visibleText(centre->name()), series.distancesMeasure(),
+                               textWidth, sharedShownNames(series));
         captionBox = labelBox(painter, caption, QPoint(), true, size);
         drawLabel(painter, captionBox, caption);
+    }
+    // The key of the states' colours, under the rings and names.
+    if (series.stateCount() > 0) {
+        const StateKey key = stateKeyOf(series);
+        drawStateKey(painter, key, chartStateKeyLayout(metrics, key, size));
     }
     const int half = chartNodeSize / 2;
     const size_t n = drawnCount(series, points);
@@ -341,9 +374,11 @@ qint64 chartPictureShapes(const SeriesModel &series)
     qint64 labels = 0;
     for (int i = 0; i < series.frameCount(); ++i)
         labels += series.drawsLabel(i) ? 1 : 0;
-    // One state ring per frame in a state.
+    // One state ring per frame in a state, and the states' key.
     qint64 rings = 0;
     for (int state : series.frameStates())
         rings += state > 0 ? 1 : 0;
+    if (series.stateCount() > 0)
+        rings += stateKeyShapes(series.stateCount());
     return chartShapes(qint64(series.frameCount()), labels) + rings;
 }

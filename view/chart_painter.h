@@ -1,6 +1,8 @@
 #pragma once
 
 #include "view/chart_geometry.h"
+#include "view/short_names.h"
+#include "view/state_key.h"
 
 #include <QColor>
 #include <QPoint>
@@ -65,6 +67,15 @@ QString chartCaptionText(const QString &centreName, const QString &measure);
 // The caption shortened to `width` pixels: the name loses its middle first.
 QString elidedChartCaption(const QFontMetrics &metrics, const QString &centreName,
                            const QString &measure, int width);
+// The same for a name of a series whose names share `shared`: the shared
+// parts go first (shortenedName), then the name's middle.
+QString elidedChartCaption(const QFontMetrics &metrics, const QString &centreName,
+                           const QString &measure, int width, const SharedNameParts &shared);
+// What every frame's name of `series` shares, as the names are shown.
+SharedNameParts sharedShownNames(const SeriesModel &series);
+// Where the key of the states' colours goes on a device of `size`: the
+// bottom-left corner. Empty while the series has no states.
+StateKeyLayout chartStateKeyLayout(const QFontMetrics &metrics, const StateKey &key, QSize size);
 // Where the caption of `series` is drawn on a device of `size` whose text
 // has `metrics`; empty without a centre.
 QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, QSize size);
@@ -74,7 +85,8 @@ int chartTextWidth(QSize size);
 // hovered frame, the highlighted one, then the marked ones in frame order.
 std::vector<int> labelOrder(const SeriesModel &series, size_t count);
 // What is drawn over the chart on every paint: the centre's caption with the
-// measure in the top-left corner and, for each hovered, marked or
+// measure in the top-left corner, with states their key in the bottom-left
+// corner, and, for each hovered, marked or
 // highlighted frame, a ring and its name, placed clear of the caption and
 // of each other (none for a frame outside the device). `size` is the
 // device's size in its own units.

@@ -6,14 +6,35 @@
 namespace {
 
 const int margin = 4;
+// Between the colour bar's title and the bar's top.
+const int titleGap = 10;
+// Less than this above the bar holds no line of text.
+const int smallestTitleHeight = 14;
 
-// The square's side for a widget size.
-int squareSide(QSize size)
+// The square's side for a widget size, with or without the caption and
+// the bands of names.
+int squareSide(QSize size, bool labelled)
 {
+    const int label = labelled ? MatrixGeometry::labelSpace : 0;
+    const int caption = labelled ? MatrixGeometry::captionHeight : 0;
     const int across =
-        size.width() - 2 * margin - MatrixGeometry::stripWidth - MatrixGeometry::barSpace;
-    const int down = size.height() - 2 * margin - MatrixGeometry::stripWidth;
+        size.width() - 2 * margin - MatrixGeometry::stripWidth - MatrixGeometry::barSpace - label;
+    const int down = size.height() - 2 * margin - MatrixGeometry::stripWidth - caption - label;
     return std::max(0, std::min(across, down));
+}
+
+bool hasRoomForLabels(QSize size)
+{
+    return squareSide(size, true) >= MatrixGeometry::smallestLabelledSide;
+}
+
+// The square's top-left corner.
+QPoint squareCorner(bool labelled)
+{
+    const int label = labelled ? MatrixGeometry::labelSpace : 0;
+    const int caption = labelled ? MatrixGeometry::captionHeight : 0;
+    return QPoint(margin + MatrixGeometry::stripWidth + label,
+                  margin + MatrixGeometry::stripWidth + caption + label);
 }
 
 // The shift along one axis bounded so that a matrix `length` long covers a
@@ -52,9 +73,10 @@ bool covered(double from, double to, double start, double cell, int count, int *
 
 MatrixGeometry::MatrixGeometry(QSize size, int frameCount, const ChartView &view)
     : whole(size)
+    , labelled(hasRoomForLabels(size))
     , count(std::max(frameCount, 0))
     , matrixView(view)
-    , square(margin + stripWidth, margin + stripWidth, squareSide(size), squareSide(size))
+    , square(squareCorner(labelled), QSize(squareSide(size, labelled), squareSide(size, labelled)))
     , cell(count > 0 ? double(square.width()) / count * view.zoom() : 0.0)
     , corner(QPointF(square.topLeft()) + QPointF(view.pan))
 {
@@ -103,6 +125,46 @@ QRect MatrixGeometry::rowStrip() const
 QRect MatrixGeometry::colourBar() const
 {
     return QRect(square.right() + 1 + 16, square.top(), 18, square.height());
+}
+
+QRect MatrixGeometry::colourBarTitle() const
+{
+    // Clear of the top label, which is centred on the bar's top edge.
+    const QRect bar = colourBar();
+    const int bottom = bar.top() - titleGap;
+    const int height = std::min(captionHeight, bottom);
+    if (height < smallestTitleHeight)
+        return QRect();
+    return QRect(bar.left(), bottom - height,
+                 std::max(0, std::min(barSpace, whole.width() - bar.left())), height);
+}
+
+bool MatrixGeometry::hasLabels() const
+{
+    return labelled;
+}
+
+QRect MatrixGeometry::captionRect() const
+{
+    if (!labelled)
+        return QRect();
+    return QRect(margin, margin, std::max(0, whole.width() - 2 * margin), captionHeight);
+}
+
+QRect MatrixGeometry::columnLabels() const
+{
+    if (!labelled)
+        return QRect();
+    const QRect strip = columnStrip();
+    return QRect(strip.left(), strip.top() - labelSpace, strip.width(), labelSpace);
+}
+
+QRect MatrixGeometry::rowLabels() const
+{
+    if (!labelled)
+        return QRect();
+    const QRect strip = rowStrip();
+    return QRect(strip.left() - labelSpace, strip.top(), labelSpace, strip.height());
 }
 
 int MatrixGeometry::rowAt(double y) const

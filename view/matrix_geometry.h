@@ -10,7 +10,10 @@
 // Where the distance matrix view puts its cells for one widget size, one
 // number of frames and one view (zoom and shift). The matrix fills a square;
 // a strip above it and one to its left carry the frames' marks, the colour
-// bar stands to its right. Cells are numbered by display position: row p and
+// bar stands to its right. Where the widget has room for them (the square
+// stays at least smallestLabelledSide), a caption runs along the top and
+// bands above the column strip and left of the row strip carry the frames'
+// names or numbers. Cells are numbered by display position: row p and
 // column p show the frame at position p of the display order.
 class MatrixGeometry
 {
@@ -19,6 +22,11 @@ public:
     static constexpr int stripWidth = 14;
     // The space right of the matrix for the colour bar and its labels.
     static constexpr int barSpace = 110;
+    // Height of the caption, and depth of the bands of names along the axes.
+    static constexpr int captionHeight = 22;
+    static constexpr int labelSpace = 64;
+    // The smallest square that still leaves room for the caption and the names.
+    static constexpr int smallestLabelledSide = 120;
 
     MatrixGeometry(QSize size, int frameCount, const ChartView &view = ChartView());
 
@@ -37,6 +45,17 @@ public:
     QRect rowStrip() const;
     // The colour bar, right of the matrix, as tall as the square.
     QRect colourBar() const;
+    // The box of the colour bar's title, above the bar and clear of its top
+    // label; empty where the bar leaves no room above it.
+    QRect colourBarTitle() const;
+    // Whether the caption and the bands of names have room.
+    bool hasLabels() const;
+    // The caption's box along the top; empty without room for it.
+    QRect captionRect() const;
+    // The band above the column strip and the one left of the row strip
+    // that carry the frames' names or numbers; empty without room.
+    QRect columnLabels() const;
+    QRect rowLabels() const;
 
     // The display position of the row (y) or column (x) at a widget
     // coordinate; -1 outside the square or the matrix.
@@ -56,6 +75,7 @@ public:
 
 private:
     QSize whole;
+    bool labelled;
     int count;
     ChartView matrixView;
     QRect square;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/state_key.h"
+
 #include <QColor>
 
 #include <vector>
@@ -19,6 +21,8 @@ struct SeriesMarks
     // along the matrix's axes and as a band under the timeline's axis; empty
     // for none, and an invalid colour leaves its frame without one.
     std::vector<QColor> frameColours;
+    // The key of those colours while they are the states'; empty for none.
+    StateKey stateKey;
 
     bool isMarked(int index) const;
     // The colour of frame `index`, or an invalid colour.

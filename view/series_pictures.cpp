@@ -7,6 +7,8 @@
 #include "view/state_colours.h"
 #include "view/tooltip_text.h"
 
+#include <QStringList>
+
 namespace {
 
 // As the chart's tooltips write distances.
@@ -25,6 +27,7 @@ SeriesMarks seriesMarks(const SeriesModel &model)
     for (int flag : model.markedFlags())
         marks.marked.push_back(flag != 0 ? 1 : 0);
     marks.frameColours = frameStateColours(model);
+    marks.stateKey = stateKeyOf(model);
     return marks;
 }
 
@@ -40,6 +43,12 @@ MatrixPicture matrixPicture(SeriesModel &model)
                               .arg(picture.frameCount);
         return picture;
     }
+    picture.measure = model.measure();
+    QStringList shown;
+    for (Frame *frame : model.frames())
+        shown << visibleText(frame->name());
+    picture.names.assign(shown.begin(), shown.end());
+    picture.sharedNames = sharedNameParts(shown);
     if (const CellVector *values = model.pairDistances().values())
         picture.values = values->data();
     picture.findRange();
@@ -55,8 +64,12 @@ TimelinePicture timelinePicture(SeriesModel &model)
         return picture;
     for (double mean : model.meanDistances())
         picture.means.push_back(float(mean));
+    QStringList shown;
     for (Frame *frame : model.frames())
-        picture.names.push_back(visibleText(frame->name()));
+        shown << visibleText(frame->name());
+    picture.names.assign(shown.begin(), shown.end());
+    picture.sharedNames = sharedNameParts(shown);
+    picture.measure = model.distancesMeasure();
     return picture;
 }
 

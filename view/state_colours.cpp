@@ -8,22 +8,29 @@
 
 namespace {
 
-// Orange, sky blue, bluish green, yellow, blue, vermillion, reddish purple.
-constexpr std::array<QRgb, 7> okabeIto = { 0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442,
-                                           0x0072B2, 0xD55E00, 0xCC79A7 };
+// Orange, sky blue, bluish green, yellow, blue, vermillion, reddish purple;
+// then thirteen more, each chosen in turn as far as it could be (in CIELAB)
+// from every colour before it, from black, white and the chart's node
+// colours, with a lightness that shows on black. No two of the twenty lie
+// closer than the closest two of Okabe and Ito's.
+constexpr std::array<QRgb, 20> stateColours = {
+    0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442, 0x0072B2, 0xD55E00, 0xCC79A7,
+    0x7711FF, 0xFF00CC, 0x9977FF, 0x776633, 0x558800, 0xBBEE99, 0xDD0077,
+    0xFFBB99, 0x55EEEE, 0x00FFBB, 0xFF0000, 0x557777, 0x993399,
+};
 
 } // namespace
 
 int stateColourCount()
 {
-    return int(okabeIto.size());
+    return int(stateColours.size());
 }
 
 QColor stateColour(int state)
 {
     if (state <= 0)
         return QColor();
-    return QColor::fromRgb(okabeIto[size_t(state - 1) % okabeIto.size()]);
+    return QColor::fromRgb(stateColours[size_t(state - 1) % stateColours.size()]);
 }
 
 std::vector<QColor> frameStateColours(const SeriesModel &series)

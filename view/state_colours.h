@@ -6,12 +6,14 @@
 
 class SeriesModel;
 
-// The colours of recurring states: the Okabe–Ito qualitative palette
+// The colours of recurring states: first the Okabe–Ito qualitative palette
 // (Okabe & Ito, "Color Universal Design", 2008), told apart with every kind
 // of colour-blindness, without its black, which the chart's background
-// would hide.
+// would hide; then as many more as a series may have states, each far from
+// all the others.
 
-// How many colours the palette holds; states past it take its colours again.
+// How many colours the palette holds (as many as the most states a series
+// is split into); states past it take its colours again.
 int stateColourCount();
 // The colour of state `state` (1..k): the palette's colours in order,
 // repeating; an invalid colour for 0 (a frame without state) or less.

@@ -1,5 +1,6 @@
 #include "view/timeline_painter.h"
 
+#include "frame/float_text.h"
 #include "view/chart_painter.h"
 #include "view/timeline_geometry.h"
 
@@ -21,7 +22,7 @@ const int bandHeight = 6;
 
 QString tickText(double value)
 {
-    return QString::number(value, 'g', 6);
+    return shortestNumberText(value);
 }
 
 void addRange(const std::vector<float> &values, double *lowest, double *highest, bool *found)
@@ -121,18 +122,6 @@ QRect textBox(QPainter &painter, const QString &text)
     return painter.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text);
 }
 
-// The centre's caption, its name shortened in the middle to fit the widget
-// as the chart's caption is.
-QString captionText(const QFontMetrics &metrics, const QString &name, int width)
-{
-    const QString prefix = QStringLiteral("Centre: ");
-    const QString full = prefix + name;
-    if (metrics.horizontalAdvance(full) <= width)
-        return full;
-    const int rest = std::max(0, width - metrics.horizontalAdvance(prefix));
-    return prefix + metrics.elidedText(name, Qt::ElideMiddle, rest);
-}
-
 void drawMarks(QPainter &painter, const TimelineGeometry &geometry, const TimelinePicture &picture)
 {
     const QRect plot = geometry.plotRect();
@@ -170,7 +159,8 @@ void drawMarks(QPainter &painter, const TimelineGeometry &geometry, const Timeli
     }
     QRect captionBox;
     if (centre >= 0 && size_t(centre) < picture.names.size()) {
-        const QString caption = captionText(metrics, picture.names[size_t(centre)], textWidth);
+        const QString caption = elidedChartCaption(metrics, picture.names[size_t(centre)],
+                                                   picture.measure, textWidth, picture.sharedNames);
         captionBox = geometry.captionRect(textBox(painter, caption).size());
         drawLabel(painter, captionBox, caption);
     }
@@ -181,7 +171,7 @@ void drawMarks(QPainter &painter, const TimelineGeometry &geometry, const Timeli
         if (size_t(i) >= picture.names.size())
             continue;
         const QString text =
-            metrics.elidedText(picture.names[size_t(i)], Qt::ElideMiddle, textWidth);
+            shortenedName(picture.names[size_t(i)], picture.sharedNames, textWidth, metrics);
         marks.push_back(markPoint(i).toPoint());
         sizes.push_back(textBox(painter, text).size());
         texts.push_back(text);
@@ -236,6 +226,13 @@ TimelineGeometry timelineGeometry(QSize size, const TimelinePicture &picture, co
     return TimelineGeometry(size, int(picture.distances.size()), lowest, highest, view);
 }
 
+StateKeyLayout timelineStateKeyLayout(const QFontMetrics &metrics, const TimelineGeometry &geometry,
+                                      const TimelinePicture &picture)
+{
+    const QRect plot = geometry.plotRect().adjusted(4, 4, -4, -4);
+    return StateKeyLayout(metrics, picture.marks.stateKey, plot, Qt::TopRightCorner);
+}
+
 double timelineMarkValue(const TimelineGeometry &geometry, const TimelinePicture &picture,
                          int index)
 {
@@ -262,5 +259,8 @@ void drawTimeline(QPainter &painter, const TimelineGeometry &geometry,
     drawLine(painter, geometry, picture.distances, QPen(distanceLineColour(), 2));
     painter.restore();
     drawLegend(painter, geometry, !picture.means.empty());
+    if (!picture.marks.stateKey.isEmpty())
+        drawStateKey(painter, picture.marks.stateKey,
+                     timelineStateKeyLayout(painter.fontMetrics(), geometry, picture));
     drawMarks(painter, geometry, picture);
 }

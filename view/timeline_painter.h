@@ -1,6 +1,8 @@
 #pragma once
 
 #include "view/series_marks.h"
+#include "view/short_names.h"
+#include "view/state_key.h"
 
 #include <QColor>
 #include <QSize>
@@ -8,6 +10,7 @@
 
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 class TimelineGeometry;
 struct ChartView;
@@ -20,8 +23,12 @@ struct TimelinePicture
     std::vector<float> distances;
     // Empty when the means are not known: only the distance line is drawn.
     std::vector<float> means;
-    // Names as they are shown (control characters made visible).
+    // Names as they are shown (control characters made visible), and what
+    // they all share (dropped first where a name is shortened).
     std::vector<QString> names;
+    SharedNameParts sharedNames;
+    // The measure of the distances, named in the caption beside the centre.
+    QString measure;
     SeriesMarks marks;
 };
 
@@ -38,11 +45,15 @@ TimelineGeometry timelineGeometry(QSize size, const TimelinePicture &picture,
 double timelineMarkValue(const TimelineGeometry &geometry, const TimelinePicture &picture,
                          int index);
 
+// Where the key of the states' colours goes: the plot's top-right corner.
+StateKeyLayout timelineStateKeyLayout(const QFontMetrics &metrics, const TimelineGeometry &geometry,
+                                      const TimelinePicture &picture);
+
 // Draws the whole view through `painter`: the background, the axes with
 // their ticks and titles, both lines (broken where a value is not finite),
 // the frames' own colours as a band under the x axis, the centre, the marked
 // and hovered frames with rings and names (placed by
 // TimelineGeometry::placedLabels, clear of each other and of the caption),
-// the caption and the legend.
+// the caption ("Centre: NAME · MEASURE") and the legend; with states, their key.
 void drawTimeline(QPainter &painter, const TimelineGeometry &geometry,
                   const TimelinePicture &picture);

@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     SeriesModel model;
     model.setFrames(large.frames);
     const SeriesStates states = findStates(model.pairDistances(), 4);
-    model.setStates(states.state, states.k);
+    model.setStates(states.state, states.k, states.medoids);
     TimelineWidget timeline(&model);
     timeline.resize(1000, 420);
     timeline.show();

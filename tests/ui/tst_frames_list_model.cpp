@@ -3,6 +3,7 @@
 #include "series/series_model.h"
 #include "support/fixture_path.h"
 #include "ui/frames_list_model.h"
+#include "ui/item_delegates.h"
 #include "ui_test_support.h"
 
 #include <QFont>
@@ -26,6 +27,7 @@ private slots:
     void framesWithoutNumbersCarryAWarning();
     void triangularFramesAreNoted();
     void reloadResetsTheRows();
+    void longNamesLoseWhatTheSeriesSharesFirst();
 };
 
 void TestFramesListModel::initTestCase()
@@ -193,6 +195,35 @@ void TestFramesListModel::reloadResetsTheRows()
     QCOMPARE(list.rowCount(), 2);
     QCOMPARE(list.index(0).data().toString(), QStringLiteral("y"));
     QCOMPARE(list.frameIndexOfRow(0), 1);
+}
+
+void TestFramesListModel::longNamesLoseWhatTheSeriesSharesFirst()
+{
+    const QStringList names = { QStringLiteral("rolling window 1970Q2-1975Q1.csv"),
+                                QStringLiteral("rolling window 1970Q3-1975Q2.csv"),
+                                QStringLiteral("rolling window 1971Q1-1975Q4.csv") };
+    const Series frames(std::vector<float>(3, 1.0f), names);
+    SeriesModel series;
+    series.setFrames(frames.frames);
+    FramesListModel list(&series);
+    QCOMPARE(list.sharedNames(), sharedNameParts(names));
+    ShortNameDelegate delegate;
+    const QFontMetrics metrics { QFont() };
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex index = list.index(row);
+        QCOMPARE(index.data(ShortNameDelegate::SharedPrefixRole).toInt(), 15);
+        QCOMPARE(index.data(ShortNameDelegate::SharedSuffixRole).toInt(), 4);
+        const QString whole = names[list.frameIndexOfRow(row)];
+        QStyleOptionViewItem option;
+        option.font = QFont();
+        option.fontMetrics = metrics;
+        // A row a little narrower than the whole name with its check box.
+        option.rect = QRect(0, 0, metrics.horizontalAdvance(whole) + 10, 20);
+        QCOMPARE(delegate.shownText(option, index),
+                 QStringLiteral("\u2026") + whole.mid(15, whole.size() - 19));
+        option.rect = QRect(0, 0, metrics.horizontalAdvance(whole) + 80, 20);
+        QCOMPARE(delegate.shownText(option, index), whole);
+    }
 }
 
 QTEST_MAIN(TestFramesListModel)

@@ -1,11 +1,13 @@
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
+#include "frame/float_text.h"
 #include "frame/frame.h"
 #include "series/series_model.h"
 #include "states/series_states.h"
 #include "states/state_files.h"
 #include "ui/distance_widget.h"
 #include "ui/frames_list_model.h"
+#include "ui/item_delegates.h"
 #include "ui/main_widget.h"
 #include "ui/matrix_widget.h"
 #include "ui/states_panel.h"
@@ -87,6 +89,9 @@ private slots:
     void statesGoWithTheFrames();
     void exportsWriteTheLibrarysFiles();
     void tooManyStatesForTheFramesIsAWarning();
+    void tablesShowShortestNumbersAndEachStatesColour();
+    void medoidNamesLoseWhatTheSeriesShares();
+    void framesListShowsTheWholeNameOnHover();
 
 private:
     void showSeries(const std::vector<float> &values);
@@ -516,6 +521,106 @@ void TestStatesPanel::tooManyStatesForTheFramesIsAWarning()
     QCOMPARE(prompts.warnings[0].text, QStringLiteral("Could not find 2 states."));
     QCOMPARE(model->stateCount(), 0);
     QCOMPARE(panel->statesTable()->rowCount(), 0);
+}
+
+void TestStatesPanel::tablesShowShortestNumbersAndEachStatesColour()
+{
+    const std::vector<float> values = { 0.0f, 0.3f, 4.0f, 4.5f, 0.2f, 9.0f, 8.1f, 4.2f, 0.9f };
+    showSeries(values);
+    findThroughControls(3);
+    const SeriesStates &found = panel->states();
+    QCOMPARE(found.k, 3);
+    QTableWidget *table = panel->statesTable();
+    for (int s = 0; s < 3; ++s) {
+        for (int column : { 3, 4 }) {
+            const QModelIndex index = table->model()->index(s, column);
+            auto *numbers = qobject_cast<QStyledItemDelegate *>(table->itemDelegateForIndex(index));
+            QVERIFY(numbers);
+            const QString shown = numbers->displayText(index.data(), QLocale());
+            const double value =
+                column == 3 ? found.meanSilhouette[size_t(s)] : found.meanDwell[size_t(s)];
+            // As short as reads back to the same float, and not the double's digits.
+            QCOMPARE(shown, shortestNumberText(value));
+            QCOMPARE(shown.toFloat(), float(value));
+            QVERIFY2(shown.size() <= 12, qPrintable(shown));
+        }
+    }
+    // The transitions' headers carry each state's number beside its colour.
+    QTableWidget *transitions = panel->transitionsTable();
+    const QImage header = transitions->horizontalHeader()->grab().toImage();
+    for (int s = 0; s < 3; ++s) {
+        QCOMPARE(transitions->horizontalHeaderItem(s)->text(),
+                 QStringLiteral("state %1").arg(s + 1));
+        const int left = transitions->horizontalHeader()->sectionViewportPosition(s);
+        const int width = transitions->horizontalHeader()->sectionSize(s);
+        bool swatch = false;
+        for (int y = 0; y < header.height() && !swatch; ++y)
+            for (int x = std::max(0, left); x < std::min(header.width(), left + width); ++x)
+                swatch = swatch || (header.pixel(x, y) & 0xFFFFFFu) == colourOf(s + 1);
+        QVERIFY2(swatch, qPrintable(QString::number(s + 1)));
+    }
+}
+
+void TestStatesPanel::medoidNamesLoseWhatTheSeriesShares()
+{
+    showSeries(pairedValues);
+    for (size_t i = 0; i < series->frames.size(); ++i)
+        series->frames[i]->setName(
+            QStringLiteral("rolling window 19%1Q2-19%2Q1.csv").arg(70 + i).arg(75 + i));
+    findThroughControls(3);
+    QTableWidget *table = panel->statesTable();
+    QCOMPARE(table->rowCount(), 3);
+    const QModelIndex index = table->model()->index(0, 1);
+    auto *names = qobject_cast<ShortNameDelegate *>(table->itemDelegateForIndex(index));
+    QVERIFY(names);
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.widget = table;
+    const QString whole = index.data().toString();
+    QVERIFY(whole.startsWith(QStringLiteral("rolling window ")));
+    // Narrower than the whole name: the shared beginning and end go first.
+    option.rect = QRect(0, 0, option.fontMetrics.horizontalAdvance(whole) - 10, 20);
+    const QString shown = names->shownText(option, index);
+    QCOMPARE(shown, QStringLiteral("\u2026") + whole.mid(15, whole.size() - 19));
+    // Wide enough, the whole name; the tooltip always has it.
+    option.rect = QRect(0, 0, option.fontMetrics.horizontalAdvance(whole) + 40, 20);
+    QCOMPARE(names->shownText(option, index), whole);
+    QCOMPARE(index.data(Qt::ToolTipRole).toString(), whole);
+}
+
+void TestStatesPanel::framesListShowsTheWholeNameOnHover()
+{
+    showSeries(pairedValues);
+    QStringList names;
+    for (size_t i = 0; i < series->frames.size(); ++i) {
+        names << QStringLiteral("a long rolling window of the quarterly series of the national "
+                                "accounts 19%1Q2-19%2Q1.csv")
+                     .arg(70 + i)
+                     .arg(75 + i);
+        series->frames[i]->setName(names.back());
+    }
+    model->setFrames(series->frames);
+    auto *list = window->findChild<QListView *>(QStringLiteral("framesList"));
+    QVERIFY(list);
+    auto *delegate = qobject_cast<ShortNameDelegate *>(list->itemDelegate());
+    QVERIFY(delegate);
+    const QModelIndex index = list->model()->index(0, 0);
+    const QString whole = index.data().toString();
+    QVERIFY(names.contains(whole));
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.widget = list;
+    option.rect = list->visualRect(index);
+    QVERIFY(list->viewport()->width() < option.fontMetrics.horizontalAdvance(whole));
+    const QString shown = delegate->shownText(option, index);
+    QVERIFY2(shown.startsWith(QStringLiteral("\u2026")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("rolling")), qPrintable(shown));
+    QHelpEvent help(QEvent::ToolTip, option.rect.center(),
+                    list->viewport()->mapToGlobal(option.rect.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().startsWith(whole), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestStatesPanel)

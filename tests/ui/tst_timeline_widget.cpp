@@ -295,7 +295,9 @@ void TestTimelineWidget::neighbouringNamesDoNotOverlap()
     const auto textSize = [&](const QString &text) {
         return metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text).size();
     };
-    const QString captionText = QStringLiteral("Centre: ") + names[0];
+    // The caption names the measure after the centre, as the chart's does.
+    const QString captionText = QStringLiteral("Centre: ") + names[0] + QStringLiteral(" \u00B7 ")
+                                + model.distancesMeasure();
     const QRect caption = geometry.captionRect(textSize(captionText));
     std::vector<QPoint> marks;
     std::vector<QSize> sizes;

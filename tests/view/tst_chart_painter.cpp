@@ -11,6 +11,8 @@
 #include "view/chart_geometry.h"
 #include "view/chart_painter.h"
 #include "view/picture_shapes.h"
+#include "view/state_colours.h"
+#include "view/state_key.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -145,6 +147,7 @@ private slots:
     void longCaptionLosesTheNamesMiddle_data();
     void longCaptionLosesTheNamesMiddle();
     void longCaptionStaysInside();
+    void chartShowsTheKeyOfItsStates();
 };
 
 void TestChartPainter::initTestCase()
@@ -562,6 +565,42 @@ void TestChartPainter::longCaptionStaysInside()
     QCOMPARE(colorAt(image, QPoint(2, y)), QColor(Qt::white));
     for (int x = size.width() - 3; x < size.width(); ++x)
         QCOMPARE(colorAt(image, QPoint(x, y)), QColor(Qt::black));
+}
+
+void TestChartPainter::chartShowsTheKeyOfItsStates()
+{
+    const Series frames({ 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f });
+    for (int i = 0; i < 6; ++i)
+        frames.frames[size_t(i)]->setName(QStringLiteral("window %1.csv").arg(i));
+    SeriesModel series;
+    series.setFrames(frames.frames);
+    const QSize size(600, 400);
+    QImage scratch(4, 4, QImage::Format_RGB32);
+    const QFontMetrics metrics = QPainter(&scratch).fontMetrics();
+    // Without states there is no key.
+    QVERIFY(stateKeyOf(series).isEmpty());
+    QVERIFY(chartStateKeyLayout(metrics, stateKeyOf(series), size).box().isEmpty());
+
+    series.setStates({ 1, 2, 3, 1, 2, 3 }, 3, { 3, 1, 5 });
+    const StateKey key = stateKeyOf(series);
+    QCOMPARE(int(key.entries.size()), 3);
+    QCOMPARE(key.entries[0].name, QStringLiteral("window 3.csv"));
+    QCOMPARE(key.entries[2].name, QStringLiteral("window 5.csv"));
+    const StateKeyLayout layout = chartStateKeyLayout(metrics, key, size);
+    // In the bottom-left corner.
+    QVERIFY(layout.box().left() < 20 && layout.box().bottom() > size.height() - 20);
+    const QImage image = drawnChart(series, size);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(colorAt(image, layout.swatch(i).center()), stateColour(i + 1));
+        // The medoid's name, as far as the whole name is wide.
+        const QRect name = layout.name(i);
+        QVERIFY(layout.nameText(i).startsWith(QStringLiteral("window")));
+        int lit = 0;
+        for (int y = name.top(); y <= name.bottom(); ++y)
+            for (int x = name.left(); x <= name.right(); ++x)
+                lit += qGray(image.pixel(x, y)) > 60;
+        QVERIFY2(lit > 10, qPrintable(layout.nameText(i)));
+    }
 }
 
 QTEST_MAIN(TestChartPainter)

@@ -1,6 +1,9 @@
+#include "view/chart_painter.h"
 #include "view/matrix_geometry.h"
 #include "view/matrix_painter.h"
 #include "view/sequential_colours.h"
+#include "view/state_colours.h"
+#include "view/state_key.h"
 #include "view/timeline_geometry.h"
 #include "view/timeline_painter.h"
 
@@ -64,6 +67,59 @@ QPoint rounded(QPointF point)
     return QPoint(int(std::floor(point.x())), int(std::floor(point.y())));
 }
 
+// The font metrics a painter on an image of the tests has.
+QFontMetrics imageMetrics()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    QPainter painter(&image);
+    return painter.fontMetrics();
+}
+
+// The pixels of `rect` that are not black: where text or shapes were drawn.
+int litPixels(const QImage &image, const QRect &rect)
+{
+    int lit = 0;
+    const QRect inside = rect & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            lit += (image.pixel(x, y) & 0xFFFFFF) != 0;
+    return lit;
+}
+
+// The rightmost column of `rect` holding a pixel that is not black; -1 for none.
+int rightmostLit(const QImage &image, const QRect &rect)
+{
+    for (int x = rect.right(); x >= rect.left(); --x)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0)
+                return x;
+    return -1;
+}
+
+// A key of `count` states whose medoids are named `stem` and the state's number.
+StateKey keyOf(int count, const QString &stem)
+{
+    StateKey key;
+    for (int state = 1; state <= count; ++state)
+        key.entries.push_back({ state, stateColour(state), stem + QString::number(state) });
+    return key;
+}
+
+// Each entry's swatch shows its colour in the middle; its number and its
+// name are written.
+void checkKey(const QImage &image, const StateKey &key, const StateKeyLayout &layout)
+{
+    QVERIFY(!layout.box().isEmpty());
+    QVERIFY(image.rect().contains(layout.box()));
+    for (int i = 0; i < int(key.entries.size()); ++i) {
+        const QRect swatch = layout.swatch(i);
+        QVERIFY(swatch.width() >= 6);
+        QCOMPARE(image.pixel(swatch.center()), key.entries[size_t(i)].colour.rgb());
+        QVERIFY2(litPixels(image, layout.number(i)) > 0, qPrintable(QString::number(i)));
+        QVERIFY2(litPixels(image, layout.name(i)) > 0, qPrintable(QString::number(i)));
+    }
+}
+
 } // namespace
 
 class TestSeriesPainters : public QObject
@@ -78,6 +134,14 @@ private slots:
     void colourBarRunsFromSmallestToLargest();
     void timelineJoinsFramesAndLeavesGaps();
     void timelineShowsCentreMarksAndColours();
+    void matrixCaptionNamesTheMeasureAndTheCentre();
+    void matrixColourBarHasATitle();
+    void matrixAxesCarryNamesWhereTheyFit();
+    void matrixAxesCarryNumbersWhereNamesDoNotFit();
+    void colourBarLabelsAreShortestFloats();
+    void timelineCaptionNamesTheMeasure();
+    void keyOfStates_data();
+    void keyOfStates();
 };
 
 void TestSeriesPainters::matrixCellsTakeTheirDistanceColour()
@@ -255,6 +319,217 @@ void TestSeriesPainters::timelineShowsCentreMarksAndColours()
         for (int dy = -1; dy <= 1; ++dy)
             blue = blue || near(image.pixel(mean + QPoint(dx, dy)), meanLineColour().rgb(), 40);
     QVERIFY(blue);
+}
+
+namespace {
+
+MatrixPicture namedFivePicture()
+{
+    MatrixPicture picture = fiveFramePicture();
+    picture.names = { "rolling window 1970Q2-1975Q1.csv", "rolling window 1970Q3-1975Q2.csv",
+                      "rolling window 1970Q4-1975Q3.csv", "rolling window 1971Q1-1975Q4.csv",
+                      "rolling window 1971Q2-1976Q1.csv" };
+    picture.sharedNames = sharedNameParts(QStringList(picture.names.begin(), picture.names.end()));
+    picture.measure = QStringLiteral("Simple Distance");
+    return picture;
+}
+
+} // namespace
+
+void TestSeriesPainters::matrixCaptionNamesTheMeasureAndTheCentre()
+{
+    const QSize size(800, 600);
+    const MatrixGeometry geometry(size, 5);
+    QVERIFY(geometry.hasLabels());
+    const QFontMetrics metrics = imageMetrics();
+    const QRect caption = geometry.captionRect();
+    QVERIFY(caption.bottom() < geometry.columnLabels().top());
+    MatrixPicture picture = namedFivePicture();
+    const QString text = matrixCaptionText(picture);
+    QCOMPARE(text, chartCaptionText(picture.names[1], picture.measure));
+    // The caption's text reaches as far right as its words are wide: the
+    // measure after the centre's name is there.
+    const QImage image = drawn(size, [&](QPainter &p) { drawMatrix(p, geometry, picture); });
+    const int right = rightmostLit(image, caption);
+    const int wide = caption.left() + metrics.horizontalAdvance(text);
+    QVERIFY2(right > wide - metrics.horizontalAdvance(QStringLiteral("ce")) && right <= wide + 1,
+             qPrintable(QStringLiteral("%1 against %2").arg(right).arg(wide)));
+    // Without a centre the measure alone.
+    picture.marks.centre = -1;
+    const QImage alone = drawn(size, [&](QPainter &p) { drawMatrix(p, geometry, picture); });
+    QVERIFY(rightmostLit(alone, caption)
+            <= caption.left() + metrics.horizontalAdvance(picture.measure) + 1);
+    QVERIFY(litPixels(alone, caption) > 0);
+}
+
+void TestSeriesPainters::matrixColourBarHasATitle()
+{
+    const QFontMetrics metrics = imageMetrics();
+    for (const QSize size : { QSize(800, 600), QSize(460, 330) }) {
+        const MatrixGeometry geometry(size, 5);
+        const QRect title = geometry.colourBarTitle();
+        // Clear of the largest value's label, centred on the bar's top.
+        QVERIFY(title.bottom() < geometry.colourBar().top() - metrics.height() / 2);
+        QVERIFY(QRect(QPoint(0, 0), size).contains(title));
+        const QImage image =
+            drawn(size, [&](QPainter &p) { drawMatrix(p, geometry, fiveFramePicture()); });
+        QVERIFY2(litPixels(image, title) > 10,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QVERIFY(rightmostLit(image, title)
+                <= title.left() + imageMetrics().horizontalAdvance(colourBarTitleText()) + 1);
+    }
+    // A matrix squeezed to the widget's top has no room for a title.
+    QVERIFY(MatrixGeometry(QSize(300, 200), 5).colourBarTitle().isEmpty());
+}
+
+void TestSeriesPainters::matrixAxesCarryNamesWhereTheyFit()
+{
+    const QSize size(800, 600);
+    const MatrixGeometry geometry(size, 5);
+    const MatrixPicture picture = namedFivePicture();
+    const QImage image = drawn(size, [&](QPainter &p) { drawMatrix(p, geometry, picture); });
+    const QFontMetrics metrics = imageMetrics();
+    const QRect rows = geometry.rowLabels();
+    const QRect columns = geometry.columnLabels();
+    // Each row's name beside its row, ending at the band's right; the names
+    // are wider than a frame's number, narrower than the band.
+    const QString shown = shortenedName(picture.names[0], picture.sharedNames,
+                                        MatrixGeometry::labelSpace - 6, metrics);
+    QVERIFY(shown.startsWith(QStringLiteral("\u2026")));
+    for (int p = 0; p < 5; ++p) {
+        const QRectF cell = geometry.cellRect(p, p);
+        const QRect rowLine(rows.left(), int(cell.center().y()) - 3, rows.width(), 6);
+        QVERIFY2(litPixels(image, rowLine) > 0, qPrintable(QString::number(p)));
+        int leftmost = rows.right();
+        for (int x = rows.left(); x <= rows.right() && leftmost == rows.right(); ++x)
+            for (int y = rowLine.top(); y <= rowLine.bottom(); ++y)
+                if ((image.pixel(x, y) & 0xFFFFFF) != 0)
+                    leftmost = x;
+        QVERIFY(rows.right() - leftmost > metrics.horizontalAdvance(QStringLiteral("5")) + 8);
+        // The column's name, read upwards, lies over its column.
+        const QRect columnLine(int(cell.center().x()) - 4, columns.top(), 8, columns.height());
+        QVERIFY2(litPixels(image, columnLine) > 0, qPrintable(QString::number(p)));
+    }
+}
+
+void TestSeriesPainters::matrixAxesCarryNumbersWhereNamesDoNotFit()
+{
+    const QSize size(800, 600);
+    const int frames = 200;
+    std::vector<float> values(size_t(frames * frames));
+    for (int r = 0; r < frames; ++r)
+        for (int c = 0; c < frames; ++c)
+            values[size_t(r * frames + c)] = float(std::abs(r - c));
+    MatrixPicture picture;
+    picture.values = values.data();
+    picture.frameCount = frames;
+    picture.findRange();
+    for (int i = 0; i < frames; ++i)
+        picture.names.push_back(QStringLiteral("a long frame name %1.csv").arg(i));
+    const MatrixGeometry geometry(size, frames);
+    const QFontMetrics metrics = imageMetrics();
+    QVERIFY(geometry.cellSize() < metrics.height());
+    const int step = matrixLabelStep(geometry.cellSize(), metrics.height());
+    QVERIFY(step > 1);
+    QVERIFY(step * geometry.cellSize() >= metrics.height());
+    const QImage image = drawn(size, [&](QPainter &p) { drawMatrix(p, geometry, picture); });
+    // Only numbers: nothing lit left of the widest number's room.
+    const QRect rows = geometry.rowLabels();
+    const int numberRoom = metrics.horizontalAdvance(QStringLiteral("200")) + 6;
+    QCOMPARE(litPixels(image,
+                       QRect(rows.left(), rows.top(), rows.width() - numberRoom, rows.height())),
+             0);
+    // Position 0's number and the step-th's are written; one between is not.
+    const auto rowLine = [&](int p) {
+        const int y = int(geometry.cellRect(p, 0).center().y());
+        return QRect(rows.left(), y - 2, rows.width(), 4);
+    };
+    QVERIFY(litPixels(image, rowLine(0)) > 0);
+    QVERIFY(litPixels(image, rowLine(step)) > 0);
+}
+
+void TestSeriesPainters::colourBarLabelsAreShortestFloats()
+{
+    const MatrixGeometry geometry(QSize(800, 600), 5);
+    const std::vector<BarLabel> labels = colourBarLabels(geometry, 0.19f, 0.83f, 12);
+    QVERIFY(labels.size() >= 2);
+    QCOMPARE(labels[0].text, QStringLiteral("0.19"));
+    QCOMPARE(labels[1].text, QStringLiteral("0.83"));
+    const std::vector<BarLabel> negative = colourBarLabels(geometry, -0.17f, 0.0f, 12);
+    QCOMPARE(negative[0].text, QStringLiteral("-0.17"));
+    for (const BarLabel &label : labels)
+        QCOMPARE(label.text.toFloat(), float(label.value));
+}
+
+void TestSeriesPainters::timelineCaptionNamesTheMeasure()
+{
+    const QSize size(600, 400);
+    TimelinePicture picture;
+    picture.distances = { 0.0f, 0.5f, 0.9f };
+    picture.names = { "a.csv", "b.csv", "c.csv" };
+    picture.measure = QStringLiteral("Population Stdev");
+    picture.marks.centre = 1;
+    const TimelineGeometry geometry = timelineGeometry(size, picture, ChartView());
+    const QImage image = drawn(size, [&](QPainter &p) { drawTimeline(p, geometry, picture); });
+    // The caption's white box is as wide as "Centre: b.csv · Population Stdev".
+    const QFontMetrics metrics = imageMetrics();
+    const QString text = chartCaptionText(QStringLiteral("b.csv"), picture.measure);
+    const QRect box = geometry.captionRect(
+        metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, text).size());
+    const QRect shorter =
+        geometry.captionRect(metrics
+                                 .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter,
+                                               QStringLiteral("Centre: b.csv"))
+                                 .size());
+    QVERIFY(box.width() > shorter.width() + 40);
+    const int y = box.center().y();
+    QCOMPARE(image.pixel(box.right() - 1, box.top() + 1), qRgb(255, 255, 255));
+    QVERIFY(qGray(image.pixel(box.right() + 6, y)) < 100);
+    // Its text runs past where the name alone would end.
+    int dark = 0;
+    for (int x = shorter.right() + 4; x < box.right() - 2; ++x)
+        for (int dy = -4; dy <= 4; ++dy)
+            dark += qGray(image.pixel(x, y + dy)) < 128;
+    QVERIFY(dark > 10);
+}
+
+void TestSeriesPainters::keyOfStates_data()
+{
+    QTest::addColumn<int>("states");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("three states") << 3 << QSize(800, 600) << "medoid ";
+    QTest::newRow("short names") << 3 << QSize(800, 600) << "f";
+    QTest::newRow("twenty states") << 20 << QSize(800, 600) << "medoid ";
+    QTest::newRow("twenty states, small") << 20 << QSize(420, 300) << "medoid ";
+}
+
+void TestSeriesPainters::keyOfStates()
+{
+    QFETCH(int, states);
+    QFETCH(QSize, size);
+    QFETCH(QString, stem);
+    const QFontMetrics metrics = imageMetrics();
+    const StateKey key = keyOf(states, stem);
+
+    MatrixPicture matrix = fiveFramePicture();
+    matrix.marks.stateKey = key;
+    const MatrixGeometry geometry(size, 5);
+    const QImage matrixImage = drawn(size, [&](QPainter &p) { drawMatrix(p, geometry, matrix); });
+    checkKey(matrixImage, key, matrixStateKeyLayout(metrics, geometry, matrix));
+
+    TimelinePicture timeline;
+    timeline.distances = { 0.0f, 0.5f, 0.9f, 0.7f, 0.8f };
+    timeline.names = { "a", "b", "c", "d", "e" };
+    timeline.marks.stateKey = key;
+    const TimelineGeometry line = timelineGeometry(size, timeline, ChartView());
+    const QImage timelineImage = drawn(size, [&](QPainter &p) { drawTimeline(p, line, timeline); });
+    checkKey(timelineImage, key, timelineStateKeyLayout(metrics, line, timeline));
+
+    // Without states, no key: the same pictures as before.
+    matrix.marks.stateKey = StateKey();
+    const StateKeyLayout none = matrixStateKeyLayout(metrics, geometry, matrix);
+    QVERIFY(none.box().isEmpty());
 }
 
 QTEST_MAIN(TestSeriesPainters)

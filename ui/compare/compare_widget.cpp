@@ -9,11 +9,14 @@
 #include "ui/compare/lightness_diff.h"
 #include "ui/corvane_settings.h"
 #include "ui/user_prompts.h"
+#include "view/short_names.h"
+#include "view/tooltip_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
+#include <QStringList>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +32,9 @@ void deleteFrames(std::vector<Frame *> &frames)
     frames.clear();
 }
 
+// How many characters of a frame's name a pair chooser shows at most.
+const int chooserNameLength = 28;
+
 // Where each view's colour choice is remembered.
 QString colorChoiceKey(const QString &viewName)
 {
@@ -39,11 +45,21 @@ QString colorChoiceKey(const QString &viewName)
     return QString();
 }
 
+// A chooser of one frame of the pair. Long names lose first what every
+// compared frame's name shares, then their middle (shortenedName); the
+// whole name is each item's tooltip.
 QComboBox *frameList(const std::vector<Frame *> &frames, int current)
 {
     auto *list = new QComboBox();
+    QStringList names;
     for (const Frame *frame : frames)
-        list->addItem(visibleText(frame->name()));
+        names << visibleText(frame->name());
+    const SharedNameParts shared = sharedNameParts(names);
+    const int width = list->fontMetrics().averageCharWidth() * chooserNameLength;
+    for (const QString &name : names) {
+        list->addItem(shortenedName(name, shared, width, list->fontMetrics()));
+        list->setItemData(list->count() - 1, plainToolTip(name), Qt::ToolTipRole);
+    }
     list->setCurrentIndex(current);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(12);
