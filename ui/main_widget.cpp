@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -613,7 +614,7 @@ void MainWidget::addSessionControls()
         QStringLiteral("Open a saved session (%1)")
             .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
     saveSessionButton->setToolTip(
-        QStringLiteral("Save the files, measure, centre, marks and "
+        QStringLiteral("Save the files, measure, centre, marks, states and "
                        "view as a session (%1)")
             .arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
     auto *row = new QHBoxLayout();
@@ -638,6 +639,32 @@ namespace {
 QString sessionFilter()
 {
     return QStringLiteral("Corvane sessions (*.corvane);;All files (*)");
+}
+
+// The Frames list's orders as a session names them (see sessionFramesOrders).
+const std::pair<FramesSortModel::Order, const char *> framesOrderWords[] = {
+    { FramesSortModel::LoadOrder, "load" },
+    { FramesSortModel::NameOrder, "name" },
+    { FramesSortModel::DistanceOrder, "distance" },
+    { FramesSortModel::MeanDistanceOrder, "mean_distance" },
+};
+
+QString framesOrderWord(FramesSortModel::Order order)
+{
+    for (const auto &[known, word] : framesOrderWords) {
+        if (known == order)
+            return QLatin1String(word);
+    }
+    return QString();
+}
+
+std::optional<FramesSortModel::Order> framesOrderOfWord(const QString &word)
+{
+    for (const auto &[order, known] : framesOrderWords) {
+        if (word == QLatin1String(known))
+            return order;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -692,6 +719,14 @@ void MainWidget::saveSession(const QString &path)
     const QSettings settings = corvaneSettings();
     session.distinctBarColours = settings.value(distinctColoursKey(), false).toBool();
     session.colourBlindLightness = settings.value(colourBlindColoursKey(), false).toBool();
+    session.distanceRings = distanceWidget->showsDistanceRings();
+    session.stateCount = shownSeries->stateCount();
+    // The grouping goes with the states it groups; without states the box
+    // is greyed out and the window keeps its check for the next ones.
+    if (session.stateCount > 0)
+        session.groupByState = statesList->groupByStateBox()->isChecked();
+    session.framesOrder = framesOrderWord(framesProxy->order());
+    session.framesFilter = framesFilter->text();
     writeSessionFile(path, session);
 }
 
@@ -750,5 +785,22 @@ bool MainWidget::openSession(const QString &path)
     QSettings settings = corvaneSettings();
     settings.setValue(distinctColoursKey(), session.distinctBarColours);
     settings.setValue(colourBlindColoursKey(), session.colourBlindLightness);
+    // What older sessions did not keep stays as the window has it.
+    if (session.distanceRings)
+        distanceWidget->setShowsDistanceRings(*session.distanceRings);
+    if (session.framesOrder) {
+        if (const auto order = framesOrderOfWord(*session.framesOrder))
+            framesOrder->setCurrentIndex(framesOrder->findData(int(*order)));
+    }
+    if (session.framesFilter)
+        framesFilter->setText(*session.framesFilter);
+    if (session.groupByState)
+        statesList->groupByStateBox()->setChecked(*session.groupByState);
+    // The states are found again, on the measure just restored; when too
+    // few of the files loaded for k states, the search says so.
+    if (session.stateCount > 0) {
+        stateCountSpin->setValue(session.stateCount);
+        statesList->findStates(session.stateCount);
+    }
     return true;
 }
