@@ -516,17 +516,17 @@ UserPrompts &DistanceWidget::userPrompts()
 
 void DistanceWidget::saveImage()
 {
-    askAndSaveImage(this, userPrompts(), pictureShapes(),
+    askAndSaveImage(this, userPrompts(), QStringLiteral("chart"), pictureShapes(),
                     [this](const QString &path, QString *error, const QString &filter) {
                         return saveChartImage(*this, path, error, filter);
                     });
 }
 
-QString DistanceWidget::exportFileName(const QString &caption)
+QString DistanceWidget::exportFileName(const QString &caption, const QString &fileName)
 {
     QString filter = csvFilter();
-    return userPrompts().saveFileName(this, caption, QString(),
-                                      csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+    return askSaveFileName(userPrompts(), this, caption, fileName,
+                           csvFilter() + QStringLiteral(";;All files (*)"), &filter);
 }
 
 void DistanceWidget::reportFailedExport(const QString &what, const QString &path,
@@ -540,7 +540,8 @@ void DistanceWidget::reportFailedExport(const QString &what, const QString &path
 
 void DistanceWidget::exportDistances()
 {
-    const QString path = exportFileName(QStringLiteral("Export Distances"));
+    const QString path =
+        exportFileName(QStringLiteral("Export Distances"), QStringLiteral("distances.csv"));
     if (path.isEmpty())
         return;
     try {
@@ -560,7 +561,8 @@ void DistanceWidget::exportDistances()
 
 void DistanceWidget::exportDistanceMatrix()
 {
-    const QString path = exportFileName(QStringLiteral("Export Distance Matrix"));
+    const QString path =
+        exportFileName(QStringLiteral("Export Distance Matrix"), QStringLiteral("matrix.csv"));
     if (path.isEmpty())
         return;
     try {

@@ -166,7 +166,7 @@ private:
     void exportDistances();
     void exportDistanceMatrix();
     UserPrompts &userPrompts();
-    QString exportFileName(const QString &caption);
+    QString exportFileName(const QString &caption, const QString &fileName);
     void reportFailedExport(const QString &what, const QString &path,
                             const GeneralException &error);
     void redrawBuffers();

@@ -408,8 +408,11 @@ void MainWidget::loadFrameFilesWith(const QStringList &paths, const SeriesFileCh
     const LoadingFlag flag(loading);
 
     discardFrames();
-    if (!paths.isEmpty())
+    if (!paths.isEmpty()) {
         dialogDirectory = QFileInfo(paths.front()).absolutePath();
+        // Exports offer their files beside the frames until one is saved elsewhere.
+        useFolderOf(paths.front());
+    }
     const int total = int(paths.size());
     const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, total);
 

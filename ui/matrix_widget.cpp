@@ -327,7 +327,7 @@ UserPrompts &MatrixWidget::userPrompts()
 void MatrixWidget::saveImage()
 {
     const PicturePainter paint = [this](QPainter &painter) { drawPicture(painter); };
-    askAndSaveImage(this, userPrompts(), pictureShapes(),
+    askAndSaveImage(this, userPrompts(), QStringLiteral("matrix"), pictureShapes(),
                     [this, paint](const QString &path, QString *error, const QString &filter) {
                         return savePaintedImage(*this, pictureShapes(), path, error, filter, paint);
                     });

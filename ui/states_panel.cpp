@@ -184,7 +184,8 @@ void StatesPanel::exportStates()
 {
     if (found.k == 0)
         return;
-    const QString path = exportFileName(QStringLiteral("Export States"));
+    const QString path =
+        exportFileName(QStringLiteral("Export States"), QStringLiteral("states.csv"));
     if (path.isEmpty())
         return;
     try {
@@ -201,7 +202,8 @@ void StatesPanel::exportTransitions()
 {
     if (found.k == 0)
         return;
-    const QString path = exportFileName(QStringLiteral("Export Transitions"));
+    const QString path =
+        exportFileName(QStringLiteral("Export Transitions"), QStringLiteral("transitions.csv"));
     if (path.isEmpty())
         return;
     try {
@@ -214,11 +216,11 @@ void StatesPanel::exportTransitions()
     }
 }
 
-QString StatesPanel::exportFileName(const QString &caption)
+QString StatesPanel::exportFileName(const QString &caption, const QString &fileName)
 {
     QString filter = csvFilter();
-    return userPrompts().saveFileName(this, caption, QString(),
-                                      csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+    return askSaveFileName(userPrompts(), this, caption, fileName,
+                           csvFilter() + QStringLiteral(";;All files (*)"), &filter);
 }
 
 void StatesPanel::warn(const QString &text, const GeneralException &error)

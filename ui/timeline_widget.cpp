@@ -245,7 +245,7 @@ UserPrompts &TimelineWidget::userPrompts()
 void TimelineWidget::saveImage()
 {
     const PicturePainter paint = [this](QPainter &painter) { drawPicture(painter); };
-    askAndSaveImage(this, userPrompts(), pictureShapes(),
+    askAndSaveImage(this, userPrompts(), QStringLiteral("timeline"), pictureShapes(),
                     [this, paint](const QString &path, QString *error, const QString &filter) {
                         return savePaintedImage(*this, pictureShapes(), path, error, filter, paint);
                     });

@@ -130,6 +130,11 @@ qint64 BarDiff::pictureShapes() const
     return barShapes(qint64(values.size()), frameCount);
 }
 
+QString BarDiff::pictureName() const
+{
+    return QStringLiteral("bar");
+}
+
 void BarDiff::drawDiff()
 {
     const int n = static_cast<int>(values.size());

@@ -125,6 +125,11 @@ qint64 LightnessDiff::pictureShapes() const
     return lightnessShapes(differenceFrame ? differenceFrame->conceptCount() : 0);
 }
 
+QString LightnessDiff::pictureName() const
+{
+    return QStringLiteral("lightness");
+}
+
 void LightnessDiff::fillContextMenu(QMenu &menu)
 {
     menu.addAction(colorBlindAction);
@@ -136,9 +141,9 @@ void LightnessDiff::exportDifference()
     if (!first || !second)
         return;
     QString filter = csvFilter();
-    const QString path =
-        userPrompts().saveFileName(this, QStringLiteral("Export Difference"), QString(),
-                                   csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+    const QString path = askSaveFileName(userPrompts(), this, QStringLiteral("Export Difference"),
+                                         QStringLiteral("difference.csv"),
+                                         csvFilter() + QStringLiteral(";;All files (*)"), &filter);
     if (path.isEmpty())
         return;
     try {
