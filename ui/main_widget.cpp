@@ -57,6 +57,8 @@ QWidget *makeListPane(QLabel *label, QWidget *list)
 {
     QWidget *pane = new QWidget();
     QVBoxLayout *layout = new QVBoxLayout();
+    // The left pane's own margins are enough.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label);
     layout->addWidget(list);
     pane->setLayout(layout);
@@ -171,13 +173,21 @@ MainWidget::MainWidget(QWidget *parent)
     framesPaneLayout->insertWidget(1, framesFilter);
     framesPaneLayout->insertWidget(2, framesOrder);
     listSplitter->addWidget(framesPane);
+    // Height the splitter gains goes to the Frames list.
+    listSplitter->setStretchFactor(1, 1);
     statesLabel = new QLabel(QStringLiteral("States"));
     statesList = new StatesPanel(shownSeries);
-    listSplitter->addWidget(makeListPane(statesLabel, statesList));
-    // Height the splitter gains goes mostly to the Frames list.
-    listSplitter->setStretchFactor(1, 4);
-    listSplitter->setStretchFactor(2, 2);
-    leftLayout->addWidget(listSplitter);
+    // The measures with the frames, and the states, each on a page of the
+    // left pane's height: a small window still shows ten frames or every
+    // state.
+    sideTabs = new QTabWidget();
+    sideTabs->addTab(listSplitter, QStringLiteral("Frames"));
+    sideTabs->addTab(makeListPane(statesLabel, statesList), QStringLiteral("States"));
+    // The tab names the states' page: its height goes to the states.
+    statesLabel->hide();
+    sideTabs->setDocumentMode(true);
+    leftLayout->addWidget(sideTabs);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
     leftPane->setLayout(leftLayout);
 
     QWidget *rightPane = new QWidget();
@@ -231,6 +241,7 @@ MainWidget::MainWidget(QWidget *parent)
     matrixWidget->setObjectName(QStringLiteral("matrixWidget"));
     timelineWidget->setObjectName(QStringLiteral("timelineWidget"));
     viewTabs->setObjectName(QStringLiteral("viewTabs"));
+    sideTabs->setObjectName(QStringLiteral("sideTabs"));
     loadMinButton->setObjectName(QStringLiteral("loadMinButton"));
     loadMaxButton->setObjectName(QStringLiteral("loadMaxButton"));
     compareButton->setObjectName(QStringLiteral("compareButton"));
