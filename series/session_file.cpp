@@ -4,6 +4,7 @@
 #include "distance/distance_functions.h"
 #include "frame/atomic_file.h"
 #include "frame/file_access.h"
+#include "states/series_states.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -79,6 +80,34 @@ bool boolField(const QString &sessionPath, const QJsonObject &object, const char
     if (!value.isBool())
         damaged(sessionPath, QStringLiteral("\"%1\" must be true or false").arg(key));
     return value.toBool();
+}
+
+// A true or false that older sessions may lack.
+std::optional<bool> optionalBool(const QString &sessionPath, const QJsonObject &object,
+                                 const char *key)
+{
+    if (object.value(QLatin1String(key)).isUndefined())
+        return std::nullopt;
+    return boolField(sessionPath, object, key);
+}
+
+// The member `key` of the root, which must be an object when present.
+QJsonObject optionalObject(const QString &sessionPath, const QJsonObject &root, const char *key,
+                           bool *present)
+{
+    const QJsonValue value = root.value(QLatin1String(key));
+    *present = !value.isUndefined();
+    if (*present && !value.isObject())
+        damaged(sessionPath, QStringLiteral("\"%1\" must be an object").arg(key));
+    return value.toObject();
+}
+
+QString quotedList(const QStringList &words)
+{
+    QStringList quoted;
+    for (const QString &word : words)
+        quoted << QLatin1Char('"') + word + QLatin1Char('"');
+    return quoted.join(QStringLiteral(", "));
 }
 
 SessionFile readFileEntry(const QString &sessionPath, const QJsonValue &value, int position)
@@ -173,6 +202,12 @@ private:
 
 } // namespace
 
+QStringList sessionFramesOrders()
+{
+    return { QStringLiteral("load"), QStringLiteral("name"), QStringLiteral("distance"),
+             QStringLiteral("mean_distance") };
+}
+
 SessionFile describeSessionFile(const QString &path)
 {
     QFile file;
@@ -250,6 +285,8 @@ QByteArray sessionText(const Session &session, const QString &sessionPath)
     QJsonObject chart;
     chart.insert(QStringLiteral("zoom_level"), session.zoomLevel);
     chart.insert(QStringLiteral("pan"), QJsonArray { session.pan.x(), session.pan.y() });
+    if (session.distanceRings)
+        chart.insert(QStringLiteral("distance_rings"), *session.distanceRings);
     QJsonObject colours;
     colours.insert(QStringLiteral("distinct_bar_colours"), session.distinctBarColours);
     colours.insert(QStringLiteral("colour_blind_lightness"), session.colourBlindLightness);
@@ -263,6 +300,20 @@ QByteArray sessionText(const Session &session, const QString &sessionPath)
     root.insert(QStringLiteral("marked"), marked);
     root.insert(QStringLiteral("chart"), chart);
     root.insert(QStringLiteral("colours"), colours);
+
+    QJsonObject states;
+    states.insert(QStringLiteral("k"), session.stateCount);
+    if (session.groupByState)
+        states.insert(QStringLiteral("group_by_state"), *session.groupByState);
+    root.insert(QStringLiteral("states"), states);
+    if (session.framesOrder || session.framesFilter) {
+        QJsonObject list;
+        if (session.framesOrder)
+            list.insert(QStringLiteral("order"), *session.framesOrder);
+        if (session.framesFilter)
+            list.insert(QStringLiteral("filter"), *session.framesFilter);
+        root.insert(QStringLiteral("frames_list"), list);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -358,6 +409,7 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
             damaged(sessionPath, QStringLiteral("\"pan\" must be two whole numbers"));
         session.pan = QPoint(intField(sessionPath, pan.at(0), QStringLiteral("\"pan\"")),
                              intField(sessionPath, pan.at(1), QStringLiteral("\"pan\"")));
+        session.distanceRings = optionalBool(sessionPath, view, "distance_rings");
     }
 
     const QJsonValue colours = root.value(QLatin1String("colours"));
@@ -368,6 +420,43 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
             boolField(sessionPath, colours.toObject(), "distinct_bar_colours");
         session.colourBlindLightness =
             boolField(sessionPath, colours.toObject(), "colour_blind_lightness");
+    }
+
+    bool present = false;
+    const QJsonObject states = optionalObject(sessionPath, root, "states", &present);
+    if (present) {
+        // No states, or as many as the files can be split into.
+        const int largest = std::min(int(SeriesStates::maxCount), fileCount);
+        const QJsonValue k = states.value(QLatin1String("k"));
+        double count = 0;
+        if (!k.isUndefined() && (!wholeNumber(k, 0, largest, count) || count == 1)) {
+            damaged(sessionPath,
+                    largest < 2 ? QStringLiteral("\"k\" of \"states\" must be 0 (no states) "
+                                                 "for a session of one file")
+                                : QStringLiteral("\"k\" of \"states\" must be 0 (no states) or "
+                                                 "a whole number from 2 to %1")
+                                      .arg(largest));
+        }
+        session.stateCount = int(count);
+        session.groupByState = optionalBool(sessionPath, states, "group_by_state");
+    }
+
+    const QJsonObject list = optionalObject(sessionPath, root, "frames_list", &present);
+    if (present) {
+        const QJsonValue order = list.value(QLatin1String("order"));
+        if (!order.isUndefined()) {
+            if (!sessionFramesOrders().contains(order.toString()) || !order.isString())
+                damaged(sessionPath, QStringLiteral("\"order\" of \"frames_list\" must be one "
+                                                    "of %1")
+                                         .arg(quotedList(sessionFramesOrders())));
+            session.framesOrder = order.toString();
+        }
+        const QJsonValue filter = list.value(QLatin1String("filter"));
+        if (!filter.isUndefined()) {
+            if (!filter.isString())
+                damaged(sessionPath, QStringLiteral("\"filter\" of \"frames_list\" must be text"));
+            session.framesFilter = filter.toString();
+        }
     }
     return session;
 }

@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A saved session: what the user was looking at, so that it can be opened
@@ -19,8 +21,14 @@
 //     { "format": "corvane-session", "version": 1,
 //       "files": [ { "path": "week01.csv", "size": 1234, "sha256": "9f…" }, … ],
 //       "measure": "Simple Distance", "centre": 0, "marked": [ 2, 5 ],
-//       "chart": { "zoom_level": 0, "pan": [ 0, 0 ] },
-//       "colours": { "distinct_bar_colours": false, "colour_blind_lightness": false } }
+//       "chart": { "zoom_level": 0, "pan": [ 0, 0 ], "distance_rings": true },
+//       "colours": { "distinct_bar_colours": false, "colour_blind_lightness": false },
+//       "states": { "k": 3, "group_by_state": true },
+//       "frames_list": { "order": "name", "filter": "week" } }
+//
+// "distance_rings", "states" and "frames_list" came later: a session without
+// them opens as it always did, leaving the window's own choices as they are.
+// A "k" of 0 saves no states.
 //
 // A name that is not valid UTF-8 is kept as its bytes ("path_bytes", base64)
 // instead of "path".
@@ -47,7 +55,23 @@ struct Session
     QPoint pan;
     bool distinctBarColours = false;
     bool colourBlindLightness = false;
+    // Whether the chart draws its distance rings; unset in older sessions.
+    std::optional<bool> distanceRings;
+    // The k of the states found on the series (found again on open), 0 for
+    // none.
+    int stateCount = 0;
+    // Whether the matrix groups the frames by state; unset in older sessions
+    // and in sessions without states.
+    std::optional<bool> groupByState;
+    // The Frames list's order (one of sessionFramesOrders()) and filter text;
+    // unset in older sessions.
+    std::optional<QString> framesOrder;
+    std::optional<QString> framesFilter;
 };
+
+// The words a session names the Frames list's orders by: load order, name,
+// distance from the centre, mean distance.
+QStringList sessionFramesOrders();
 
 // The session format this version writes, and the newest it reads.
 constexpr int sessionFormatVersion = 1;
@@ -86,8 +110,9 @@ QByteArray sessionText(const Session &session, const QString &sessionPath);
 // returned: text that is not JSON, JSON of another program, a newer format,
 // a missing or mistyped field, no file at all, one file listed with two
 // sizes or digests, a measure that is not registered (see
-// registerDistanceFunctions), a centre or mark that names no file, each raises a
-// GeneralException (module "session_file") whose message says what is wrong.
+// registerDistanceFunctions), a centre or mark that names no file, a k of
+// states that the files cannot be split into, an unknown order of the Frames
+// list, each raises a GeneralException (module "session_file") whose message says what is wrong.
 Session parseSession(const QByteArray &text, const QString &sessionPath);
 
 // Whether `path` names a session file: it ends in ".corvane" (any case).

@@ -437,11 +437,11 @@ void DistanceWidget::fillContextMenu(QMenu &menu)
     matrixAction->setEnabled(model->frameCount() != 0);
 }
 
-QString DistanceWidget::exportFileName(const QString &caption)
+QString DistanceWidget::exportFileName(const QString &caption, const QString &fileName)
 {
     QString filter = csvFilter();
-    return userPrompts().saveFileName(this, caption, QString(),
-                                      csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+    return askSaveFileName(userPrompts(), this, caption, fileName,
+                           csvFilter() + QStringLiteral(";;All files (*)"), &filter);
 }
 
 void DistanceWidget::reportFailedExport(const QString &what, const QString &path,
@@ -455,7 +455,8 @@ void DistanceWidget::reportFailedExport(const QString &what, const QString &path
 
 void DistanceWidget::exportDistances()
 {
-    const QString path = exportFileName(QStringLiteral("Export Distances"));
+    const QString path =
+        exportFileName(QStringLiteral("Export Distances"), QStringLiteral("distances.csv"));
     if (path.isEmpty())
         return;
     try {
@@ -475,7 +476,8 @@ void DistanceWidget::exportDistances()
 
 void DistanceWidget::exportDistanceMatrix()
 {
-    const QString path = exportFileName(QStringLiteral("Export Distance Matrix"));
+    const QString path =
+        exportFileName(QStringLiteral("Export Distance Matrix"), QStringLiteral("matrix.csv"));
     if (path.isEmpty())
         return;
     try {

@@ -94,6 +94,7 @@ public:
     // How many shapes drawPicture draws (see view/picture_shapes.h), known
     // before anything is drawn.
     qint64 pictureShapes() const override;
+    QString pictureName() const override { return QStringLiteral("chart"); }
 
     // Zoom and shift of the chart; the default view shows it unzoomed.
     const ChartView &chartView() const;
@@ -163,7 +164,7 @@ private:
     // The context menu's exports.
     void exportDistances();
     void exportDistanceMatrix();
-    QString exportFileName(const QString &caption);
+    QString exportFileName(const QString &caption, const QString &fileName);
     void reportFailedExport(const QString &what, const QString &path,
                             const GeneralException &error);
     void redrawBuffers();

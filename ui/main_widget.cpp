@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -57,6 +58,8 @@ QWidget *makeListPane(QLabel *label, QWidget *list)
 {
     QWidget *pane = new QWidget();
     QVBoxLayout *layout = new QVBoxLayout();
+    // The left pane's own margins are enough.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label);
     layout->addWidget(list);
     pane->setLayout(layout);
@@ -172,13 +175,21 @@ MainWidget::MainWidget(QWidget *parent)
     framesPaneLayout->insertWidget(1, framesFilter);
     framesPaneLayout->insertWidget(2, framesOrder);
     listSplitter->addWidget(framesPane);
+    // Height the splitter gains goes to the Frames list.
+    listSplitter->setStretchFactor(1, 1);
     statesLabel = new QLabel(QStringLiteral("States"));
     statesList = new StatesPanel(shownSeries);
-    listSplitter->addWidget(makeListPane(statesLabel, statesList));
-    // Height the splitter gains goes mostly to the Frames list.
-    listSplitter->setStretchFactor(1, 4);
-    listSplitter->setStretchFactor(2, 2);
-    leftLayout->addWidget(listSplitter);
+    // The measures with the frames, and the states, each on a page of the
+    // left pane's height: a small window still shows ten frames or every
+    // state.
+    sideTabs = new QTabWidget();
+    sideTabs->addTab(listSplitter, QStringLiteral("Frames"));
+    sideTabs->addTab(makeListPane(statesLabel, statesList), QStringLiteral("States"));
+    // The tab names the states' page: its height goes to the states.
+    statesLabel->hide();
+    sideTabs->setDocumentMode(true);
+    leftLayout->addWidget(sideTabs);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
     leftPane->setLayout(leftLayout);
 
     QWidget *rightPane = new QWidget();
@@ -232,6 +243,7 @@ MainWidget::MainWidget(QWidget *parent)
     matrixWidget->setObjectName(QStringLiteral("matrixWidget"));
     timelineWidget->setObjectName(QStringLiteral("timelineWidget"));
     viewTabs->setObjectName(QStringLiteral("viewTabs"));
+    sideTabs->setObjectName(QStringLiteral("sideTabs"));
     loadMinButton->setObjectName(QStringLiteral("loadMinButton"));
     loadMaxButton->setObjectName(QStringLiteral("loadMaxButton"));
     compareButton->setObjectName(QStringLiteral("compareButton"));
@@ -409,8 +421,11 @@ void MainWidget::loadFrameFilesWith(const QStringList &paths, const SeriesFileCh
     const LoadingFlag flag(loading);
 
     discardFrames();
-    if (!paths.isEmpty())
+    if (!paths.isEmpty()) {
         dialogDirectory = QFileInfo(paths.front()).absolutePath();
+        // Exports offer their files beside the frames until one is saved elsewhere.
+        useFolderOf(paths.front());
+    }
     const int total = int(paths.size());
     const std::unique_ptr<LoadProgress> progress = prompts->startLoadProgress(this, total);
 
@@ -615,7 +630,7 @@ void MainWidget::addSessionControls()
         QStringLiteral("Open a saved session (%1)")
             .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
     saveSessionButton->setToolTip(
-        QStringLiteral("Save the files, measure, centre, marks and "
+        QStringLiteral("Save the files, measure, centre, marks, states and "
                        "view as a session (%1)")
             .arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
     auto *row = new QHBoxLayout();
@@ -640,6 +655,32 @@ namespace {
 QString sessionFilter()
 {
     return QStringLiteral("Corvane sessions (*.corvane);;All files (*)");
+}
+
+// The Frames list's orders as a session names them (see sessionFramesOrders).
+const std::pair<FramesSortModel::Order, const char *> framesOrderWords[] = {
+    { FramesSortModel::LoadOrder, "load" },
+    { FramesSortModel::NameOrder, "name" },
+    { FramesSortModel::DistanceOrder, "distance" },
+    { FramesSortModel::MeanDistanceOrder, "mean_distance" },
+};
+
+QString framesOrderWord(FramesSortModel::Order order)
+{
+    for (const auto &[known, word] : framesOrderWords) {
+        if (known == order)
+            return QLatin1String(word);
+    }
+    return QString();
+}
+
+std::optional<FramesSortModel::Order> framesOrderOfWord(const QString &word)
+{
+    for (const auto &[order, known] : framesOrderWords) {
+        if (word == QLatin1String(known))
+            return order;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -694,6 +735,14 @@ void MainWidget::saveSession(const QString &path)
     const QSettings settings = corvaneSettings();
     session.distinctBarColours = settings.value(distinctColoursKey(), false).toBool();
     session.colourBlindLightness = settings.value(colourBlindColoursKey(), false).toBool();
+    session.distanceRings = distanceWidget->showsDistanceRings();
+    session.stateCount = shownSeries->stateCount();
+    // The grouping goes with the states it groups; without states the box
+    // is greyed out and the window keeps its check for the next ones.
+    if (session.stateCount > 0)
+        session.groupByState = statesList->groupByStateBox()->isChecked();
+    session.framesOrder = framesOrderWord(framesProxy->order());
+    session.framesFilter = framesFilter->text();
     writeSessionFile(path, session);
 }
 
@@ -752,5 +801,22 @@ bool MainWidget::openSession(const QString &path)
     QSettings settings = corvaneSettings();
     settings.setValue(distinctColoursKey(), session.distinctBarColours);
     settings.setValue(colourBlindColoursKey(), session.colourBlindLightness);
+    // What older sessions did not keep stays as the window has it.
+    if (session.distanceRings)
+        distanceWidget->setShowsDistanceRings(*session.distanceRings);
+    if (session.framesOrder) {
+        if (const auto order = framesOrderOfWord(*session.framesOrder))
+            framesOrder->setCurrentIndex(framesOrder->findData(int(*order)));
+    }
+    if (session.framesFilter)
+        framesFilter->setText(*session.framesFilter);
+    if (session.groupByState)
+        statesList->groupByStateBox()->setChecked(*session.groupByState);
+    // The states are found again, on the measure just restored; when too
+    // few of the files loaded for k states, the search says so.
+    if (session.stateCount > 0) {
+        stateCountSpin->setValue(session.stateCount);
+        statesList->findStates(session.stateCount);
+    }
     return true;
 }

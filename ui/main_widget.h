@@ -132,6 +132,8 @@ private:
     QVBoxLayout *leftLayout;
     QPushButton *loadFramesButton;
     QSplitter *listSplitter;
+    // "Frames" (the measures and the frames) and "States", over each other.
+    QTabWidget *sideTabs;
     QLabel *distanceLabel;
     QListWidget *distanceList;
     QLabel *framesLabel;

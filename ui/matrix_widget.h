@@ -48,6 +48,7 @@ public:
     void drawPicture(QPainter &painter);
     void paintPicture(QPainter &painter, bool raster) override;
     qint64 pictureShapes() const override;
+    QString pictureName() const override { return QStringLiteral("matrix"); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -228,7 +228,7 @@ bool SeriesView::event(QEvent *event)
 
 void SeriesView::saveImage()
 {
-    askAndSaveImage(this, userPrompts(), pictureShapes(),
+    askAndSaveImage(this, userPrompts(), pictureName(), pictureShapes(),
                     [this](const QString &path, QString *error, const QString &filter) {
                         return savePicture(widgetCanvas(*this), pictureShapes(), path, error,
                                            filter,

@@ -71,6 +71,9 @@ public:
     // How many shapes the picture draws (view/picture_shapes.h), known before
     // anything is drawn.
     virtual qint64 pictureShapes() const = 0;
+    // The name "Save Image…" offers for the picture, without its suffix: the
+    // name corvane-report gives the same picture.
+    virtual QString pictureName() const = 0;
 
     // Where the context menu's save dialogs and warnings go (not owned); null
     // for the real dialogs.

@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -32,6 +33,25 @@ QTableWidgetItem *numberItem(const QVariant &value)
     item->setData(Qt::DisplayRole, value);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return item;
+}
+
+// Rows as tall as their text (the style's default is roomier), so that a
+// small window still shows every state.
+void useCompactRows(QTableWidget *table)
+{
+    table->verticalHeader()->setMinimumSectionSize(1);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 2);
+}
+
+// Makes `table` exactly as tall as its header and rows, with room for a
+// horizontal scroll bar, so that it never scrolls up and down.
+void fitHeightToRows(QTableWidget *table)
+{
+    int height = 2 * table->frameWidth() + table->horizontalHeader()->sizeHint().height()
+                 + table->horizontalScrollBar()->sizeHint().height();
+    for (int row = 0; row < table->rowCount(); ++row)
+        height += table->rowHeight(row);
+    table->setFixedHeight(height);
 }
 
 QIcon stateSwatch(int state)
@@ -48,6 +68,8 @@ StatesPanel::StatesPanel(SeriesModel *model, QWidget *parent)
     , model(model)
 {
     summary = new QLabel();
+    // A long summary takes more lines, never more of the window's width.
+    summary->setWordWrap(true);
     table = new QTableWidget(0, 5);
     table->setHorizontalHeaderLabels({ QStringLiteral("State"), QStringLiteral("Medoid"),
                                        QStringLiteral("Size"), QStringLiteral("Mean Silhouette"),
@@ -64,6 +86,13 @@ StatesPanel::StatesPanel(SeriesModel *model, QWidget *parent)
     table->setItemDelegateForColumn(4, new ShortestNumberDelegate(table));
     transitions = new QTableWidget(0, 0);
     transitions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    useCompactRows(table);
+    useCompactRows(transitions);
+    // The transitions take what height the states leave, down to one row.
+    transitions->setMinimumHeight(2 * transitions->frameWidth()
+                                  + transitions->horizontalHeader()->sizeHint().height()
+                                  + transitions->verticalHeader()->defaultSectionSize()
+                                  + transitions->horizontalScrollBar()->sizeHint().height());
     groupBox = new QCheckBox(QStringLiteral("Group by State"));
     exportStatesButton = new QPushButton(QStringLiteral("Export States\u2026"));
     exportTransitionsButton = new QPushButton(QStringLiteral("Export Transitions\u2026"));
@@ -74,7 +103,7 @@ StatesPanel::StatesPanel(SeriesModel *model, QWidget *parent)
     auto *layout = new QVBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(summary);
-    layout->addWidget(table, 2);
+    layout->addWidget(table);
     layout->addWidget(new QLabel(QStringLiteral("Transitions (from row to column)")));
     layout->addWidget(transitions, 1);
     layout->addWidget(groupBox);
@@ -164,6 +193,7 @@ void StatesPanel::showStates()
     }
     table->setSortingEnabled(true);
     table->sortByColumn(0, Qt::AscendingOrder);
+    fitHeightToRows(table);
 
     transitions->setRowCount(k);
     transitions->setColumnCount(k);
@@ -199,7 +229,8 @@ void StatesPanel::exportStates()
 {
     if (found.k == 0)
         return;
-    const QString path = exportFileName(QStringLiteral("Export States"));
+    const QString path =
+        exportFileName(QStringLiteral("Export States"), QStringLiteral("states.csv"));
     if (path.isEmpty())
         return;
     try {
@@ -216,7 +247,8 @@ void StatesPanel::exportTransitions()
 {
     if (found.k == 0)
         return;
-    const QString path = exportFileName(QStringLiteral("Export Transitions"));
+    const QString path =
+        exportFileName(QStringLiteral("Export Transitions"), QStringLiteral("transitions.csv"));
     if (path.isEmpty())
         return;
     try {
@@ -229,11 +261,11 @@ void StatesPanel::exportTransitions()
     }
 }
 
-QString StatesPanel::exportFileName(const QString &caption)
+QString StatesPanel::exportFileName(const QString &caption, const QString &fileName)
 {
     QString filter = csvFilter();
-    return userPrompts().saveFileName(this, caption, QString(),
-                                      csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+    return askSaveFileName(userPrompts(), this, caption, fileName,
+                           csvFilter() + QStringLiteral(";;All files (*)"), &filter);
 }
 
 void StatesPanel::warn(const QString &text, const GeneralException &error)

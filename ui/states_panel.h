@@ -51,7 +51,7 @@ public:
 
 private:
     void showStates();
-    QString exportFileName(const QString &caption);
+    QString exportFileName(const QString &caption, const QString &fileName);
     void warn(const QString &text, const GeneralException &error);
     UserPrompts &userPrompts();
 

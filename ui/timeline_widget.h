@@ -38,6 +38,7 @@ public:
     void drawPicture(QPainter &painter);
     void paintPicture(QPainter &painter, bool raster) override;
     qint64 pictureShapes() const override;
+    QString pictureName() const override { return QStringLiteral("timeline"); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,8 +1,10 @@
 #include "ui/user_prompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -303,4 +305,37 @@ QString DialogPrompts::saveFileName(QWidget *parent, const QString &caption,
 QString csvFilter()
 {
     return QStringLiteral("CSV files (*.csv)");
+}
+
+namespace {
+
+QString &rememberedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString lastUsedFolder()
+{
+    // A folder removed since is no place to offer.
+    const QString &folder = rememberedFolder();
+    return folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::currentPath() : folder;
+}
+
+void useFolderOf(const QString &path)
+{
+    if (!path.isEmpty())
+        rememberedFolder() = QFileInfo(path).absolutePath();
+}
+
+QString askSaveFileName(UserPrompts &prompts, QWidget *parent, const QString &caption,
+                        const QString &fileName, const QString &filters, QString *selectedFilter)
+{
+    const QString path =
+        prompts.saveFileName(parent, caption, QDir(lastUsedFolder()).filePath(fileName), filters,
+                             selectedFilter);
+    useFolderOf(path);
+    return path;
 }

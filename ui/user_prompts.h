@@ -109,3 +109,17 @@ private:
 
 // The save dialog's filter for CSV files.
 QString csvFilter();
+
+// The save dialog of an export or a saved picture: asks `prompts` for a name,
+// offering `fileName` (the name corvane-report gives the same file, say
+// "states.csv") in the folder last used. The folder of the name chosen is
+// remembered for the next one. Empty when cancelled.
+QString askSaveFileName(UserPrompts &prompts, QWidget *parent, const QString &caption,
+                        const QString &fileName, const QString &filters, QString *selectedFilter);
+
+// The folder last used by the program's file dialogs, for as long as it runs:
+// the working directory until a file is chosen, loaded or saved, and again
+// once that folder is gone.
+QString lastUsedFolder();
+// Remembers the folder of `path`, a file just chosen, loaded or saved.
+void useFolderOf(const QString &path);

@@ -80,11 +80,13 @@ bool saveKeyedDiffImage(DiffWidget &view, const QString &path, QString *error,
                        keyedDiffDrawer(view));
 }
 
-void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes, const PictureSaver &save)
+void askAndSaveImage(QWidget *parent, UserPrompts &prompts, const QString &name, qint64 shapes,
+                     const PictureSaver &save)
 {
     QString filter;
-    const QString path = prompts.saveFileName(parent, QStringLiteral("Save Image"), QString(),
-                                              imageFileFilters(), &filter);
+    const QString path =
+        askSaveFileName(prompts, parent, QStringLiteral("Save Image"),
+                        name + QStringLiteral(".png"), imageFileFilters(), &filter);
     if (path.isEmpty())
         return;
     // A picture too large for SVG or PDF: the reason is the message.

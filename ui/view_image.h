@@ -39,11 +39,12 @@ bool saveKeyedDiffImage(DiffWidget &view, const QString &path, QString *error,
                         const QString &selectedFilter = QString());
 
 // Saves a picture of `shapes` shapes the way a user of `parent` asks for it:
-// a save dialog through `prompts`, then `save` with the chosen path and
-// filter; a failure becomes a warning. A vector format the picture is too
-// large for is refused with a warning that says so, before `save` is called.
-// Nothing happens when the dialog is cancelled.
+// a save dialog through `prompts` offering `name` (without suffix; the name
+// corvane-report gives the picture) as a PNG in the folder last used, then
+// `save` with the chosen path and filter; a failure becomes a warning. A vector format the picture
+// is too large for is refused with a warning that says so, before `save` is called. Nothing happens
+// when the dialog is cancelled.
 using PictureSaver =
     std::function<bool(const QString &path, QString *error, const QString &selectedFilter)>;
-void askAndSaveImage(QWidget *parent, UserPrompts &prompts, qint64 shapes,
+void askAndSaveImage(QWidget *parent, UserPrompts &prompts, const QString &name, qint64 shapes,
                      const PictureSaver &save);

@@ -60,6 +60,11 @@ private slots:
     void irregularFilesDamageTheSession();
     void refusedSessions_data();
     void refusedSessions();
+    void dayOfWorkRoundTrips_data();
+    void dayOfWorkRoundTrips();
+    void olderSessionLeavesTheLaterChoicesUnset();
+    void damagedDayOfWorkFieldsAreRefused_data();
+    void damagedDayOfWorkFieldsAreRefused();
     void oversizedFileIsRefusedBeforeReading();
 };
 
@@ -392,6 +397,151 @@ void TestSessionFile::refusedSessions_data()
 }
 
 void TestSessionFile::refusedSessions()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QCOMPARE(sessionMessage(text), message);
+}
+
+void TestSessionFile::dayOfWorkRoundTrips_data()
+{
+    QTest::addColumn<int>("k");
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("rings");
+
+    QTest::newRow("no states, load order") << 0 << false << "load"
+                                           << "" << false;
+    QTest::newRow("three states grouped") << 3 << true << "name"
+                                          << "week" << true;
+    QTest::newRow("largest k, by distance")
+        << 20 << false << "distance" << QStringLiteral("2020/\"q\" \u00e9") << true;
+    QTest::newRow("by mean distance") << 2 << true << "mean_distance"
+                                      << "  " << false;
+}
+
+void TestSessionFile::dayOfWorkRoundTrips()
+{
+    QFETCH(int, k);
+    QFETCH(bool, group);
+    QFETCH(QString, order);
+    QFETCH(QString, filter);
+    QFETCH(bool, rings);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Session session;
+    for (int i = 0; i < 20; ++i) {
+        const QString path = dir.filePath(QStringLiteral("f%1.csv").arg(i));
+        writeBytes(path, QByteArray::number(i) + ",0\n0,0\n");
+        session.files.push_back(describeSessionFile(path));
+    }
+    session.measure = QStringLiteral("Simple Distance");
+    session.stateCount = k;
+    session.groupByState = group;
+    session.framesOrder = order;
+    session.framesFilter = filter;
+    session.distanceRings = rings;
+    const QString sessionPath = dir.filePath(QStringLiteral("day.corvane"));
+    writeSessionFile(sessionPath, session);
+
+    const Session read = readSessionFile(sessionPath);
+    QCOMPARE(read.stateCount, k);
+    QCOMPARE(read.groupByState, std::optional<bool>(group));
+    QCOMPARE(read.framesOrder, std::optional<QString>(order));
+    QCOMPARE(read.framesFilter, std::optional<QString>(filter));
+    QCOMPARE(read.distanceRings, std::optional<bool>(rings));
+}
+
+void TestSessionFile::olderSessionLeavesTheLaterChoicesUnset()
+{
+    // As the first sessions were written: no states, no Frames list, no rings.
+    const QByteArray text =
+        R"({"format":"corvane-session","version":1,"files":[{"path":"a.csv","size":4,"sha256":")"
+        + QByteArray(64, 'a')
+        + R"("}],"measure":"Simple Distance","centre":0,"marked":[],)"
+          R"("chart":{"zoom_level":2,"pan":[3,4]},"colours":{"distinct_bar_colours":true}})";
+    const Session read = parseSession(text, QStringLiteral("/data/study/day.corvane"));
+    QCOMPARE(read.zoomLevel, 2);
+    QCOMPARE(read.pan, QPoint(3, 4));
+    QCOMPARE(read.distinctBarColours, true);
+    QCOMPARE(read.stateCount, 0);
+    QVERIFY(!read.groupByState);
+    QVERIFY(!read.framesOrder);
+    QVERIFY(!read.framesFilter);
+    QVERIFY(!read.distanceRings);
+
+    // Empty objects of the later fields change nothing either.
+    QByteArray withEmpty = text;
+    withEmpty.chop(1);
+    withEmpty += R"(,"states":{},"frames_list":{}})";
+    const Session empty = parseSession(withEmpty, QStringLiteral("/data/study/day.corvane"));
+    QCOMPARE(empty.stateCount, 0);
+    QVERIFY(!empty.groupByState);
+    QVERIFY(!empty.framesOrder);
+    QVERIFY(!empty.framesFilter);
+}
+
+void TestSessionFile::damagedDayOfWorkFieldsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+
+    // A session of `count` files and `rest` after the usual fields.
+    auto session = [](int count, const QByteArray &rest) {
+        QByteArray files;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                files += ',';
+            files += R"({"path":"f)" + QByteArray::number(i) + R"(.csv","size":4,"sha256":")"
+                     + QByteArray(64, 'a') + R"("})";
+        }
+        return R"({"format":"corvane-session","version":1,"files":[)" + files
+               + R"(],"measure":"Simple Distance","centre":0,"marked":[],)" + rest + "}";
+    };
+    const QString damaged =
+        QStringLiteral("The session file [/data/study/day.corvane] is damaged: ");
+    const QString kOf =
+        damaged
+        + QStringLiteral("\"k\" of \"states\" must be 0 (no states) or a whole number "
+                         "from 2 to %1");
+
+    QTest::newRow("states not an object")
+        << session(3, R"("states":3)") << damaged + QStringLiteral("\"states\" must be an object");
+    QTest::newRow("k of one") << session(3, R"("states":{"k":1})") << kOf.arg(3);
+    QTest::newRow("k below zero") << session(3, R"("states":{"k":-2})") << kOf.arg(3);
+    QTest::newRow("k past the files") << session(3, R"("states":{"k":4})") << kOf.arg(3);
+    QTest::newRow("k past the largest") << session(25, R"("states":{"k":21})") << kOf.arg(20);
+    QTest::newRow("k not whole") << session(3, R"("states":{"k":2.5})") << kOf.arg(3);
+    QTest::newRow("k as text") << session(3, R"("states":{"k":"3"})") << kOf.arg(3);
+    QTest::newRow("k for one file")
+        << session(1, R"("states":{"k":2})")
+        << damaged
+               + QStringLiteral("\"k\" of \"states\" must be 0 (no states) for a session of one "
+                                "file");
+    QTest::newRow("group as text")
+        << session(3, R"("states":{"k":2,"group_by_state":"yes"})")
+        << damaged + QStringLiteral("\"group_by_state\" must be true or false");
+    QTest::newRow("frames list not an object")
+        << session(3, R"("frames_list":["name"])")
+        << damaged + QStringLiteral("\"frames_list\" must be an object");
+    const QString order = damaged
+                          + QStringLiteral("\"order\" of \"frames_list\" must be one of \"load\", "
+                                           "\"name\", \"distance\", \"mean_distance\"");
+    QTest::newRow("unknown order") << session(3, R"("frames_list":{"order":"size"})") << order;
+    QTest::newRow("order in other case")
+        << session(3, R"("frames_list":{"order":"Name"})") << order;
+    QTest::newRow("order as number") << session(3, R"("frames_list":{"order":1})") << order;
+    QTest::newRow("filter not text")
+        << session(3, R"("frames_list":{"filter":true})")
+        << damaged + QStringLiteral("\"filter\" of \"frames_list\" must be text");
+    QTest::newRow("rings as number")
+        << session(3, R"("chart":{"zoom_level":0,"pan":[0,0],"distance_rings":1})")
+        << damaged + QStringLiteral("\"distance_rings\" must be true or false");
+}
+
+void TestSessionFile::damagedDayOfWorkFieldsAreRefused()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, message);

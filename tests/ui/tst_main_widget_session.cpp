@@ -7,14 +7,24 @@
 #include "ui/corvane_settings.h"
 #include "ui/distance_widget.h"
 #include "ui/main_widget.h"
+#include "ui/matrix_widget.h"
+#include "ui/states_panel.h"
 #include "ui_test_support.h"
 #include "view/chart_geometry.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListView>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -130,6 +140,16 @@ void writeSession(const QString &path, const QStringList &files)
     writeSessionFile(path, session);
 }
 
+// The names the Frames list shows, top to bottom.
+QStringList listedNames(MainWidget &window)
+{
+    auto *list = window.findChild<QListView *>(QStringLiteral("framesList"));
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names << list->model()->index(row, 0).data().toString();
+    return names;
+}
+
 QStringList namesOf(const SeriesModel &series)
 {
     QStringList names;
@@ -148,6 +168,10 @@ private slots:
     void initTestCase();
     void init();
     void savedSessionOpensAsItWasLeft();
+    void dayOfWorkOpensAsItWasLeft_data();
+    void dayOfWorkOpensAsItWasLeft();
+    void olderSessionLeavesTheWindowsChoices();
+    void statesTooManyForWhatLoadedAreAWarning();
     void changedAndMissingFilesAreReportedAndTheRestRestores();
     void unreadableSessionChangesNothing();
     void irregularFileRefusesTheSession_data();
@@ -231,6 +255,171 @@ void TestMainWidgetSession::savedSessionOpensAsItWasLeft()
     QCOMPARE(reopened.distances(), series.distances());
     QCOMPARE(other.distanceView()->chartView(), view);
     QCOMPARE(corvaneSettings().value(distinctColoursKey()).toBool(), true);
+}
+
+void TestMainWidgetSession::dayOfWorkOpensAsItWasLeft_data()
+{
+    QTest::addColumn<int>("k");
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("rings");
+
+    QTest::newRow("three states, grouped, by distance, filtered, rings")
+        << 3 << true << "Distance from centre"
+        << "w1" << true;
+    QTest::newRow("five states, ungrouped, by mean, no rings") << 5 << false << "Mean distance"
+                                                               << "" << false;
+    QTest::newRow("no states, load order, filtered") << 0 << true << "Load order"
+                                                     << "0" << true;
+}
+
+void TestMainWidgetSession::dayOfWorkOpensAsItWasLeft()
+{
+    QFETCH(int, k);
+    QFETCH(bool, group);
+    QFETCH(QString, order);
+    QFETCH(QString, filter);
+    QFETCH(bool, rings);
+
+    // Two clusters and a drift, so that states are more than one frame each.
+    QStringList files;
+    const char *values[] = { "1",   "1.2", "0.9", "5",   "5.3", "4.8", "9",
+                             "9.5", "8.7", "1.1", "5.1", "9.2", "2.5", "7" };
+    for (int i = 0; i < 14; ++i)
+        files << writeFrameFile(dir->filePath(
+                                    QStringLiteral("w%1.csv").arg(i + 1, 2, 10, QLatin1Char('0'))),
+                                values[i]);
+    FakePrompts prompts;
+    MainWidget window;
+    window.setUserPrompts(&prompts);
+    window.resize(900, 600);
+    window.loadFrameFiles(files);
+    window.distanceView()->setDistanceFunction(QStringLiteral("Population Stdev"));
+    window.distanceView()->refreshDistances();
+    if (k > 0) {
+        window.stateCountBox()->setValue(k);
+        QTest::mouseClick(window.findStatesButtonWidget(), Qt::LeftButton);
+        QCOMPARE(window.seriesModel()->stateCount(), k);
+    }
+    window.statesPanel()->groupByStateBox()->setChecked(group);
+    auto *orderBox = window.findChild<QComboBox *>(QStringLiteral("framesOrder"));
+    orderBox->setCurrentIndex(orderBox->findText(order));
+    QCOMPARE(orderBox->currentText(), order);
+    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("framesFilter")), filter);
+    window.distanceView()->setShowsDistanceRings(rings);
+    const QStringList listed = listedNames(window);
+    QVERIFY(filter.isEmpty() || listed.size() < files.size());
+    const std::vector<int> states = window.seriesModel()->frameStates();
+    const std::vector<int> matrixOrder = window.matrixView()->displayOrder();
+    QCOMPARE(matrixOrder.empty(), !(group && k > 0));
+    const QString sessionPath = dir->filePath("day.corvane");
+    window.saveSession(sessionPath);
+    QVERIFY(prompts.warnings.empty());
+
+    // A fresh window whose remembered rings are the other way.
+    corvaneSettings().setValue(QStringLiteral("chart/showDistanceRings"), !rings);
+    FakePrompts otherPrompts;
+    MainWidget other;
+    other.setUserPrompts(&otherPrompts);
+    other.resize(900, 600);
+    QCOMPARE(other.distanceView()->showsDistanceRings(), !rings);
+    QVERIFY(other.openSession(sessionPath));
+    QVERIFY(otherPrompts.warnings.empty());
+
+    QCOMPARE(other.seriesModel()->measure(), QStringLiteral("Population Stdev"));
+    QCOMPARE(other.seriesModel()->stateCount(), k);
+    QCOMPARE(other.seriesModel()->frameStates(), states);
+    QCOMPARE(other.statesPanel()->statesTable()->rowCount(), k);
+    QCOMPARE(other.clearStatesButtonWidget()->isEnabled(), k > 0);
+    if (k > 0)
+        QCOMPARE(other.stateCountBox()->value(), k);
+    // The grouping is kept with the states it groups; without states the
+    // fresh window keeps its own (unchecked) box.
+    QCOMPARE(other.statesPanel()->groupByStateBox()->isChecked(), k > 0 && group);
+    QCOMPARE(other.matrixView()->displayOrder(), matrixOrder);
+    QCOMPARE(other.findChild<QComboBox *>(QStringLiteral("framesOrder"))->currentText(), order);
+    QCOMPARE(other.findChild<QLineEdit *>(QStringLiteral("framesFilter"))->text(), filter);
+    QCOMPARE(listedNames(other), listed);
+    QCOMPARE(other.distanceView()->showsDistanceRings(), rings);
+}
+
+void TestMainWidgetSession::olderSessionLeavesTheWindowsChoices()
+{
+    const QStringList files { writeFrameFile(dir->filePath("a.csv"), "1"),
+                              writeFrameFile(dir->filePath("b.csv"), "2"),
+                              writeFrameFile(dir->filePath("c.csv"), "7") };
+    // As the first sessions were written: nothing of states, the Frames list
+    // or the rings.
+    Session saved;
+    for (const QString &file : files)
+        saved.files.push_back(describeSessionFile(file));
+    saved.measure = QStringLiteral("Simple Distance");
+    QJsonObject root =
+        QJsonDocument::fromJson(sessionText(saved, dir->filePath("old.corvane"))).object();
+    root.remove(QStringLiteral("states"));
+    root.remove(QStringLiteral("frames_list"));
+    QVERIFY(
+        !root.value(QStringLiteral("chart")).toObject().contains(QStringLiteral("distance_rings")));
+    const QString sessionPath = dir->filePath("old.corvane");
+    QFile file(sessionPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(root).toJson());
+    file.close();
+
+    FakePrompts prompts;
+    MainWidget window;
+    window.setUserPrompts(&prompts);
+    window.loadFrameFiles(files);
+    window.stateCountBox()->setValue(2);
+    QTest::mouseClick(window.findStatesButtonWidget(), Qt::LeftButton);
+    QCOMPARE(window.seriesModel()->stateCount(), 2);
+    window.statesPanel()->groupByStateBox()->setChecked(true);
+    auto *orderBox = window.findChild<QComboBox *>(QStringLiteral("framesOrder"));
+    orderBox->setCurrentIndex(orderBox->findText(QStringLiteral("Mean distance")));
+    auto *filter = window.findChild<QLineEdit *>(QStringLiteral("framesFilter"));
+    QTest::keyClicks(filter, QStringLiteral("b."));
+    window.distanceView()->setShowsDistanceRings(true);
+
+    QVERIFY(window.openSession(sessionPath));
+    QVERIFY(prompts.warnings.empty());
+    // The load drops the states, as loading frames does; the rest stays.
+    QCOMPARE(window.seriesModel()->stateCount(), 0);
+    QVERIFY(window.statesPanel()->groupByStateBox()->isChecked());
+    QCOMPARE(orderBox->currentText(), QStringLiteral("Mean distance"));
+    QCOMPARE(filter->text(), QStringLiteral("b."));
+    QCOMPARE(listedNames(window), QStringList { QStringLiteral("b.csv") });
+    QVERIFY(window.distanceView()->showsDistanceRings());
+}
+
+void TestMainWidgetSession::statesTooManyForWhatLoadedAreAWarning()
+{
+    const QStringList files { writeFrameFile(dir->filePath("a.csv"), "1"),
+                              writeFrameFile(dir->filePath("b.csv"), "2"),
+                              writeFrameFile(dir->filePath("c.csv"), "7"),
+                              writeFrameFile(dir->filePath("d.csv"), "8") };
+    FakePrompts prompts;
+    MainWidget window;
+    window.setUserPrompts(&prompts);
+    window.loadFrameFiles(files);
+    window.stateCountBox()->setValue(4);
+    QTest::mouseClick(window.findStatesButtonWidget(), Qt::LeftButton);
+    QCOMPARE(window.seriesModel()->stateCount(), 4);
+    const QString sessionPath = dir->filePath("s.corvane");
+    window.saveSession(sessionPath);
+    QVERIFY(QFile::remove(files[3]));
+
+    // Three frames cannot hold four states: the search says so after the
+    // file's own warning, and the rest of the session opens.
+    FakePrompts otherPrompts;
+    MainWidget other;
+    other.setUserPrompts(&otherPrompts);
+    QVERIFY(other.openSession(sessionPath));
+    QCOMPARE(other.seriesModel()->frameCount(), 3);
+    QCOMPARE(other.seriesModel()->stateCount(), 0);
+    QCOMPARE(otherPrompts.warnings.size(), size_t(2));
+    QCOMPARE(otherPrompts.warnings[0].text, QStringLiteral("Failed to load file: ") + files[3]);
+    QCOMPARE(otherPrompts.warnings[1].text, QStringLiteral("Could not find 4 states."));
 }
 
 void TestMainWidgetSession::changedAndMissingFilesAreReportedAndTheRestRestores()

@@ -54,6 +54,7 @@ public:
         }
     }
     qint64 pictureShapes() const override { return 1 + series().frameCount(); }
+    QString pictureName() const override { return QStringLiteral("view"); }
 
     int paints = 0;
     bool lastRaster = false;

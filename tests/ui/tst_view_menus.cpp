@@ -1,12 +1,16 @@
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "frame/frame.h"
+#include "series/series_model.h"
 #include "support/write_failures.h"
 #include "ui/compare/bar_diff.h"
 #include "ui/compare/compare_fixtures.h"
 #include "ui/compare/compare_widget.h"
+#include "ui/compare/largest_changes_panel.h"
 #include "ui/compare/lightness_diff.h"
 #include "ui/distance_widget.h"
+#include "ui/main_widget.h"
+#include "ui/states_panel.h"
 #include "ui/view_image.h"
 #include "ui_test_support.h"
 #include "view/picture_shapes.h"
@@ -14,9 +18,12 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -130,6 +137,8 @@ private slots:
     void exportDifference();
     void mainWindowPromptsReachTheChart();
     void realSaveDialogAddsTheFilterSuffix();
+    void dialogsOfferTheUsualNames_data();
+    void dialogsOfferTheUsualNames();
 
 private:
     // A shown chart of `series` at 500 x 400, its prompts answered by `prompts`.
@@ -675,6 +684,132 @@ void TestViewMenus::exportDifference()
     QCOMPARE(fileLines(dir.filePath(QStringLiteral("difference.csv"))).join('\n'), earlier);
 }
 
+void TestViewMenus::dialogsOfferTheUsualNames_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("chart picture") << "chart" << saveImageText << "chart.png";
+    QTest::newRow("distances") << "chart" << distancesText << "distances.csv";
+    QTest::newRow("distance matrix") << "chart" << matrixText << "matrix.csv";
+    QTest::newRow("matrix picture") << "matrix" << saveImageText << "matrix.png";
+    QTest::newRow("timeline picture") << "timeline" << saveImageText << "timeline.png";
+    QTest::newRow("states") << "states"
+                            << "exportStatesButton"
+                            << "states.csv";
+    QTest::newRow("transitions") << "states"
+                                 << "exportTransitionsButton"
+                                 << "transitions.csv";
+    QTest::newRow("bar picture") << "bar" << saveImageText << "bar.png";
+    QTest::newRow("lightness picture") << "lightness" << saveImageText << "lightness.png";
+    QTest::newRow("difference") << "lightness" << differenceText << "difference.csv";
+    QTest::newRow("largest changes") << "changes" << QString() << "largest_changes.csv";
+}
+
+void TestViewMenus::dialogsOfferTheUsualNames()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, choice);
+    QFETCH(QString, name);
+
+    // Frames loaded from a folder of their own: the first export is offered there.
+    QTemporaryDir framesDir;
+    QVERIFY(framesDir.isValid());
+    VariedSeries series(6);
+    QStringList paths;
+    for (Frame *frame : series.frames) {
+        frame->save(framesDir.path());
+        paths << framesDir.filePath(frame->name());
+    }
+    FakePrompts prompts;
+    std::unique_ptr<MainWidget> window = showMainWindow(prompts);
+    QVERIFY(window);
+    window->loadFrameFiles(paths);
+    QCOMPARE(window->seriesModel()->frameCount(), 6);
+    window->stateCountBox()->setValue(2);
+    window->findStatesButtonWidget()->click();
+    QCOMPARE(window->seriesModel()->stateCount(), 2);
+
+    // A comparison window goes when it is closed.
+    CompareWidget *compare = nullptr;
+    if (where == QLatin1String("bar") || where == QLatin1String("lightness")
+        || where == QLatin1String("changes")) {
+        compare = new CompareWidget(nullptr);
+        compare->setFrames({ series.frames[0], series.frames[1] });
+        compare->setUserPrompts(&prompts);
+        compare->resize(600, 600);
+        compare->show();
+        QVERIFY(QTest::qWaitForWindowExposed(compare));
+    }
+    // Asks for the file the row is about, as a user would.
+    const auto ask = [&] {
+        if (where == QLatin1String("states")) {
+            QTest::mouseClick(window->statesPanel()->findChild<QPushButton *>(choice),
+                              Qt::LeftButton);
+        } else if (where == QLatin1String("changes")) {
+            auto *panel =
+                compare->findChild<LargestChangesPanel *>(QStringLiteral("largestChanges"));
+            QVERIFY(panel);
+            if (!panel->isVisible())
+                QTest::mouseClick(compare->findChild<QToolButton *>(
+                                      QStringLiteral("largestChangesButton")),
+                                  Qt::LeftButton);
+            auto *exportButton = panel->findChild<QPushButton *>();
+            QVERIFY(exportButton);
+            QTest::mouseClick(exportButton, Qt::LeftButton);
+        } else {
+            QWidget *view = nullptr;
+            if (compare) {
+                auto *tabs = compare->findChild<QTabWidget *>();
+                tabs->setCurrentIndex(where == QLatin1String("bar") ? 0 : 1);
+                view = tabs->currentWidget();
+            } else {
+                QTabWidget *tabs = window->viewTabsWidget();
+                tabs->setCurrentIndex(where == QLatin1String("chart")    ? 0
+                                      : where == QLatin1String("matrix") ? 1
+                                                                         : 2);
+                view = tabs->currentWidget();
+            }
+            QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }));
+            const MenuAnswer answer(choice);
+            rightClick(*view, QPoint(10, 10));
+            QCOMPARE(int(answer.menus.size()), 1);
+        }
+    };
+
+    // Cancelled: offered beside the frames, and nothing is remembered.
+    prompts.saveAnswer.clear();
+    ask();
+    QCOMPARE(prompts.saveDialogs, 1);
+    QCOMPARE(prompts.saveDirectory, QDir(framesDir.path()).filePath(name));
+
+    // Saved elsewhere under another name: the next dialog offers the usual
+    // name again, in that folder.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    prompts.saveAnswer =
+        QDir(elsewhere.path()).filePath(QStringLiteral("mine.") + QFileInfo(name).suffix());
+    ask();
+    QCOMPARE(prompts.saveDialogs, 2);
+    QVERIFY(QFileInfo::exists(prompts.saveAnswer));
+    prompts.saveAnswer.clear();
+    ask();
+    QCOMPARE(prompts.saveDialogs, 3);
+    QCOMPARE(prompts.saveDirectory, QDir(elsewhere.path()).filePath(name));
+
+    // That folder removed: the working directory is offered instead.
+    QVERIFY(elsewhere.remove());
+    ask();
+    QCOMPARE(prompts.saveDialogs, 4);
+    QCOMPARE(prompts.saveDirectory, QDir(QDir::currentPath()).filePath(name));
+    QVERIFY(prompts.warnings.empty());
+    if (compare) {
+        compare->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 void TestViewMenus::mainWindowPromptsReachTheChart()
 {
     FakePrompts prompts;
@@ -714,6 +849,7 @@ void TestViewMenus::realSaveDialogAddsTheFilterSuffix()
     const QString typed = dir.filePath(QStringLiteral("typed"));
     bool answered = false;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QString offeredName;
     QTimer dialogAnswer;
     QObject::connect(&dialogAnswer, &QTimer::timeout, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
@@ -727,6 +863,7 @@ void TestViewMenus::realSaveDialogAddsTheFilterSuffix()
         }
         answered = true;
         mode = dialog->acceptMode();
+        offeredName = name->text();
         dialog->selectNameFilter(QStringLiteral("SVG drawing (*.svg)"));
         emit dialog->filterSelected(QStringLiteral("SVG drawing (*.svg)"));
         // Typed into the file name box and confirmed with Return, as a user
@@ -741,6 +878,8 @@ void TestViewMenus::realSaveDialogAddsTheFilterSuffix()
     }
     QTRY_VERIFY(answered);
     QCOMPARE(mode, QFileDialog::AcceptSave);
+    // The dialog came up with the chart's usual name in its name box.
+    QCOMPARE(offeredName, QStringLiteral("chart.png"));
     QVERIFY(!QFile::exists(typed));
     const QByteArray svg = [&] {
         QFile file(typed + QStringLiteral(".svg"));

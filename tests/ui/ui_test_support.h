@@ -139,14 +139,17 @@ public:
     QString saveFilterAnswer;
     int saveDialogs = 0;
     QString saveCaption;
+    // The path the dialog offered: a folder and a file name in it.
+    QString saveDirectory;
     QString saveFilters;
     QString saveOfferedFilter;
 
-    QString saveFileName(QWidget *, const QString &dialogCaption, const QString &,
+    QString saveFileName(QWidget *, const QString &dialogCaption, const QString &offered,
                          const QString &filters, QString *selectedFilter) override
     {
         ++saveDialogs;
         saveCaption = dialogCaption;
+        saveDirectory = offered;
         saveFilters = filters;
         saveOfferedFilter = selectedFilter ? *selectedFilter : QString();
         if (selectedFilter && !saveFilterAnswer.isEmpty())

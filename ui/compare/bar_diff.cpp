@@ -82,6 +82,11 @@ qint64 BarDiff::pictureShapes() const
     return barShapes(qint64(picture.values.size()), picture.frameCount);
 }
 
+QString BarDiff::pictureName() const
+{
+    return QStringLiteral("bar");
+}
+
 void BarDiff::drawDiff()
 {
     drawBars(painter, size(), picture);

@@ -27,6 +27,7 @@ public:
     QString legend() const override;
     QString legendToolTip() const override;
     qint64 pictureShapes() const override;
+    QString pictureName() const override;
     // The checkable "Distinct Colours".
     void fillContextMenu(QMenu &menu) override;
     // The palette of distinctColor in frame order instead of the random colours.

@@ -158,9 +158,14 @@ UserPrompts &DiffWidget::userPrompts()
     return prompts ? *prompts : DialogPrompts::shared();
 }
 
+QString DiffWidget::pictureName() const
+{
+    return QStringLiteral("comparison");
+}
+
 void DiffWidget::saveImage()
 {
-    askAndSaveImage(this, userPrompts(), pictureShapes(),
+    askAndSaveImage(this, userPrompts(), pictureName(), pictureShapes(),
                     [this](const QString &path, QString *error, const QString &filter) {
                         return saveKeyedDiffImage(*this, path, error, filter);
                     });

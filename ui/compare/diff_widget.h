@@ -51,6 +51,9 @@ public:
     // How many shapes the view's picture draws at any size (see
     // view/picture_shapes.h), known before anything is drawn.
     virtual qint64 pictureShapes() const = 0;
+    // The name a saved picture of the view is offered under, without suffix
+    // (corvane-report's name for it); "comparison" by default.
+    virtual QString pictureName() const;
 
     // What the view's colours stand for, as one line of rich text; empty when
     // the view has no legend. legendChanged() tells when it changes.

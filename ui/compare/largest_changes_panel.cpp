@@ -59,8 +59,9 @@ void LargestChangesPanel::exportCsv()
 {
     UserPrompts &ask = prompts ? *prompts : DialogPrompts::shared();
     QString filter = csvFilter();
-    const QString path = ask.saveFileName(this, QStringLiteral("Export Largest Changes"), QString(),
-                                          csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+    const QString path = askSaveFileName(ask, this, QStringLiteral("Export Largest Changes"),
+                                         QStringLiteral("largest_changes.csv"),
+                                         csvFilter() + QStringLiteral(";;All files (*)"), &filter);
     if (path.isEmpty())
         return;
     try {

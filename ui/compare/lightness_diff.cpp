@@ -64,6 +64,11 @@ qint64 LightnessDiff::pictureShapes() const
     return lightnessShapes(picture.difference ? picture.difference->conceptCount() : 0);
 }
 
+QString LightnessDiff::pictureName() const
+{
+    return QStringLiteral("lightness");
+}
+
 void LightnessDiff::fillContextMenu(QMenu &menu)
 {
     menu.addAction(colorBlindAction);
@@ -75,9 +80,9 @@ void LightnessDiff::exportDifference()
     if (!first || !second)
         return;
     QString filter = csvFilter();
-    const QString path =
-        userPrompts().saveFileName(this, QStringLiteral("Export Difference"), QString(),
-                                   csvFilter() + QStringLiteral(";;All files (*)"), &filter);
+    const QString path = askSaveFileName(userPrompts(), this, QStringLiteral("Export Difference"),
+                                         QStringLiteral("difference.csv"),
+                                         csvFilter() + QStringLiteral(";;All files (*)"), &filter);
     if (path.isEmpty())
         return;
     try {

@@ -38,6 +38,7 @@ public:
     void setColorChoice(bool on) override;
     bool colorChoice() const override;
     qint64 pictureShapes() const override;
+    QString pictureName() const override;
     // The checkable "Colour-Blind Safe Colours" action, then "Export
     // Difference…", which writes first minus second as a labelled file.
     void fillContextMenu(QMenu &menu) override;
