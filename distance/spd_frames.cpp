@@ -71,7 +71,8 @@ QString asymmetryFault(const Frame &frame)
     return QStringLiteral("not symmetric: cell (%1, %2) is %3 and cell (%2, %1) is %4")
         .arg(worstRow + 1)
         .arg(worstColumn + 1)
-        .arg(cellText(frame.cell(worstRow, worstColumn)), cellText(frame.cell(worstColumn, worstRow)));
+        .arg(cellText(frame.cell(worstRow, worstColumn)),
+             cellText(frame.cell(worstColumn, worstRow)));
 }
 
 } // namespace
@@ -135,8 +136,9 @@ SpdFrame analyseSpdFrame(const Frame &frame, double alpha, bool withEigenvectors
     }
 
     const Eigen::LLT<Eigen::MatrixXd> llt(s);
-    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(
-        s, withEigenvectors ? Eigen::ComputeEigenvectors : Eigen::EigenvaluesOnly);
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(s, withEigenvectors
+                                                                      ? Eigen::ComputeEigenvectors
+                                                                      : Eigen::EigenvaluesOnly);
     const Eigen::VectorXd &values = eigen.eigenvalues();
     const double smallest = values(0);
     const double largest = values(n - 1);

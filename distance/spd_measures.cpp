@@ -178,8 +178,8 @@ void spdTile(const TileTask &task)
     for (size_t r = 0; r < task.rowCount; ++r) {
         float *row = task.out + r * task.stride;
         for (size_t c = 0; c < tileColumns; ++c) {
-            const bool needed = task.columns[c]
-                                && std::ptrdiff_t(r) <= task.diagonal + std::ptrdiff_t(c);
+            const bool needed =
+                task.columns[c] && std::ptrdiff_t(r) <= task.diagonal + std::ptrdiff_t(c);
             row[c] = needed ? pair(task.rows[r], task.rowsPrepared[r], task.columns[c],
                                    task.columnsPrepared[c], task.concepts)
                             : noDistance;

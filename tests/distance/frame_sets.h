@@ -264,19 +264,16 @@ inline FrameSet spdSet(std::mt19937 &random, int count, int concepts, bool allTa
     set.push_back(copy(first, "copy", [](int, float x) { return x; }));
     set.push_back(copy(first, "scaled", [](int, float x) { return 4.0f * x; }));
     if (concepts > 1)
-        set.push_back(copy(first, "one step off", [&](int k, float x) {
-            return k == 1 ? std::nextafter(x, 100.0f) : x;
-        }));
+        set.push_back(copy(first, "one step off",
+                           [&](int k, float x) { return k == 1 ? std::nextafter(x, 100.0f) : x; }));
     if (allTakePart)
         return set;
     set.push_back(covarianceFrame(random, concepts, std::max(1, concepts / 2), "rank-deficient"));
     if (concepts > 1) {
-        set.push_back(copy(first, "not symmetric", [&](int k, float x) {
-            return k == 1 ? x + 0.5f : x;
-        }));
-        set.push_back(copy(first, "indefinite", [&](int k, float x) {
-            return k == concepts + 1 ? -x : x;
-        }));
+        set.push_back(
+            copy(first, "not symmetric", [&](int k, float x) { return k == 1 ? x + 0.5f : x; }));
+        set.push_back(
+            copy(first, "indefinite", [&](int k, float x) { return k == concepts + 1 ? -x : x; }));
     }
     set.push_back(copy(first, "NaN", [&](int k, float x) {
         return k == 0 ? std::numeric_limits<float>::quiet_NaN() : x;

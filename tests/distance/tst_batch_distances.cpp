@@ -500,14 +500,18 @@ void TestBatchDistances::spdMeasuresMatchLiteral_data()
     add("five concepts, shrunk by 0.25", spdSet(random, 9, 5), 0.25);
     // 73 frames: two tiles of columns.
     add("nine concepts, two tiles", spdSet(random, 66, 9), 0.0);
-    add("rank-deficient frames shrunk by 0.1", [&] {
-        FrameSet set;
-        for (int i = 0; i < 12; ++i)
-            set.push_back(covarianceFrame(random, 6, 1 + i % 4, QStringLiteral("r%1").arg(i)));
-        return set;
-    }(), 0.1);
-    add("no concepts", { makeFrame(0, "a", [](int) { return 0.0f; }),
-                         makeFrame(0, "b", [](int) { return 0.0f; }) },
+    add(
+        "rank-deficient frames shrunk by 0.1",
+        [&] {
+            FrameSet set;
+            for (int i = 0; i < 12; ++i)
+                set.push_back(covarianceFrame(random, 6, 1 + i % 4, QStringLiteral("r%1").arg(i)));
+            return set;
+        }(),
+        0.1);
+    add("no concepts",
+        { makeFrame(0, "a", [](int) { return 0.0f; }),
+          makeFrame(0, "b", [](int) { return 0.0f; }) },
         0.0);
     add("random cells, specials among them", randomSet(random, 20, 4, 10), 0.0);
 }

@@ -68,13 +68,14 @@ void TestDistanceFunctions::listsNamesInKeyOrder()
 {
     std::vector<QString> names { QStringLiteral("kept") };
     listDistanceFunctions(names);
-    QCOMPARE(names, (std::vector<QString> {
-                        QStringLiteral("kept"), QStringLiteral("Affine-Invariant Distance"),
-                        QStringLiteral("Correlation Distance"), QStringLiteral("Euclidean Distance"),
-                        QStringLiteral("Fisher z Distance"), QStringLiteral("Largest Difference"),
-                        QStringLiteral("Log-Cholesky Distance"), QStringLiteral("Log-Det Distance"),
-                        QStringLiteral("Log-Euclidean Distance"), QStringLiteral("Population Stdev"),
-                        QStringLiteral("Sample Stdev"), QStringLiteral("Simple Distance") }));
+    QCOMPARE(names,
+             (std::vector<QString> {
+                 QStringLiteral("kept"), QStringLiteral("Affine-Invariant Distance"),
+                 QStringLiteral("Correlation Distance"), QStringLiteral("Euclidean Distance"),
+                 QStringLiteral("Fisher z Distance"), QStringLiteral("Largest Difference"),
+                 QStringLiteral("Log-Cholesky Distance"), QStringLiteral("Log-Det Distance"),
+                 QStringLiteral("Log-Euclidean Distance"), QStringLiteral("Population Stdev"),
+                 QStringLiteral("Sample Stdev"), QStringLiteral("Simple Distance") }));
 }
 
 void TestDistanceFunctions::findsOnlyExactNames_data()
@@ -109,7 +110,8 @@ void TestDistanceFunctions::reRegisteringKeepsOneEntryPerName()
     QVERIFY(findDistanceFunction(QStringLiteral("Euclidean Distance")) == &euclideanDistance);
     QVERIFY(findDistanceFunction(QStringLiteral("Largest Difference")) == &largestDifference);
     QVERIFY(findDistanceFunction(QStringLiteral("Correlation Distance")) == &correlationDistance);
-    QVERIFY(findDistanceFunction(QStringLiteral("Log-Euclidean Distance")) == &logEuclideanDistance);
+    QVERIFY(findDistanceFunction(QStringLiteral("Log-Euclidean Distance"))
+            == &logEuclideanDistance);
     QVERIFY(findDistanceFunction(QStringLiteral("Log-Cholesky Distance")) == &logCholeskyDistance);
     QVERIFY(findDistanceFunction(QStringLiteral("Affine-Invariant Distance"))
             == &affineInvariantDistance);

@@ -93,11 +93,10 @@ void TestSpdMeasures::faults_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<std::vector<float>>("cells");
     QTest::addColumn<double>("shrinkage");
-    QTest::addColumn<QString>("fault");            // spdFault; a pattern when it ends in "*"
-    QTest::addColumn<QString>("correlation");      // correlationFault, "=" for the same
+    QTest::addColumn<QString>("fault");       // spdFault; a pattern when it ends in "*"
+    QTest::addColumn<QString>("correlation"); // correlationFault, "=" for the same
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    QTest::newRow("SPD") << 2 << std::vector<float> { 2, 0.5f, 0.5f, 1 } << 0.0 << QString()
-                         << "=";
+    QTest::newRow("SPD") << 2 << std::vector<float> { 2, 0.5f, 0.5f, 1 } << 0.0 << QString() << "=";
     QTest::newRow("not symmetric, the pair furthest apart named")
         << 3 << std::vector<float> { 2, 0.31f, 0.1f, 0.3f, 2, 0, 0.1f, 0, 2 } << 0.0
         << "not symmetric: cell (1, 2) is 0.31 and cell (2, 1) is 0.3"
@@ -117,8 +116,8 @@ void TestSpdMeasures::faults_data()
     QTest::newRow("singular") << 2 << std::vector<float> { 1, 1, 1, 1 } << 0.0
                               << "not positive definite: its smallest eigenvalue is *"
                               << "=";
-    QTest::newRow("singular, shrunk") << 2 << std::vector<float> { 1, 1, 1, 1 } << 0.1 << QString()
-                                      << "=";
+    QTest::newRow("singular, shrunk")
+        << 2 << std::vector<float> { 1, 1, 1, 1 } << 0.1 << QString() << "=";
     QTest::newRow("a NaN") << 2 << std::vector<float> { 1, nan, nan, 1 } << 0.0
                            << "not finite: cell (1, 2) is nan"
                            << "=";
@@ -145,9 +144,8 @@ void TestSpdMeasures::faults()
     QFETCH(QString, correlation);
     const Frame frame = frameOf(n, cells);
     auto matches = [](const QString &actual, const QString &expected) {
-        return expected.endsWith(QLatin1Char('*'))
-                   ? actual.startsWith(expected.chopped(1))
-                   : actual == expected;
+        return expected.endsWith(QLatin1Char('*')) ? actual.startsWith(expected.chopped(1))
+                                                   : actual == expected;
     };
     const QString spd = spdFault(frame, shrinkage);
     QVERIFY2(matches(spd, fault), qPrintable(spd));
@@ -240,8 +238,9 @@ void TestSpdMeasures::frameAgainstItselfIsZero()
                 QVERIFY(measure.f == fisherZDistance && std::isnan(d));
                 continue;
             }
-            QVERIFY2(bitsOf(d) == 0u, qPrintable(QStringLiteral("%1: %2").arg(
-                                          QLatin1String(measure.name)).arg(double(d))));
+            QVERIFY2(bitsOf(d) == 0u,
+                     qPrintable(
+                         QStringLiteral("%1: %2").arg(QLatin1String(measure.name)).arg(double(d))));
         }
     }
 }
@@ -268,8 +267,8 @@ void TestSpdMeasures::diagonalFramesHaveClosedForms_data()
     QTest::newRow("one concept") << std::vector<float> { 2 } << std::vector<float> { 0.125f };
     QTest::newRow("three concepts")
         << std::vector<float> { 1, 4, 9 } << std::vector<float> { 3, 0.5f, 9 };
-    QTest::newRow("wide range")
-        << std::vector<float> { 1e-3f, 1, 1e3f, 7 } << std::vector<float> { 1e3f, 1, 1e-3f, 2 };
+    QTest::newRow("wide range") << std::vector<float> { 1e-3f, 1, 1e3f, 7 }
+                                << std::vector<float> { 1e3f, 1, 1e-3f, 2 };
 }
 
 void TestSpdMeasures::diagonalFramesHaveClosedForms()
@@ -336,8 +335,8 @@ void TestSpdMeasures::affineInvariantIgnoresCongruence()
                     double sum = 0.0;
                     for (int k = 0; k < n; ++k) {
                         for (int l = 0; l < n; ++l)
-                            sum += x[size_t(i * n + k)] * double(f.cell(k, l))
-                                   * x[size_t(j * n + l)];
+                            sum +=
+                                x[size_t(i * n + k)] * double(f.cell(k, l)) * x[size_t(j * n + l)];
                     }
                     m[size_t(i * n + j)] = sum;
                 }
@@ -353,8 +352,8 @@ void TestSpdMeasures::affineInvariantIgnoresCongruence()
         QVERIFY2(close(congruent, original, 1e-4),
                  qPrintable(QStringLiteral("%1 and %2").arg(original).arg(congruent)));
         // The log-Euclidean distance has no such invariance.
-        QVERIFY(!close(logEuclideanDistance(*moved(*a), *moved(*b)),
-                       logEuclideanDistance(*a, *b), 1e-4));
+        QVERIFY(!close(logEuclideanDistance(*moved(*a), *moved(*b)), logEuclideanDistance(*a, *b),
+                       1e-4));
     }
 }
 
@@ -372,7 +371,8 @@ void TestSpdMeasures::fisherZOfTwoCorrelations()
     // Two concepts: both off-diagonal cells count, so √2 |atanh r - atanh s|.
     const Frame a = frameOf(2, { 1, 0.6f, 0.6f, 1 });
     const Frame b = frameOf(2, { 1, -0.3f, -0.3f, 1 });
-    const double expected = std::sqrt(2.0) * std::fabs(std::atanh(double(0.6f)) - std::atanh(double(-0.3f)));
+    const double expected =
+        std::sqrt(2.0) * std::fabs(std::atanh(double(0.6f)) - std::atanh(double(-0.3f)));
     QVERIFY(close(fisherZDistance(a, b), expected, 1e-6));
 }
 

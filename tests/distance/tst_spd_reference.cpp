@@ -90,12 +90,15 @@ void TestSpdReference::agreesWithScipy_data()
     add("three concepts", spdSet(random, 8, 3), 0.0);
     add("ten concepts", spdSet(random, 8, 10), 0.0);
     add("ten concepts shrunk by 0.2", spdSet(random, 8, 10), 0.2);
-    add("rank-deficient frames shrunk by 0.1", [&] {
-        FrameSet set;
-        for (int i = 0; i < 8; ++i)
-            set.push_back(covarianceFrame(random, 7, 2 + i % 4, QStringLiteral("r%1").arg(i)));
-        return set;
-    }(), 0.1);
+    add(
+        "rank-deficient frames shrunk by 0.1",
+        [&] {
+            FrameSet set;
+            for (int i = 0; i < 8; ++i)
+                set.push_back(covarianceFrame(random, 7, 2 + i % 4, QStringLiteral("r%1").arg(i)));
+            return set;
+        }(),
+        0.1);
 }
 
 void TestSpdReference::agreesWithScipy()
