@@ -42,13 +42,24 @@ QString nonFiniteFault(const Frame &frame)
     return QString();
 }
 
+// Whether every diagonal cell is 0, as the reader leaves it.
+bool zeroDiagonal(const Frame &frame)
+{
+    const size_t c = size_t(frame.conceptCount());
+    for (size_t i = 0; i < c; ++i) {
+        if (frame.data()[i * c + i] != 0.0f)
+            return false;
+    }
+    return true;
+}
+
 // The pair of mirrored cells furthest apart, when beyond the tolerance; the
 // first such pair, row by row, among equals.
 QString asymmetryFault(const Frame &frame)
 {
     const int n = frame.conceptCount();
     const float *cells = frame.data();
-    double largest = 0.0;
+    double largest = zeroDiagonal(frame) ? 1.0 : 0.0;
     for (size_t k = 0; k < size_t(n) * size_t(n); ++k)
         largest = std::max(largest, std::fabs(double(cells[k])));
     const double allowed = spdSymmetryTolerance * largest;
@@ -121,15 +132,21 @@ SpdFrame analyseSpdFrame(const Frame &frame, double alpha, bool withEigenvectors
 
     const float *cells = frame.data();
     const size_t c = size_t(n);
+    // The reader sets every diagonal cell to 0: such a frame is read as a
+    // correlation frame, with 1s there.
+    const bool unitDiagonal = zeroDiagonal(frame);
+    const auto cell = [&](size_t i, size_t j) {
+        return i == j && unitDiagonal ? 1.0 : double(cells[i * c + j]);
+    };
     double trace = 0.0;
     for (size_t i = 0; i < c; ++i)
-        trace = trace + double(cells[i * c + i]);
+        trace = trace + cell(i, i);
     const double mean = trace / double(n);
     Eigen::MatrixXd s(n, n);
     for (size_t i = 0; i < c; ++i) {
         for (size_t j = 0; j < c; ++j) {
             // (x + y) / 2 is the same whichever cell comes first.
-            const double symmetric = (double(cells[i * c + j]) + double(cells[j * c + i])) / 2.0;
+            const double symmetric = (cell(i, j) + cell(j, i)) / 2.0;
             s(Eigen::Index(i), Eigen::Index(j)) =
                 i == j ? (1.0 - alpha) * symmetric + alpha * mean : (1.0 - alpha) * symmetric;
         }

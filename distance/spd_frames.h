@@ -16,7 +16,9 @@ class Frame;
 //
 // S is the frame's symmetric part (A + Aᵀ) / 2, shrunk by α towards the
 // multiple of the identity with the same trace: S = (1 - α) (A + Aᵀ) / 2 +
-// α (tr A / c) I, c the concept count.
+// α (tr A / c) I, c the concept count. The frame reader sets every diagonal
+// cell to 0, so a frame whose diagonal is all 0 is read as a correlation
+// frame: A has 1s on its diagonal (in S, in tr A and in the tolerance).
 
 // Cells (i, j) and (j, i) count as equal when |a_ij - a_ji| <= 1e-6 max |a|,
 // the largest absolute cell of the frame.

@@ -20,6 +20,9 @@ def measured_matrix(cells, alpha):
     c = cells.shape[0]
     if c == 0 or not np.all(np.isfinite(cells)):
         return None
+    if np.all(np.diag(cells) == 0):
+        # As read from a file: a correlation frame, 1s on the diagonal.
+        cells = cells + np.eye(c)
     if np.max(np.abs(cells - cells.T)) > 1e-6 * np.max(np.abs(cells)):
         return None
     s = (cells + cells.T) / 2

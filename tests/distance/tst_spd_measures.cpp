@@ -74,6 +74,7 @@ private slots:
     void shrinkageRefusesValuesOutsideItsRange();
     void frameAgainstItselfIsZero();
     void symmetricPartIsMeasured();
+    void zeroDiagonalIsReadAsOnes();
     void diagonalFramesHaveClosedForms_data();
     void diagonalFramesHaveClosedForms();
     void shrinkageMovesTowardsTheMeanDiagonal();
@@ -110,14 +111,21 @@ void TestSpdMeasures::faults_data()
     QTest::newRow("indefinite") << 2 << std::vector<float> { 1, 2, 2, 1 } << 0.0
                                 << "not positive definite: its smallest eigenvalue is -1"
                                 << "=";
-    QTest::newRow("zero") << 2 << std::vector<float> { 0, 0, 0, 0 } << 0.0
-                          << "not positive definite: its smallest eigenvalue is 0"
-                          << "=";
+    QTest::newRow("an eigenvalue of 0") << 2 << std::vector<float> { 1, 0, 0, 0 } << 0.0
+                                        << "not positive definite: its smallest eigenvalue is 0"
+                                        << "=";
     QTest::newRow("singular") << 2 << std::vector<float> { 1, 1, 1, 1 } << 0.0
                               << "not positive definite: its smallest eigenvalue is *"
                               << "=";
     QTest::newRow("singular, shrunk")
         << 2 << std::vector<float> { 1, 1, 1, 1 } << 0.1 << QString() << "=";
+    // As read from a file: 0 on the whole diagonal, taken for 1s.
+    QTest::newRow("as read, 0 on the diagonal")
+        << 2 << std::vector<float> { 0, 0.5f, 0.5f, 0 } << 0.0 << QString() << "=";
+    QTest::newRow("as read, correlations of 1")
+        << 2 << std::vector<float> { 0, 1, 1, 0 } << 0.0
+        << "not positive definite: its smallest eigenvalue is *"
+        << "=";
     QTest::newRow("a NaN") << 2 << std::vector<float> { 1, nan, nan, 1 } << 0.0
                            << "not finite: cell (1, 2) is nan"
                            << "=";
@@ -258,6 +266,33 @@ void TestSpdMeasures::symmetricPartIsMeasured()
     QVERIFY(spdFault(a, 0.0).isEmpty());
     for (const NamedMeasure &measure : spdMeasures())
         QVERIFY2(bitsOf(measure.f(a, transposed)) == 0u, measure.name);
+}
+
+void TestSpdMeasures::zeroDiagonalIsReadAsOnes()
+{
+    // The reader leaves 0 on every diagonal cell; such a frame is measured as
+    // the correlation frame with 1s there, bit for bit. A single 0 on the
+    // diagonal among other values is kept.
+    std::mt19937 random(67);
+    const auto a = covarianceFrame(random, 4, 12, "a", true);
+    const auto b = covarianceFrame(random, 4, 12, "b", true);
+    const auto read = [](const Frame &f) {
+        Frame zeroed = f;
+        for (int i = 0; i < f.conceptCount(); ++i)
+            zeroed.cell(i, i) = 0.0f;
+        return zeroed;
+    };
+    QVERIFY(spdFault(read(*a), 0.0).isEmpty());
+    for (const NamedMeasure &measure : spdMeasures()) {
+        const float d = measure.f(*a, *b);
+        QVERIFY(std::isfinite(d) && d > 0.0f);
+        QCOMPARE(bitsOf(measure.f(read(*a), read(*b))), bitsOf(d));
+        // Which frame whitens follows the cells' bits: the same up to rounding.
+        QVERIFY(close(measure.f(read(*a), *b), d, 1e-6));
+    }
+    Frame oneZero = *a;
+    oneZero.cell(2, 2) = 0.0f;
+    QVERIFY(spdFault(oneZero, 0.0).startsWith(QLatin1String("not positive definite")));
 }
 
 void TestSpdMeasures::diagonalFramesHaveClosedForms_data()

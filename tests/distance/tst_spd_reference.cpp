@@ -90,6 +90,12 @@ void TestSpdReference::agreesWithScipy_data()
     add("three concepts", spdSet(random, 8, 3), 0.0);
     add("ten concepts", spdSet(random, 8, 10), 0.0);
     add("ten concepts shrunk by 0.2", spdSet(random, 8, 10), 0.2);
+    FrameSet read = spdSet(random, 9, 6);
+    for (auto &frame : read) {
+        for (int i = 0; i < 6; ++i)
+            frame->cell(i, i) = 0.0f;
+    }
+    add("frames as read, 0 on the diagonal", read, 0.0);
     add(
         "rank-deficient frames shrunk by 0.1",
         [&] {
