@@ -352,7 +352,8 @@ void computeMeans(DistanceFunction f, const std::vector<Frame *> &frames,
             means[j] = sum / double(n);
             for (size_t i = j + 1; i < n; ++i) {
                 // Every measure is symmetric bit for bit (|a - b| = |b - a|,
-                // (a - b)² = (b - a)², u v = v u): d(i, j) = d(j, i) up to
+                // (a - b)² = (b - a)², u v = v u, and the SPD measures by
+                // their order rule): d(i, j) = d(j, i) up to
                 // NaN payloads, and a NaN's payload does not survive the
                 // double sum in any defined way (see meanDistances).
                 running[i] += double(band.at(j, i));
@@ -396,7 +397,7 @@ void distancesFromCentre(DistanceFunction f, const Frame &centre,
         out.assign(results.begin(), results.begin() + std::ptrdiff_t(valid));
         // A NaN's payload depends on the order of operands inside the measure:
         // take those few results from the measure itself.
-        for (size_t j = 0; j < valid; ++j) {
+        for (size_t j = 0; j < valid && !measure->exactNans; ++j) {
             if (std::isnan(out[j]))
                 out[j] = f(centre, *frames[j]);
         }
@@ -456,7 +457,7 @@ void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames, C
     mirrorUpperTriangle(matrix.data(), n);
     // A NaN's payload depends on the order of operands inside the measure:
     // take those few entries from the measure itself, in both orders.
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && !measure->exactNans; ++i) {
         for (size_t j = 0; j < n; ++j) {
             float &d = matrix[i * n + j];
             if (std::isnan(d))

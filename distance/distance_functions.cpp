@@ -1,5 +1,6 @@
 #include "distance/distance_functions.h"
 
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 
 #include <QStringList>
@@ -53,6 +54,14 @@ const std::vector<BuiltinMeasure> &builtinMeasures()
         { "Largest Difference", largestDifference, largestDifferenceKernel, nullptr },
         { "Correlation Distance", correlationDistance, correlationDistanceKernel,
           prepareCorrelation },
+        { "Log-Euclidean Distance", logEuclideanDistance, logEuclideanKernel, prepareLogEuclidean,
+          true },
+        { "Log-Cholesky Distance", logCholeskyDistance, logCholeskyKernel, prepareLogCholesky,
+          true },
+        { "Affine-Invariant Distance", affineInvariantDistance, affineInvariantKernel,
+          prepareAffineInvariant, true },
+        { "Log-Det Distance", logDetDistance, logDetKernel, prepareLogDet, true },
+        { "Fisher z Distance", fisherZDistance, fisherZKernel, prepareFisherZ, true },
     };
     return measures;
 }

@@ -22,13 +22,18 @@ void registerDistanceFunction(const QString &name, DistanceFunction f);
 // One of the program's own measures: the name it is registered under, its
 // literal function (the reference), the batch kernel that gives the same
 // results many pairs at a time, and the per-frame preparation that kernel
-// reads in place of the cells (null: it reads the cells).
+// reads in place of the cells (null: it reads the cells). When exactNans is
+// set, the kernel's NaN results have the literal function's bits, so the
+// passes keep them rather than asking the function again (a frame that takes
+// no part in a measure makes NaN of every pair it is in, and the function
+// would analyse both frames again for each).
 struct BuiltinMeasure
 {
     const char *name;
     DistanceFunction function;
     TileKernel kernel;
     FramePreparation prepare;
+    bool exactNans = false;
 };
 
 // The program's own measures, in registration order: what

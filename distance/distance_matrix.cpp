@@ -1,6 +1,8 @@
 #include "distance/distance_matrix.h"
 
 #include "distance/batch_distances.h"
+#include "distance/spd_frames.h"
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 
 #include <new>
@@ -42,11 +44,12 @@ void DistanceMatrix::clear()
 
 void DistanceMatrix::setInput(DistanceFunction f, const std::vector<Frame *> &list)
 {
-    if (f == function && list == frames)
+    if (f == function && list == frames && (!isSpdMeasure(f) || spdShrinkage() == shrinkage))
         return;
     clear();
     function = f;
     frames = list;
+    shrinkage = spdShrinkage();
 }
 
 size_t DistanceMatrix::frameCount() const

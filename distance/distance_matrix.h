@@ -30,7 +30,8 @@ public:
     // Forgets the list, the measure and everything computed.
     void clear();
     // Measures `frames` with `f` from now on; what was computed is kept only
-    // when both are the same as before.
+    // when both are the same as before (and, for an SPD measure, the
+    // shrinkage too).
     void setInput(DistanceFunction f, const std::vector<Frame *> &frames);
     size_t frameCount() const;
 
@@ -57,4 +58,5 @@ private:
     std::vector<double> means;
     bool matrixDone = false;
     bool meansDone = false;
+    double shrinkage = 0.0; // the SPD measures' when the input was set
 };

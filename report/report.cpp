@@ -9,6 +9,8 @@
 #include "distance/distance_matrix.h"
 #include "distance/finite_search.h"
 #include "distance/result_files.h"
+#include "distance/spd_frames.h"
+#include "distance/spd_measures.h"
 #include "frame/file_access.h"
 #include "frame/frame.h"
 #include "frame/result_set.h"
@@ -89,6 +91,12 @@ struct Parser
                                                "count): states.csv, transitions.csv and "
                                                "\"states\" in report.json."),
                                 QStringLiteral("K") };
+    QCommandLineOption shrinkage { QStringLiteral("shrinkage"),
+                                   QStringLiteral("Shrinkage α of the SPD measures, from 0 "
+                                                  "(default) up to but not including 1: each "
+                                                  "frame A is measured as (1 - α) A + α (tr A / "
+                                                  "c) I."),
+                                   QStringLiteral("ALPHA") };
     QCommandLineOption check { QStringLiteral("check"),
                                QStringLiteral("Check that DIR holds one whole result set, as "
                                               "its report.json lists it, and write nothing."),
@@ -108,7 +116,7 @@ struct Parser
             "and writes distances.csv and report.json without a window."));
         for (const QCommandLineOption *option :
              { &measure, &centre, &output, &matrix, &images, &compare, &size, &states, &quiet,
-               &skipNonFinite, &check, &help, &version })
+               &skipNonFinite, &shrinkage, &check, &help, &version })
             parser.addOption(*option);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Frame files, in order."),
@@ -352,9 +360,17 @@ QByteArray resultsJson(const std::vector<ResultSet::Digest> &digests)
     return json + "\n  ]";
 }
 
+// A frame the SPD measure takes no part of, and why.
+struct NotSpd
+{
+    int index;
+    QString reason;
+};
+
 QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
                       Extreme least, Extreme greatest, const CentreChoice &choice,
-                      const QByteArray &statesMember, const QByteArray &resultsMember)
+                      const QByteArray &statesMember, const QByteArray &resultsMember,
+                      bool spdMeasure, const std::vector<NotSpd> &notSpd)
 {
     const std::vector<QString> names = writtenFrameNames(frames);
     const auto frameEntry = [&](int index) {
@@ -365,6 +381,16 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
     json += "  \"program\": \"corvane-report\",\n";
     json += "  \"version\": " + jsonString(QStringLiteral(CORVANE_VERSION)) + ",\n";
     json += "  \"measure\": " + jsonString(request.measure) + ",\n";
+    if (spdMeasure || request.shrinkage != 0.0)
+        json += "  \"shrinkage\": " + jsonNumber(request.shrinkage) + ",\n";
+    if (spdMeasure) {
+        json += "  \"not_spd\": [";
+        for (size_t k = 0; k < notSpd.size(); ++k)
+            json += (k ? ", " : "") + QByteArray("{\"name\": ")
+                    + jsonString(names[size_t(notSpd[k].index)])
+                    + ", \"reason\": " + jsonString(notSpd[k].reason) + "}";
+        json += "],\n";
+    }
     json += "  \"centre\": " + frameEntry(centre) + ", \"chosen_by\": ";
     if (!choice.firstBecause.isEmpty())
         json += "\"first\", \"why\": " + jsonString(choice.firstBecause);
@@ -486,6 +512,14 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
                             .arg(SeriesStates::maxCount)
                             .arg(parser.parser.value(parser.states)));
     }
+    if (parser.parser.isSet(parser.shrinkage)) {
+        bool ok = false;
+        request.shrinkage = parser.parser.value(parser.shrinkage).toDouble(&ok);
+        if (!ok || !(request.shrinkage >= 0.0 && request.shrinkage < 1.0))
+            return fail(QStringLiteral("--shrinkage needs a number from 0 up to but not "
+                                       "including 1, not \"%1\".")
+                            .arg(parser.parser.value(parser.shrinkage)));
+    }
     request.quiet = parser.parser.isSet(parser.quiet);
     request.skipNonFinite = parser.parser.isSet(parser.skipNonFinite);
     request.files = parser.parser.positionalArguments();
@@ -594,9 +628,25 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         }
     }
 
+    // The SPD measures' frames that take no part, each said once.
+    const DistanceFunction measured = findDistanceFunction(request.measure);
+    const bool spdMeasure = isSpdMeasure(measured);
+    setSpdShrinkage(request.shrinkage);
+    std::vector<NotSpd> notSpd;
+    if (spdMeasure) {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const QString reason = spdMeasureFault(measured, *frames[i]);
+            if (reason.isEmpty())
+                continue;
+            notSpd.push_back({ int(i), reason });
+            say(QStringLiteral("Frame [%1] takes no part in the %2 (its distances are nan): %3.")
+                    .arg(frames[i]->name(), request.measure, reason));
+        }
+    }
+
     std::unique_ptr<ResultSet> results;
     try {
-        const DistanceFunction f = findDistanceFunction(request.measure);
+        const DistanceFunction f = measured;
         // One pass over the pairs serves the means, both searches, the
         // centre's distances and the matrix file.
         DistanceMatrix matrix;
@@ -721,7 +771,7 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
             .write(reportJson(request, frames, centre, { least, means[size_t(least)] },
                               { greatest, means[size_t(greatest)] }, choice,
                               request.states > 0 ? statesJson(frames, states) : QByteArray(),
-                              resultsMember));
+                              resultsMember, spdMeasure, notSpd));
         results->commit();
     } catch (const GeneralException &e) {
         progress.finish();

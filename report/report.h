@@ -26,6 +26,7 @@ struct ReportRequest
     int states = 0; // how many recurring states to find; 0 for none
     bool quiet = false;
     bool skipNonFinite = false; // min/max search over the frames whose values are all finite
+    double shrinkage = 0.0;     // α of the SPD measures, 0 <= α < 1
     QStringList files;          // in the order given
 };
 

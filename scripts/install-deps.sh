@@ -5,9 +5,9 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-packages=(cmake make g++ qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libhwy-dev zlib1g-dev fontconfig
+packages=(cmake make g++ qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libhwy-dev zlib1g-dev libeigen3-dev fontconfig
           fonts-dejavu-core
-          libbenchmark-dev python3-numpy strace
+          libbenchmark-dev python3-numpy python3-scipy strace
           clang libclang-rt-14-dev clang-format
           "$@")
 

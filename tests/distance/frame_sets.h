@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -200,6 +202,83 @@ inline FrameSet randomSet(std::mt19937 &random, int count, int concepts, int spe
         set.push_back(makeFrame(concepts, QStringLiteral("f%1").arg(i),
                                 [&](int) { return randomCell(random, specials); }));
     }
+    return set;
+}
+
+// A covariance frame: X Xᵀ / samples for `samples` random samples of the
+// concepts (uncentred, so its rank is min(samples, concepts)), in double,
+// each cell rounded to float once and the two triangles equal. As a
+// correlation frame, divided by the roots of its diagonal.
+inline std::shared_ptr<Frame> covarianceFrame(std::mt19937 &random, int concepts, int samples,
+                                              const QString &name, bool correlation = false)
+{
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::vector<double> x(static_cast<size_t>(concepts) * size_t(samples));
+    for (double &v : x)
+        v = normal(random);
+    std::vector<double> c(static_cast<size_t>(concepts) * size_t(concepts));
+    for (int i = 0; i < concepts; ++i) {
+        for (int j = 0; j < concepts; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < samples; ++k)
+                sum += x[size_t(i) * size_t(samples) + size_t(k)]
+                       * x[size_t(j) * size_t(samples) + size_t(k)];
+            c[size_t(i) * size_t(concepts) + size_t(j)] = sum / samples;
+        }
+    }
+    if (correlation) {
+        std::vector<double> root(static_cast<size_t>(concepts));
+        for (int i = 0; i < concepts; ++i)
+            root[size_t(i)] = std::sqrt(c[size_t(i) * size_t(concepts) + size_t(i)]);
+        for (int i = 0; i < concepts; ++i) {
+            for (int j = 0; j < concepts; ++j)
+                c[size_t(i) * size_t(concepts) + size_t(j)] =
+                    i == j ? 1.0
+                           : c[size_t(i) * size_t(concepts) + size_t(j)] / root[size_t(i)]
+                                 / root[size_t(j)];
+        }
+    }
+    return makeFrame(concepts, name, [&](int k) {
+        const int i = k / concepts;
+        const int j = k % concepts;
+        return float(c[size_t(std::min(i, j)) * size_t(concepts) + size_t(std::max(i, j))]);
+    });
+}
+
+// Frames for the SPD measures: covariance and correlation frames, a copy, a
+// copy scaled by 4, a copy one step off the symmetry (within the tolerance)
+// and, unless `allTakePart`, frames that take no part: rank-deficient, not
+// symmetric, indefinite and with a NaN.
+inline FrameSet spdSet(std::mt19937 &random, int count, int concepts, bool allTakePart = false)
+{
+    FrameSet set;
+    for (int i = 0; i < count; ++i) {
+        const bool correlation = i % 3 == 1;
+        set.push_back(covarianceFrame(random, concepts, 2 * concepts + 3 + i % 5,
+                                      QStringLiteral("spd%1").arg(i), correlation));
+    }
+    const auto copy = [&](const Frame &frame, const QString &name, auto value) {
+        return makeFrame(concepts, name, [&](int k) { return value(k, frame.data()[k]); });
+    };
+    const Frame &first = *set[0];
+    set.push_back(copy(first, "copy", [](int, float x) { return x; }));
+    set.push_back(copy(first, "scaled", [](int, float x) { return 4.0f * x; }));
+    if (concepts > 1)
+        set.push_back(copy(first, "one step off",
+                           [&](int k, float x) { return k == 1 ? std::nextafter(x, 100.0f) : x; }));
+    if (allTakePart)
+        return set;
+    set.push_back(covarianceFrame(random, concepts, std::max(1, concepts / 2), "rank-deficient"));
+    if (concepts > 1) {
+        set.push_back(
+            copy(first, "not symmetric", [&](int k, float x) { return k == 1 ? x + 0.5f : x; }));
+        set.push_back(
+            copy(first, "indefinite", [&](int k, float x) { return k == concepts + 1 ? -x : x; }));
+    }
+    set.push_back(copy(first, "NaN", [&](int k, float x) {
+        return k == 0 ? std::numeric_limits<float>::quiet_NaN() : x;
+    }));
+    std::shuffle(set.begin(), set.end(), random);
     return set;
 }
 

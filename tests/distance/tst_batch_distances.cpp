@@ -3,6 +3,8 @@
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
 #include "distance/frame_sets.h"
+#include "distance/spd_frames.h"
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
 
@@ -24,12 +26,15 @@ using namespace distance_test;
 // Empty when the batch results equal the literal ones bit for bit, for every
 // measure, kernel, thread count, band size, the given centres and both
 // searches.
-QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres)
+QString compareWithLiteral(const FrameSet &set, const std::vector<int> &centres,
+                           bool spdOnly = false)
 {
     const std::vector<Frame *> frames = pointers(set);
     const size_t n = frames.size();
     for (const BuiltinMeasure &measure : builtinMeasures()) {
         const DistanceFunction f = measure.function;
+        if (spdOnly && !isSpdMeasure(f))
+            continue;
         const LiteralResults expected(f, frames);
         for (const BatchDistanceOptions &options : optionSets()) {
             setBatchDistanceOptions(options);
@@ -135,6 +140,11 @@ private slots:
     void correlationIsNeverNegative_data();
     void correlationIsNeverNegative();
     void kernelsRunOnTheTargetAsked();
+    void spdMeasuresMatchLiteral_data();
+    void spdMeasuresMatchLiteral();
+    void spdMeasuresAreSymmetricBitForBit_data();
+    void spdMeasuresAreSymmetricBitForBit();
+    void spdNansAreTheOneQuietNan();
 };
 
 void TestBatchDistances::matchesLiteral_data()
@@ -474,6 +484,112 @@ void TestBatchDistances::kernelsRunOnTheTargetAsked()
     QCOMPARE(QString::fromLatin1(batchKernelTargetName()),
              QString::fromLatin1(kernelTargetName(targets[targets.size() / 2])));
     setBatchDistanceOptions(BatchDistanceOptions());
+}
+
+void TestBatchDistances::spdMeasuresMatchLiteral_data()
+{
+    QTest::addColumn<std::shared_ptr<FrameSet>>("set");
+    QTest::addColumn<double>("shrinkage");
+    auto add = [](const char *name, FrameSet set, double shrinkage) {
+        QTest::newRow(name) << std::make_shared<FrameSet>(std::move(set)) << shrinkage;
+    };
+    std::mt19937 random(23);
+    add("one concept", spdSet(random, 5, 1), 0.0);
+    add("two concepts", spdSet(random, 6, 2), 0.0);
+    add("five concepts, some taking no part", spdSet(random, 9, 5), 0.0);
+    add("five concepts, shrunk by 0.25", spdSet(random, 9, 5), 0.25);
+    // 73 frames: two tiles of columns.
+    add("nine concepts, two tiles", spdSet(random, 66, 9), 0.0);
+    add(
+        "rank-deficient frames shrunk by 0.1",
+        [&] {
+            FrameSet set;
+            for (int i = 0; i < 12; ++i)
+                set.push_back(covarianceFrame(random, 6, 1 + i % 4, QStringLiteral("r%1").arg(i)));
+            return set;
+        }(),
+        0.1);
+    add("no concepts",
+        { makeFrame(0, "a", [](int) { return 0.0f; }),
+          makeFrame(0, "b", [](int) { return 0.0f; }) },
+        0.0);
+    add("random cells, specials among them", randomSet(random, 20, 4, 10), 0.0);
+}
+
+void TestBatchDistances::spdMeasuresMatchLiteral()
+{
+    QFETCH(std::shared_ptr<FrameSet>, set);
+    QFETCH(double, shrinkage);
+    QVERIFY(setSpdShrinkage(shrinkage));
+    const int last = int(set->size()) - 1;
+    const QString difference = compareWithLiteral(*set, { 0, last / 2, last }, true);
+    setSpdShrinkage(0.0);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestBatchDistances::spdMeasuresAreSymmetricBitForBit_data()
+{
+    QTest::addColumn<std::shared_ptr<FrameSet>>("set");
+    std::mt19937 random(29);
+    QTest::newRow("three concepts") << std::make_shared<FrameSet>(spdSet(random, 12, 3, true));
+    QTest::newRow("eight concepts") << std::make_shared<FrameSet>(spdSet(random, 12, 8, true));
+    QTest::newRow("twenty concepts") << std::make_shared<FrameSet>(spdSet(random, 6, 20, true));
+}
+
+void TestBatchDistances::spdMeasuresAreSymmetricBitForBit()
+{
+    // The passes measure each unordered pair once and mirror it, which holds
+    // only when d(a, b) has the bits of d(b, a): the affine-invariant
+    // measure whitens by the frame its order rule picks, whichever comes
+    // first in the call, and the log-det one adds the two log dets first.
+    QFETCH(std::shared_ptr<FrameSet>, set);
+    const std::vector<Frame *> frames = pointers(*set);
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
+        if (!isSpdMeasure(measure.function))
+            continue;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            for (size_t j = 0; j < frames.size(); ++j) {
+                const float forward = measure.function(*frames[i], *frames[j]);
+                const float backward = measure.function(*frames[j], *frames[i]);
+                // Fisher z takes only the correlation frames among them.
+                QVERIFY2(std::isnan(forward)
+                             == !(spdMeasureFault(measure.function, *frames[i]).isEmpty()
+                                  && spdMeasureFault(measure.function, *frames[j]).isEmpty()),
+                         measure.name);
+                QVERIFY2(bitsOf(forward) == bitsOf(backward),
+                         qPrintable(QStringLiteral("%1: frames %2 and %3: %4 and %5")
+                                        .arg(QLatin1String(measure.name))
+                                        .arg(i)
+                                        .arg(j)
+                                        .arg(double(forward), 0, 'g', 9)
+                                        .arg(double(backward), 0, 'g', 9)));
+            }
+        }
+    }
+}
+
+void TestBatchDistances::spdNansAreTheOneQuietNan()
+{
+    // A frame that takes no part gives NaN with every frame; the passes keep
+    // the kernel's NaN, which has the function's bits, rather than analysing
+    // both frames again for each such pair.
+    std::mt19937 random(31);
+    FrameSet set = spdSet(random, 6, 4);
+    const std::vector<Frame *> frames = pointers(set);
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
+        if (!isSpdMeasure(measure.function))
+            continue;
+        QVERIFY(measure.exactNans);
+        CellVector matrix;
+        pairwiseDistances(measure.function, frames, matrix);
+        int nans = 0;
+        for (size_t k = 0; k < matrix.size(); ++k) {
+            nans += std::isnan(matrix[k]);
+            if (std::isnan(matrix[k]))
+                QCOMPARE(bitsOf(matrix[k]), bitsOf(std::numeric_limits<float>::quiet_NaN()));
+        }
+        QVERIFY(nans > 0);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestBatchDistances)

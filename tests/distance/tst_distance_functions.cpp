@@ -1,5 +1,6 @@
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
 
@@ -67,11 +68,14 @@ void TestDistanceFunctions::listsNamesInKeyOrder()
 {
     std::vector<QString> names { QStringLiteral("kept") };
     listDistanceFunctions(names);
-    QCOMPARE(names, (std::vector<QString> {
-                        QStringLiteral("kept"), QStringLiteral("Correlation Distance"),
-                        QStringLiteral("Euclidean Distance"), QStringLiteral("Largest Difference"),
-                        QStringLiteral("Population Stdev"), QStringLiteral("Sample Stdev"),
-                        QStringLiteral("Simple Distance") }));
+    QCOMPARE(names,
+             (std::vector<QString> {
+                 QStringLiteral("kept"), QStringLiteral("Affine-Invariant Distance"),
+                 QStringLiteral("Correlation Distance"), QStringLiteral("Euclidean Distance"),
+                 QStringLiteral("Fisher z Distance"), QStringLiteral("Largest Difference"),
+                 QStringLiteral("Log-Cholesky Distance"), QStringLiteral("Log-Det Distance"),
+                 QStringLiteral("Log-Euclidean Distance"), QStringLiteral("Population Stdev"),
+                 QStringLiteral("Sample Stdev"), QStringLiteral("Simple Distance") }));
 }
 
 void TestDistanceFunctions::findsOnlyExactNames_data()
@@ -99,13 +103,20 @@ void TestDistanceFunctions::reRegisteringKeepsOneEntryPerName()
     registerDistanceFunctions();
     std::vector<QString> names;
     listDistanceFunctions(names);
-    QCOMPARE(names.size(), size_t(6));
+    QCOMPARE(names.size(), size_t(11));
     QVERIFY(findDistanceFunction(QStringLiteral("Simple Distance")) == &simpleDistance);
     QVERIFY(findDistanceFunction(QStringLiteral("Population Stdev")) == &populationStdev);
     QVERIFY(findDistanceFunction(QStringLiteral("Sample Stdev")) == &sampleStdev);
     QVERIFY(findDistanceFunction(QStringLiteral("Euclidean Distance")) == &euclideanDistance);
     QVERIFY(findDistanceFunction(QStringLiteral("Largest Difference")) == &largestDifference);
     QVERIFY(findDistanceFunction(QStringLiteral("Correlation Distance")) == &correlationDistance);
+    QVERIFY(findDistanceFunction(QStringLiteral("Log-Euclidean Distance"))
+            == &logEuclideanDistance);
+    QVERIFY(findDistanceFunction(QStringLiteral("Log-Cholesky Distance")) == &logCholeskyDistance);
+    QVERIFY(findDistanceFunction(QStringLiteral("Affine-Invariant Distance"))
+            == &affineInvariantDistance);
+    QVERIFY(findDistanceFunction(QStringLiteral("Log-Det Distance")) == &logDetDistance);
+    QVERIFY(findDistanceFunction(QStringLiteral("Fisher z Distance")) == &fisherZDistance);
 }
 
 void TestDistanceFunctions::knownValues_data()
@@ -211,10 +222,15 @@ void TestDistanceFunctions::frameAgainstItselfIsZero_data()
 void TestDistanceFunctions::frameAgainstItselfIsZero()
 {
     // +0 exactly, for the correlation too: its Σ u_k² for these cells rounds
-    // below 1, so 1 - Σ u_k² alone would leave about 1e-16.
+    // below 1, so 1 - Σ u_k² alone would leave about 1e-16. The SPD measures
+    // take an SPD frame (the other is not one), and the affine-invariant one
+    // would leave a few 1e-16 without its rule for equal frames.
     QFETCH(QString, measure);
     const Frame frame =
-        makeFrame(3, { 0, -4.5f, 1e30f, 7, 0, 1e-30f, -2, 3, 0 }, QStringLiteral("self"));
+        isSpdMeasure(findDistanceFunction(measure))
+            ? makeFrame(3, { 4, 0.75f, 0.5f, 0.75f, 3, -0.25f, 0.5f, -0.25f, 2 },
+                        QStringLiteral("self"))
+            : makeFrame(3, { 0, -4.5f, 1e30f, 7, 0, 1e-30f, -2, 3, 0 }, QStringLiteral("self"));
     const float distance = findDistanceFunction(measure)(frame, frame);
     QVERIFY2(sameBits(distance, 0.0f), qPrintable(QString::number(double(distance))));
 }

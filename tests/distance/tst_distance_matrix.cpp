@@ -3,6 +3,8 @@
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
 #include "distance/frame_sets.h"
+#include "distance/spd_frames.h"
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 #include "support/raised_message.h"
 
@@ -102,6 +104,7 @@ private slots:
     void minThenMaxMeasureThePairsOnce_data();
     void minThenMaxMeasureThePairsOnce();
     void keptWhileFramesAndMeasureStay();
+    void spdMeasureIsMeasuredAgainWhenTheShrinkageChanges();
     void boundCountsTheMatrixBytes();
     void incompatibleFramesRaiseAndKeepNothing_data();
     void incompatibleFramesRaiseAndKeepNothing();
@@ -223,6 +226,29 @@ void TestDistanceMatrix::minThenMaxMeasureThePairsOnce()
     QCOMPARE(countingCalls, int(n * n));
     matrix.visitRows([](size_t, const float *) {});
     QCOMPARE(countingCalls, int(kept ? n * n : 2 * n * n));
+}
+
+void TestDistanceMatrix::spdMeasureIsMeasuredAgainWhenTheShrinkageChanges()
+{
+    std::mt19937 random(37);
+    const FrameSet set = spdSet(random, 8, 4, true);
+    const std::vector<Frame *> frames = pointers(set);
+    const std::uint64_t n = frames.size();
+    DistanceMatrix matrix;
+    matrix.setInput(logEuclideanDistance, frames);
+    const float before = (*matrix.values())[1];
+    QVERIFY(setSpdShrinkage(0.5));
+    const std::uint64_t pairs = batchPairsMeasured();
+    matrix.setInput(logEuclideanDistance, frames);
+    const float after = (*matrix.values())[1];
+    QCOMPARE(batchPairsMeasured() - pairs, n * (n + 1) / 2);
+    QCOMPARE(bitsOf(after), bitsOf(logEuclideanDistance(*frames[0], *frames[1])));
+    QVERIFY(after != before);
+    // The same shrinkage again: kept.
+    matrix.setInput(logEuclideanDistance, frames);
+    QCOMPARE(bitsOf((*matrix.values())[1]), bitsOf(after));
+    QCOMPARE(batchPairsMeasured() - pairs, n * (n + 1) / 2);
+    setSpdShrinkage(0.0);
 }
 
 void TestDistanceMatrix::keptWhileFramesAndMeasureStay()

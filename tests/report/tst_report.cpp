@@ -4,6 +4,8 @@
 #include "app/program_arguments.h"
 #include "app/version.h"
 #include "distance/distance_functions.h"
+#include "distance/spd_frames.h"
+#include "distance/spd_measures.h"
 #include "frame/float_field.h"
 #include "frame/frame.h"
 #include "frame/labelled_text.h"
@@ -196,6 +198,10 @@ private slots:
     void fileSizeSignalIsAFailedWrite();
     void matrixTheDiskCannotHoldIsRefused();
 
+    void spdMeasuresNameTheFramesTakingNoPart_data();
+    void spdMeasuresNameTheFramesTakingNoPart();
+    void shrinkageLetsRankDeficientFramesTakePart();
+    void shrinkageIsRecordedOnlyWhenItCounts();
     void helpAndVersion();
     void filesNamedByInvalidUtf8Load();
     void namesThatAreNotUtf8StayDistinctInEveryFile();
@@ -253,6 +259,10 @@ void TestReport::writesTheMeasuresBitForBit_data()
     QTest::addColumn<QString>("centre");
     for (const BuiltinMeasure &builtin : builtinMeasures()) {
         const char *const measure = builtin.name;
+        // The series is no SPD frames: the SPD measures have their own test
+        // (spdMeasuresNameTheFramesTakingNoPart).
+        if (isSpdMeasure(builtin.function))
+            continue;
         for (const char *centre : { "first", "min", "max", "f3.csv" })
             QTest::addRow("%s, %s", measure, centre)
                 << QString::fromLatin1(measure) << QString::fromLatin1(centre);
@@ -701,9 +711,11 @@ void TestReport::refusesWithoutWriting_data()
     QTest::newRow("unknown measure")
         << QStringList { QStringLiteral("-m"), QStringLiteral("simple distance") } << QString() << 2
         << QStringLiteral("corvane-report: Unknown measure \"simple distance\"; the measures are "
-                          "\"Correlation Distance\", \"Euclidean Distance\", "
-                          "\"Largest Difference\", \"Population Stdev\", \"Sample Stdev\", "
-                          "\"Simple Distance\".")
+                          "\"Affine-Invariant Distance\", \"Correlation Distance\", "
+                          "\"Euclidean Distance\", \"Fisher z Distance\", "
+                          "\"Largest Difference\", \"Log-Cholesky Distance\", "
+                          "\"Log-Det Distance\", \"Log-Euclidean Distance\", "
+                          "\"Population Stdev\", \"Sample Stdev\", \"Simple Distance\".")
                + usage;
     for (const char *size : { "800", "0x10", "10x", "20000x10", "-5x5", "8x8x8" })
         QTest::addRow("bad size %s", size)
@@ -739,6 +751,14 @@ void TestReport::refusesWithoutWriting_data()
             << QStringLiteral("corvane-report: --states needs a number of states from 2 to 20, "
                               "not \"%1\".")
                        .arg(QString::fromLatin1(count))
+                   + usage;
+    for (const char *alpha : { "1", "-0.1", "nan", "a tenth", "" })
+        QTest::addRow("shrinkage \"%s\"", alpha)
+            << QStringList { QStringLiteral("--shrinkage"), QString::fromLatin1(alpha) }
+            << QString() << 2
+            << QStringLiteral("corvane-report: --shrinkage needs a number from 0 up to but not "
+                              "including 1, not \"%1\".")
+                       .arg(QString::fromLatin1(alpha))
                    + usage;
     QTest::newRow("states past the frames")
         << QStringList { QStringLiteral("--states"), QStringLiteral("4") } << QString() << 2
@@ -1358,6 +1378,175 @@ void TestReport::namesThatAreNotUtf8StayDistinctInEveryFile()
         QCOMPARE(paths[k].toString(), written[k]);
 }
 
+void TestReport::spdMeasuresNameTheFramesTakingNoPart_data()
+{
+    QTest::addColumn<QString>("measure");
+    for (const BuiltinMeasure &builtin : builtinMeasures()) {
+        if (isSpdMeasure(builtin.function))
+            QTest::newRow(builtin.name) << QString::fromLatin1(builtin.name);
+    }
+}
+
+void TestReport::spdMeasuresNameTheFramesTakingNoPart()
+{
+    // Four correlation frames, one that is not symmetric and one that is not
+    // positive definite: each of the two is named on standard error and in
+    // "not_spd" with its reason, and its distances are nan.
+    QFETCH(QString, measure);
+    QDir().mkpath(dir->filePath(QStringLiteral("in")));
+    QStringList files;
+    for (int k = 0; k < 4; ++k) {
+        files << writeFrame(dir->filePath(QStringLiteral("in/r%1.csv").arg(k)), 3, [&](int cell) {
+            const int i = cell / 3;
+            const int j = cell % 3;
+            return i == j ? 1.0f : float((i + j) * (k + 1) % 5) / 8.0f - 0.25f;
+        });
+    }
+    files << writeFrame(dir->filePath(QStringLiteral("in/lopsided.csv")), 3, [](int cell) {
+        return cell % 4 == 0 ? 1.0f : cell == 1 ? 0.5f : 0.0f;
+    });
+    files << writeFrame(dir->filePath(QStringLiteral("in/indefinite.csv")), 3, [](int cell) {
+        return cell % 4 == 0 ? 1.0f : 1.5f - 1.6f * float(cell % 2);
+    });
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(
+        QStringList { QStringLiteral("-m"), measure, QStringLiteral("-o"), output } + files);
+    QCOMPARE(run.status, 0);
+
+    const Expected expected(files, measure);
+    QCOMPARE(spdMeasureFault(expected.f, expected.frames[4]),
+             QStringLiteral("not symmetric: cell (1, 2) is 0.5 and cell (2, 1) is 0"));
+    const QString indefinite = spdMeasureFault(expected.f, expected.frames[5]);
+    QVERIFY2(indefinite.startsWith(
+                 QLatin1String("not positive definite: its smallest eigenvalue is -")),
+             qPrintable(indefinite));
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("corvane-report: Frame [lopsided.csv] takes no part in the %1 (its "
+                            "distances are nan): not symmetric: cell (1, 2) is 0.5 and cell (2, "
+                            "1) is 0.\n"
+                            "corvane-report: Frame [indefinite.csv] takes no part in the %1 (its "
+                            "distances are nan): %2.\n")
+                 .arg(measure, indefinite));
+    const QByteArray json = readAll(output + QStringLiteral("/report.json"));
+    QVERIFY2(json.contains("\n  \"shrinkage\": 0,\n  \"not_spd\": [{\"name\": \"lopsided.csv\", "
+                           "\"reason\": \"not symmetric: cell (1, 2) is 0.5 and cell (2, 1) is "
+                           "0\"}, {\"name\": \"indefinite.csv\", \"reason\": "),
+             json.constData());
+    const QJsonObject report = QJsonDocument::fromJson(json).object();
+    QCOMPARE(report[QStringLiteral("not_spd")].toArray().size(), 2);
+    QCOMPARE(report[QStringLiteral("not_spd")]
+                 .toArray()[1]
+                 .toObject()[QStringLiteral("reason")]
+                 .toString(),
+             indefinite);
+    // The distances are the measure's, nan for the two.
+    // Every mean holds a nan, so a search could not choose: the first frame.
+    const int centre = 0;
+    const QStringList lines = QString::fromUtf8(readAll(output + QStringLiteral("/distances.csv")))
+                                  .split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), files.size() + 2);
+    for (int i = 0; i < files.size(); ++i) {
+        bool ok = false;
+        const float distance = numberField(csvFields(lines[i + 1])[1], &ok);
+        QVERIFY(ok);
+        QVERIFY(sameFloat(distance, expected.distance(size_t(centre), size_t(i))));
+        QCOMPARE(std::isnan(distance), i >= 4);
+    }
+}
+
+void TestReport::shrinkageLetsRankDeficientFramesTakePart()
+{
+    // Correlation frames of five concepts from three samples: rank 3, so no
+    // frame is positive definite, until shrunk by 0.1. (Read from a file,
+    // the diagonal is 0, which the SPD measures read as the 1s it held.)
+    QDir().mkpath(dir->filePath(QStringLiteral("in")));
+    std::mt19937 random(19);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    QStringList files;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<double> x(15);
+        for (double &v : x)
+            v = normal(random);
+        const auto covariance = [&](int i, int j) {
+            double sum = 0.0;
+            for (int s = 0; s < 3; ++s)
+                sum += x[size_t(i * 3 + s)] * x[size_t(j * 3 + s)];
+            return sum;
+        };
+        files << writeFrame(dir->filePath(QStringLiteral("in/c%1.csv").arg(k)), 5, [&](int cell) {
+            const int i = cell / 5;
+            const int j = cell % 5;
+            return float(covariance(std::min(i, j), std::max(i, j))
+                         / std::sqrt(covariance(i, i) * covariance(j, j)));
+        });
+    }
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const QStringList options { QStringLiteral("-m"), QStringLiteral("Log-Euclidean Distance"),
+                                QStringLiteral("-o"), output };
+    const Run plain = runReport(options + files);
+    QCOMPARE(plain.status, 0);
+    QCOMPARE(plain.err.count("takes no part in the Log-Euclidean Distance (its distances are nan): "
+                             "not positive definite: its smallest eigenvalue is "),
+             4);
+    QCOMPARE(QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json")))
+                 .object()[QStringLiteral("not_spd")]
+                 .toArray()
+                 .size(),
+             4);
+
+    const Run shrunk = runReport(
+        options + QStringList { QStringLiteral("--shrinkage"), QStringLiteral("0.1") } + files);
+    QCOMPARE(shrunk.status, 0);
+    QCOMPARE(shrunk.err, QByteArray());
+    const QByteArray json = readAll(output + QStringLiteral("/report.json"));
+    QVERIFY2(json.contains("\n  \"shrinkage\": 0.1,\n  \"not_spd\": [],\n"), json.constData());
+    const QStringList lines = QString::fromUtf8(readAll(output + QStringLiteral("/distances.csv")))
+                                  .split(QLatin1Char('\n'));
+    Expected expected(files, QStringLiteral("Log-Euclidean Distance"));
+    QVERIFY(setSpdShrinkage(0.1));
+    for (int i = 0; i < files.size(); ++i) {
+        bool ok = false;
+        const float distance = numberField(csvFields(lines[i + 1])[1], &ok);
+        QVERIFY(ok && std::isfinite(distance));
+        QCOMPARE(bitsOf(distance), bitsOf(expected.distance(0, size_t(i))));
+    }
+    setSpdShrinkage(0.0);
+}
+
+void TestReport::shrinkageIsRecordedOnlyWhenItCounts()
+{
+    // Without an SPD measure and without shrinkage the report is as it always
+    // was; shrinkage given with another measure is recorded and changes no
+    // distance.
+    const QStringList files = series(4, 3, 7);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run plain = runReport(QStringList { QStringLiteral("-o"), output } + files);
+    QCOMPARE(plain.status, 0);
+    const QByteArray json = readAll(output + QStringLiteral("/report.json"));
+    const QByteArray distances = readAll(output + QStringLiteral("/distances.csv"));
+    QVERIFY(!json.contains("shrinkage"));
+    QVERIFY(!json.contains("not_spd"));
+    QVERIFY(json.contains("  \"measure\": \"Simple Distance\",\n  \"centre\": "));
+
+    const Run zero = runReport(QStringList { QStringLiteral("--shrinkage"), QStringLiteral("0"),
+                                             QStringLiteral("-o"), output }
+                               + files);
+    QCOMPARE(zero.status, 0);
+    QCOMPARE(readAll(output + QStringLiteral("/report.json")), json);
+
+    const Run shrunk = runReport(QStringList { QStringLiteral("--shrinkage"), QStringLiteral("0.5"),
+                                               QStringLiteral("-o"), output }
+                                 + files);
+    QCOMPARE(shrunk.status, 0);
+    QCOMPARE(shrunk.err, QByteArray());
+    QCOMPARE(readAll(output + QStringLiteral("/distances.csv")), distances);
+    const QByteArray recorded = readAll(output + QStringLiteral("/report.json"));
+    QVERIFY2(recorded.contains("  \"measure\": \"Simple Distance\",\n  \"shrinkage\": 0.5,\n  "
+                               "\"centre\": "),
+             recorded.constData());
+    QVERIFY(!recorded.contains("not_spd"));
+}
+
 void TestReport::helpAndVersion()
 {
     Run run = runReport({ QStringLiteral("--version") });
@@ -1370,7 +1559,7 @@ void TestReport::helpAndVersion()
     QVERIFY(run.out.startsWith("Usage: corvane-report [options] FILE...\n"));
     for (const char *option :
          { "--measure", "--centre", "--output", "--matrix", "--images", "--compare", "--size",
-           "--states", "--quiet", "--skip-nonfinite", "--version" })
+           "--states", "--quiet", "--skip-nonfinite", "--shrinkage", "--version" })
         QVERIFY2(run.out.contains(option), option);
     QVERIFY(run.out.contains("\"Population Stdev\","));
 

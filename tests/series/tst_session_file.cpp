@@ -361,8 +361,10 @@ void TestSessionFile::refusedSessions_data()
     const QString unknownMeasure =
         damaged
         + QStringLiteral("\"measure\" names an unknown measure \"%1\"; the measures are "
-                         "\"Correlation Distance\", \"Euclidean Distance\", \"Largest "
-                         "Difference\", \"Population Stdev\", \"Sample Stdev\", \"Simple "
+                         "\"Affine-Invariant Distance\", \"Correlation Distance\", \"Euclidean "
+                         "Distance\", \"Fisher z Distance\", \"Largest Difference\", "
+                         "\"Log-Cholesky Distance\", \"Log-Det Distance\", \"Log-Euclidean "
+                         "Distance\", \"Population Stdev\", \"Sample Stdev\", \"Simple "
                          "Distance\"");
     QTest::newRow("measure of another program")
         << session(file, R"("measure":"Manhattan","centre":0,"marked":[])")

@@ -172,11 +172,13 @@ void TestMainWidget::windowParts()
 void TestMainWidget::measureListInRegistryOrder()
 {
     QCOMPARE(listTexts(distanceList),
-             QStringList({ "Correlation Distance", "Euclidean Distance", "Largest Difference",
+             QStringList({ "Affine-Invariant Distance", "Correlation Distance",
+                           "Euclidean Distance", "Fisher z Distance", "Largest Difference",
+                           "Log-Cholesky Distance", "Log-Det Distance", "Log-Euclidean Distance",
                            "Population Stdev", "Sample Stdev", "Simple Distance" }));
     // The measure in use is the marked one, current and bold, from the start.
-    QCOMPARE(distanceList->currentItem(), distanceList->item(5));
-    QVERIFY(distanceList->item(5)->font().bold());
+    QCOMPARE(distanceList->currentItem(), distanceList->item(10));
+    QVERIFY(distanceList->item(10)->font().bold());
     QVERIFY(!distanceList->item(0)->font().bold());
 }
 
@@ -741,7 +743,7 @@ void TestMainWidget::doubleClickOnMeasureRecomputes()
     const std::vector<Frame *> frames = view->shownFrames();
     QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
 
-    doubleClickRow(distanceList, 3);
+    doubleClickRow(distanceList, 8);
     QCOMPARE(view->distanceFunction(), QStringLiteral("Population Stdev"));
     std::vector<float> expected;
     for (const Frame *frame : frames)
@@ -749,35 +751,35 @@ void TestMainWidget::doubleClickOnMeasureRecomputes()
     QCOMPARE(view->currentDistances(), expected);
 
     // An added measure is listed and runs like the others.
-    doubleClickRow(distanceList, 1);
+    doubleClickRow(distanceList, 2);
     QCOMPARE(view->distanceFunction(), QStringLiteral("Euclidean Distance"));
     expected.clear();
     for (const Frame *frame : frames)
         expected.push_back(euclideanDistance(*frames[0], *frame));
     QCOMPARE(view->currentDistances(), expected);
 
-    doubleClickRow(distanceList, 5);
+    doubleClickRow(distanceList, 10);
     QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
     expected.clear();
     for (const Frame *frame : frames)
         expected.push_back(simpleDistance(*frames[0], *frame));
     QCOMPARE(view->currentDistances(), expected);
 
-    QCOMPARE(distanceList->currentItem(), distanceList->item(5));
+    QCOMPARE(distanceList->currentItem(), distanceList->item(10));
 
     // A single click changes nothing: the mark stays on the measure in use.
     QTest::mouseClick(distanceList->viewport(), Qt::LeftButton, {},
-                      distanceList->visualItemRect(distanceList->item(4)).center());
+                      distanceList->visualItemRect(distanceList->item(9)).center());
     QCOMPARE(view->distanceFunction(), QStringLiteral("Simple Distance"));
-    QCOMPARE(distanceList->currentItem(), distanceList->item(5));
-    QCOMPARE(distanceList->selectedItems(), QList<QListWidgetItem *>({ distanceList->item(5) }));
-    QVERIFY(distanceList->item(5)->font().bold());
-    QVERIFY(!distanceList->item(4)->font().bold());
+    QCOMPARE(distanceList->currentItem(), distanceList->item(10));
+    QCOMPARE(distanceList->selectedItems(), QList<QListWidgetItem *>({ distanceList->item(10) }));
+    QVERIFY(distanceList->item(10)->font().bold());
+    QVERIFY(!distanceList->item(9)->font().bold());
 
-    doubleClickRow(distanceList, 3);
-    QCOMPARE(distanceList->currentItem(), distanceList->item(3));
-    QVERIFY(distanceList->item(3)->font().bold());
-    QVERIFY(!distanceList->item(5)->font().bold());
+    doubleClickRow(distanceList, 8);
+    QCOMPARE(distanceList->currentItem(), distanceList->item(8));
+    QVERIFY(distanceList->item(8)->font().bold());
+    QVERIFY(!distanceList->item(10)->font().bold());
 }
 
 void TestMainWidget::doubleClickOnFrameNameMakesItTheCentre()

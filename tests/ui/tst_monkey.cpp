@@ -1,4 +1,5 @@
 #include "distance/distance_functions.h"
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 #include "support/fixture_path.h"
 #include "ui/compare/compare_widget.h"
@@ -562,6 +563,17 @@ void TestMonkey::storm()
     int badWarnings = 0;
     for (const FakePrompts::Warning &warning : prompts.warnings) {
         const QString &text = warning.text;
+        // A measure between SPD frames gives nan for every frame that is not
+        // one (most example frames), so a search under it may find no
+        // finite mean; no other measure may.
+        if (text.startsWith(QLatin1String("No frame has a finite mean distance"))) {
+            const QRegularExpression measure(
+                QStringLiteral("^The measure \"(.*)\" gives no finite distance"));
+            const QRegularExpressionMatch named = measure.match(warning.detailedText);
+            QVERIFY2(named.hasMatch() && isSpdMeasure(findDistanceFunction(named.captured(1))),
+                     qPrintable(text + QLatin1Char(' ') + warning.detailedText));
+            continue;
+        }
         if (text.startsWith(sessionPrefix)) {
             const QString path = text.mid(sessionPrefix.size());
             QVERIFY2(examples.contains(path) || path == uiFixture(QStringLiteral("bad.csv"))
