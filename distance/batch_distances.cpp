@@ -1,12 +1,15 @@
 #include "distance/batch_distances.h"
 
+#include "app/general_exception.h"
 #include "distance/measure_kernels.h"
 #include "frame/frame.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -15,11 +18,13 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
 BatchDistanceOptions batchOptions;
 std::uint64_t pairsMeasured = 0;
+thread_local const BatchPassPoll *threadPoll = nullptr;
 
 // The table entry whose kernel measures `f`, found by the function itself:
 // any other function, whatever it is registered as, is called literally.
@@ -130,24 +135,66 @@ void runPass(const Problem &problem, TileFunction kernel, int threads)
     for (int t = 0; t < threads; ++t)
         scratches.emplace_back(new Scratch(problem.rows.size()));
     std::atomic<int> next(0);
+    std::atomic<bool> stop(false);
     auto worker = [&](Scratch &scratch) {
         // The widest tiles of a triangle first, so the threads finish together.
-        for (int task = next.fetch_add(1); task < tileCount; task = next.fetch_add(1)) {
+        for (int task = next.fetch_add(1); task < tileCount && !stop; task = next.fetch_add(1)) {
             const int tile = problem.triangle ? tileCount - 1 - task : task;
             runTile(problem, kernel, tile, scratch);
         }
     };
+    const BatchPassPoll *const poll = threadPoll;
+    if (!poll) {
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(worker, std::ref(*scratches[size_t(t)]));
+            } catch (const std::system_error &) {
+                break; // no more threads to be had: the others share the work
+            }
+        }
+        worker(*scratches[0]);
+        for (std::thread &helper : helpers)
+            helper.join();
+        return;
+    }
+    // Polled: every tile is measured by helpers while this thread asks the poll.
+    std::mutex lock;
+    std::condition_variable done;
+    int running = 0;
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) {
+    for (int t = 0; t < threads; ++t) {
         try {
-            helpers.emplace_back(worker, std::ref(*scratches[size_t(t)]));
+            const std::lock_guard<std::mutex> guard(lock);
+            helpers.emplace_back([&, t] {
+                worker(*scratches[size_t(t)]);
+                const std::lock_guard<std::mutex> guard(lock);
+                --running;
+                done.notify_one();
+            });
+            ++running;
         } catch (const std::system_error &) {
             break; // no more threads to be had: the others share the work
         }
     }
-    worker(*scratches[0]);
+    if (helpers.empty())
+        worker(*scratches[0]);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        while (running > 0) {
+            if (done.wait_for(guard, std::chrono::milliseconds(20)) == std::cv_status::timeout
+                && !stop) {
+                guard.unlock();
+                if (!poll->keepGoing())
+                    stop = true;
+                guard.lock();
+            }
+        }
+    }
     for (std::thread &helper : helpers)
         helper.join();
+    if (stop)
+        throwGeneralException("distance", __LINE__, "The measurement was stopped");
 }
 
 // Fills `results` (rows x stride) with the finished distances of every
@@ -521,6 +568,23 @@ int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frame
     std::vector<double> means;
     computeMeans(f, frames, means);
     return pickMeanDistanceCentre(means, largest);
+}
+
+BatchPassPoll::BatchPassPoll(std::function<bool()> keepGoing)
+    : ask(std::move(keepGoing))
+    , outer(threadPoll)
+{
+    threadPoll = this;
+}
+
+BatchPassPoll::~BatchPassPoll()
+{
+    threadPoll = outer;
+}
+
+const BatchPassPoll *BatchPassPoll::current()
+{
+    return threadPoll;
 }
 
 std::uint64_t batchPairsMeasured()
