@@ -87,7 +87,9 @@ struct Scratch
     std::unique_ptr<unsigned char[]> stripeSpace;
 };
 
-void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scratch)
+// Measures rows [firstRow, lastRow) of the tile (all of its rows by default).
+void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scratch,
+             size_t firstRow = 0, size_t lastRow = SIZE_MAX)
 {
     const size_t column0 = size_t(tile) * tileColumns;
     const float *columns[tileColumns];
@@ -100,16 +102,17 @@ void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scr
         columnsPrepared[c] = inside && prepared ? problem.columnsPrepared[column] : nullptr;
     }
     TileTask task;
-    task.rows = problem.rows.data();
-    task.rowCount = problem.rowsOfTile(tile);
+    task.rows = problem.rows.data() + firstRow;
+    task.rowCount = std::min(problem.rowsOfTile(tile), lastRow) - firstRow;
     task.columns = columns;
     task.concepts = problem.concepts;
-    task.rowsPrepared = prepared ? problem.rowsPrepared.data() : nullptr;
+    task.rowsPrepared = prepared ? problem.rowsPrepared.data() + firstRow : nullptr;
     task.columnsPrepared = prepared ? columnsPrepared : nullptr;
-    task.out = problem.out + column0;
+    task.out = problem.out + firstRow * problem.stride + column0;
     task.stride = problem.stride;
     if (problem.triangle)
-        task.diagonal = std::ptrdiff_t(column0) - std::ptrdiff_t(problem.lead);
+        task.diagonal =
+            std::ptrdiff_t(column0) - std::ptrdiff_t(problem.lead) - std::ptrdiff_t(firstRow);
     task.sums = scratch.sums.data();
     task.stripe = scratch.stripe();
     kernel(task);
@@ -158,7 +161,27 @@ void runPass(const Problem &problem, TileFunction kernel, int threads)
             helper.join();
         return;
     }
-    // Polled: every tile is measured by helpers while this thread asks the poll.
+    // Polled: the tiles are measured by helpers while this thread asks the
+    // poll, in pieces of rows small enough that a stop is never long in
+    // coming whatever the frames' size. Each pair is measured alone in its
+    // lane, so the pieces give the whole tile's bits.
+    const size_t pieceRows =
+        std::max<size_t>(1, (size_t(1) << 27)
+                                / (tileColumns
+                                   * std::max<size_t>(1, problem.concepts * problem.concepts)));
+    std::vector<std::pair<int, size_t>> pieces; // tile, first row
+    for (int task = 0; task < tileCount; ++task) {
+        const int tile = problem.triangle ? tileCount - 1 - task : task;
+        for (size_t row = 0; row < problem.rowsOfTile(tile); row += pieceRows)
+            pieces.emplace_back(tile, row);
+    }
+    std::atomic<size_t> nextPiece(0);
+    auto pieceWorker = [&](Scratch &scratch) {
+        for (size_t k = nextPiece.fetch_add(1); k < pieces.size() && !stop;
+             k = nextPiece.fetch_add(1))
+            runTile(problem, kernel, pieces[k].first, scratch, pieces[k].second,
+                    pieces[k].second + pieceRows);
+    };
     std::mutex lock;
     std::condition_variable done;
     int running = 0;
@@ -167,7 +190,7 @@ void runPass(const Problem &problem, TileFunction kernel, int threads)
         try {
             const std::lock_guard<std::mutex> guard(lock);
             helpers.emplace_back([&, t] {
-                worker(*scratches[size_t(t)]);
+                pieceWorker(*scratches[size_t(t)]);
                 const std::lock_guard<std::mutex> guard(lock);
                 --running;
                 done.notify_one();
@@ -178,7 +201,7 @@ void runPass(const Problem &problem, TileFunction kernel, int threads)
         }
     }
     if (helpers.empty())
-        worker(*scratches[0]);
+        pieceWorker(*scratches[0]);
     {
         std::unique_lock<std::mutex> guard(lock);
         while (running > 0) {

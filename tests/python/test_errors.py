@@ -19,10 +19,14 @@ def report_refusal(arguments):
     return first[len("corvane-report: "):]
 
 
+# A frame as it is loaded: its diagonal is 0.
+GOOD = np.array([[0, 1.5, -2], [3, 0, 0.25], [7, 8, 0]], dtype=np.float32)
+
+
 @pytest.fixture
 def bad_files(tmp_path):
     good = tmp_path / "good.csv"
-    write_plain_frame(good, np.eye(3, dtype=np.float32))
+    write_plain_frame(good, GOOD)
     bad_value = tmp_path / "bad value.csv"
     bad_value.write_text("1,2,3\n4,x,6\n7,8,9\n")
     short = tmp_path / "short.csv"
@@ -62,7 +66,8 @@ def test_skip_failed_keeps_the_frames_that_loaded(bad_files):
              bad_files["missing"]]
     series = corvane.read_series(paths, skip_failed=True)
     assert series.frames.shape == (2, 3, 3)
-    assert_same_bits(series.frames[1], np.eye(3, dtype=np.float32))
+    assert_same_bits(series.frames[0], GOOD)
+    assert_same_bits(series.frames[1], GOOD)
     assert series.paths == [bad_files["good"], bad_files["good"]]
     assert sorted(series.failed) == sorted([bad_files["short"], bad_files["bigger"],
                                             bad_files["missing"]])

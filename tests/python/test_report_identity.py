@@ -76,7 +76,10 @@ def test_series_frames_are_the_files_frames(random_series):
     paths, written = random_series
     series = corvane.read_series(paths)
     assert series.frames.flags["C_CONTIGUOUS"]
-    assert_same_bits(series.frames, written)
+    # Every frame is loaded with its diagonal set to 0.
+    expected = written.copy()
+    expected[:, np.arange(7), np.arange(7)] = 0
+    assert_same_bits(series.frames, expected)
     for i, path in enumerate(paths):
         cells, concepts = corvane.read_frame(path)
         assert cells.shape == (7, 7) and cells.dtype == np.float32
@@ -103,3 +106,14 @@ def test_agrees_with_scipy(measure, metric):
 def test_version_is_the_programs():
     done = run_report(["--version"])
     assert done.stdout.strip() == "corvane-report " + corvane.__version__
+
+
+@pytest.mark.parametrize("measure", corvane.measures())
+def test_frames_of_many_concepts_match_row_by_row(measure):
+    # Frames this large are measured in pieces of a few rows each, so that
+    # Ctrl-C is seen soon; the pieces give each row's own bits.
+    rng = np.random.default_rng(11)
+    frames = rng.standard_normal((70, 200, 200)).astype(np.float32)
+    matrix = corvane.pairwise(frames, measure)
+    for i in (0, 1, 51, 52, 69):
+        assert_same_bits(matrix[i], corvane.distances_from(frames, i, measure))
