@@ -522,9 +522,13 @@ py::array_t<float> distancesFrom(const py::handle &input, const py::handle &cent
     takeFrames(input, copy, "frames", set);
     const Frame *from = nullptr;
     FrameSet centreSet;
-    if (py::isinstance<py::int_>(centre)) {
+    // An index: a Python int or anything with __index__ (numpy's integers), not an array.
+    if (py::isinstance<py::int_>(centre)
+        || (PyIndex_Check(centre.ptr()) && !py::isinstance<py::array>(centre))) {
         const py::ssize_t n = py::ssize_t(set.frames.size());
-        py::ssize_t index = centre.cast<py::ssize_t>();
+        const py::ssize_t index = PyNumber_AsSsize_t(centre.ptr(), PyExc_IndexError);
+        if (index == -1 && PyErr_Occurred())
+            throw py::error_already_set();
         if (index < -n || index >= n)
             throw py::index_error("centre " + std::to_string(index) + " is out of range for "
                                   + std::to_string(n) + " frames");
@@ -633,12 +637,11 @@ py::dict statesOf(const py::handle &input, int k, const std::string &measure, bo
                                        .arg(n)));
     SeriesStates states;
     std::string refusal;
+    const float *const given = table ? static_cast<const float *>(distances.data()) : nullptr;
     measuring(threads, [&](Interruption &) {
         CellVector kept;
-        const float *values = nullptr;
-        if (table) {
-            values = static_cast<const float *>(distances.data());
-        } else {
+        const float *values = given;
+        if (!table) {
             pairwiseDistances(f, set.frames, kept);
             values = kept.data();
         }

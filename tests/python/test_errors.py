@@ -185,3 +185,28 @@ def test_no_frames_and_one_frame():
         corvane.centre(FRAMES, "least")
     with pytest.raises(ValueError, match="threads"):
         corvane.pdist(FRAMES, threads=0)
+
+
+def test_a_centre_index_out_of_range_is_refused():
+    with pytest.raises(IndexError, match="centre 4 is out of range for 4 frames"):
+        corvane.distances_from(FRAMES, 4)
+    with pytest.raises(IndexError, match="centre -5 is out of range"):
+        corvane.distances_from(FRAMES, np.int32(-5))
+
+
+def test_float32_frames_are_read_where_they_lie():
+    import tracemalloc
+    frames = np.random.default_rng(2).random((500, 40, 40), dtype=np.float32)  # 3.2 MB
+    as_float64 = frames.astype(np.float64)
+    tracemalloc.start()
+    try:
+        corvane.mean_distances(frames)
+        corvane.mean_distances(list(frames))
+        _, peak_without_copy = tracemalloc.get_traced_memory()
+        tracemalloc.reset_peak()
+        corvane.mean_distances(as_float64, copy=True)
+        _, peak_with_copy = tracemalloc.get_traced_memory()
+    finally:
+        tracemalloc.stop()
+    assert peak_without_copy < frames.nbytes / 10
+    assert peak_with_copy >= frames.nbytes

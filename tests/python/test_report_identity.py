@@ -50,6 +50,8 @@ def test_matrix_distances_and_centres_match_the_report(tmp_path, series_paths, m
     assert_same_bits(corvane.distances_from(frames, centre, measure), float32_column(rows, 1))
     assert_same_bits(corvane.distances_from(frames, frames[centre], measure),
                      float32_column(rows, 1))
+    assert_same_bits(corvane.distances_from(frames, np.int64(centre - n), measure),
+                     float32_column(rows, 1))
     means = corvane.mean_distances(frames, measure)
     assert means.dtype == np.float64
     assert_same_bits(means.astype(np.float32), float32_column(rows, 2))
