@@ -1,12 +1,15 @@
 #include "distance/batch_distances.h"
 
+#include "app/general_exception.h"
 #include "distance/measure_kernels.h"
 #include "frame/frame.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -15,11 +18,13 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
 BatchDistanceOptions batchOptions;
 std::uint64_t pairsMeasured = 0;
+thread_local const BatchPassPoll *threadPoll = nullptr;
 
 // The table entry whose kernel measures `f`, found by the function itself:
 // any other function, whatever it is registered as, is called literally.
@@ -82,7 +87,9 @@ struct Scratch
     std::unique_ptr<unsigned char[]> stripeSpace;
 };
 
-void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scratch)
+// Measures rows [firstRow, lastRow) of the tile (all of its rows by default).
+void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scratch,
+             size_t firstRow = 0, size_t lastRow = SIZE_MAX)
 {
     const size_t column0 = size_t(tile) * tileColumns;
     const float *columns[tileColumns];
@@ -95,16 +102,17 @@ void runTile(const Problem &problem, TileFunction kernel, int tile, Scratch &scr
         columnsPrepared[c] = inside && prepared ? problem.columnsPrepared[column] : nullptr;
     }
     TileTask task;
-    task.rows = problem.rows.data();
-    task.rowCount = problem.rowsOfTile(tile);
+    task.rows = problem.rows.data() + firstRow;
+    task.rowCount = std::min(problem.rowsOfTile(tile), lastRow) - firstRow;
     task.columns = columns;
     task.concepts = problem.concepts;
-    task.rowsPrepared = prepared ? problem.rowsPrepared.data() : nullptr;
+    task.rowsPrepared = prepared ? problem.rowsPrepared.data() + firstRow : nullptr;
     task.columnsPrepared = prepared ? columnsPrepared : nullptr;
-    task.out = problem.out + column0;
+    task.out = problem.out + firstRow * problem.stride + column0;
     task.stride = problem.stride;
     if (problem.triangle)
-        task.diagonal = std::ptrdiff_t(column0) - std::ptrdiff_t(problem.lead);
+        task.diagonal =
+            std::ptrdiff_t(column0) - std::ptrdiff_t(problem.lead) - std::ptrdiff_t(firstRow);
     task.sums = scratch.sums.data();
     task.stripe = scratch.stripe();
     kernel(task);
@@ -130,24 +138,86 @@ void runPass(const Problem &problem, TileFunction kernel, int threads)
     for (int t = 0; t < threads; ++t)
         scratches.emplace_back(new Scratch(problem.rows.size()));
     std::atomic<int> next(0);
+    std::atomic<bool> stop(false);
     auto worker = [&](Scratch &scratch) {
         // The widest tiles of a triangle first, so the threads finish together.
-        for (int task = next.fetch_add(1); task < tileCount; task = next.fetch_add(1)) {
+        for (int task = next.fetch_add(1); task < tileCount && !stop; task = next.fetch_add(1)) {
             const int tile = problem.triangle ? tileCount - 1 - task : task;
             runTile(problem, kernel, tile, scratch);
         }
     };
+    const BatchPassPoll *const poll = threadPoll;
+    if (!poll) {
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(worker, std::ref(*scratches[size_t(t)]));
+            } catch (const std::system_error &) {
+                break; // no more threads to be had: the others share the work
+            }
+        }
+        worker(*scratches[0]);
+        for (std::thread &helper : helpers)
+            helper.join();
+        return;
+    }
+    // Polled: the tiles are measured by helpers while this thread asks the
+    // poll, in pieces of rows small enough that a stop is never long in
+    // coming whatever the frames' size. Each pair is measured alone in its
+    // lane, so the pieces give the whole tile's bits.
+    const size_t pieceRows =
+        std::max<size_t>(1, (size_t(1) << 27)
+                                / (tileColumns
+                                   * std::max<size_t>(1, problem.concepts * problem.concepts)));
+    std::vector<std::pair<int, size_t>> pieces; // tile, first row
+    for (int task = 0; task < tileCount; ++task) {
+        const int tile = problem.triangle ? tileCount - 1 - task : task;
+        for (size_t row = 0; row < problem.rowsOfTile(tile); row += pieceRows)
+            pieces.emplace_back(tile, row);
+    }
+    std::atomic<size_t> nextPiece(0);
+    auto pieceWorker = [&](Scratch &scratch) {
+        for (size_t k = nextPiece.fetch_add(1); k < pieces.size() && !stop;
+             k = nextPiece.fetch_add(1))
+            runTile(problem, kernel, pieces[k].first, scratch, pieces[k].second,
+                    pieces[k].second + pieceRows);
+    };
+    std::mutex lock;
+    std::condition_variable done;
+    int running = 0;
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) {
+    for (int t = 0; t < threads; ++t) {
         try {
-            helpers.emplace_back(worker, std::ref(*scratches[size_t(t)]));
+            const std::lock_guard<std::mutex> guard(lock);
+            helpers.emplace_back([&, t] {
+                pieceWorker(*scratches[size_t(t)]);
+                const std::lock_guard<std::mutex> guard(lock);
+                --running;
+                done.notify_one();
+            });
+            ++running;
         } catch (const std::system_error &) {
             break; // no more threads to be had: the others share the work
         }
     }
-    worker(*scratches[0]);
+    if (helpers.empty())
+        pieceWorker(*scratches[0]);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        while (running > 0) {
+            if (done.wait_for(guard, std::chrono::milliseconds(20)) == std::cv_status::timeout
+                && !stop) {
+                guard.unlock();
+                if (!poll->keepGoing())
+                    stop = true;
+                guard.lock();
+            }
+        }
+    }
     for (std::thread &helper : helpers)
         helper.join();
+    if (stop)
+        throwGeneralException("distance", __LINE__, "The measurement was stopped");
 }
 
 // Fills `results` (rows x stride) with the finished distances of every
@@ -522,6 +592,23 @@ int findMeanDistanceCentre(DistanceFunction f, const std::vector<Frame *> &frame
     std::vector<double> means;
     computeMeans(f, frames, means);
     return pickMeanDistanceCentre(means, largest);
+}
+
+BatchPassPoll::BatchPassPoll(std::function<bool()> keepGoing)
+    : ask(std::move(keepGoing))
+    , outer(threadPoll)
+{
+    threadPoll = this;
+}
+
+BatchPassPoll::~BatchPassPoll()
+{
+    threadPoll = outer;
+}
+
+const BatchPassPoll *BatchPassPoll::current()
+{
+    return threadPoll;
 }
 
 std::uint64_t batchPairsMeasured()

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Frame;
@@ -83,6 +84,30 @@ void setBatchDistanceOptions(const BatchDistanceOptions &options);
 
 // The name of the target the kernels run on under the current options.
 const char *batchKernelTargetName();
+
+// Lets a long pass be stopped. While a poll lives on a thread, every pass
+// of the vector paths above that the thread starts asks `keepGoing`, on
+// that thread, about every 20 ms while the other threads measure; once it
+// says no, the pass stops when the tiles being measured are done and raises
+// "The measurement was stopped" (module "distance"). Polls nest: the
+// innermost one is asked.
+class BatchPassPoll
+{
+public:
+    explicit BatchPassPoll(std::function<bool()> keepGoing);
+    ~BatchPassPoll();
+    BatchPassPoll(const BatchPassPoll &) = delete;
+    BatchPassPoll &operator=(const BatchPassPoll &) = delete;
+
+    // The poll of the calling thread, or null.
+    static const BatchPassPoll *current();
+    // Asks the poll whether to go on.
+    bool keepGoing() const { return ask(); }
+
+private:
+    std::function<bool()> ask;
+    const BatchPassPoll *outer;
+};
 
 // How many pairs the vector paths above have measured since the start, each
 // once however many passes its measure takes (a seam for tests).

@@ -317,7 +317,9 @@ Frame::~Frame()
 
 void Frame::clear()
 {
-    releaseCells(cells);
+    if (!cellsViewed)
+        releaseCells(cells);
+    cellsViewed = false;
     cells = nullptr;
     count = 0;
     conceptNames.clear();
@@ -461,6 +463,16 @@ void Frame::init(int n)
         conceptNames.push_back(concept);
         nextConceptName(concept);
     }
+}
+
+void Frame::viewCells(const float *viewed, const std::vector<QString> &concepts)
+{
+    clear();
+    // Read only: nothing that writes cells is called on a viewing frame.
+    cells = const_cast<float *>(viewed);
+    cellsViewed = true;
+    count = int(concepts.size());
+    conceptNames = concepts;
 }
 
 void Frame::load(const QString &path)

@@ -61,6 +61,12 @@ public:
 
     // Resets to n concepts named A, B, ..., Z, AA, ...; cell contents unset.
     void init(int n);
+    // Resets to the concepts `concepts` (n of them) over `cells`: n * n
+    // row-major floats that the caller owns and keeps, unchanged, while the
+    // frame reads them. The frame only reads them and never releases them;
+    // its copies own copies of them. How arrays made elsewhere are measured
+    // without a copy.
+    void viewCells(const float *cells, const std::vector<QString> &concepts);
 
     // Replaces the whole frame with the file's matrix; on failure raises and
     // leaves the frame exactly as it was.
@@ -91,6 +97,7 @@ private:
     std::vector<QString> conceptNames;
     QString frameName;
     bool filledBySymmetry = false;
+    bool cellsViewed = false; // the cells are the caller's (viewCells)
 };
 
 // The labelled file Frame::saveLabelled writes for `frame`.

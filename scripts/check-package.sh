@@ -94,6 +94,36 @@ if dpkg-query -L corvane | grep -qx /usr/bin/corvane-report; then
     }
 fi
 
+# The Python module, where the package holds it: imported by Debian's
+# Python from a folder of no source, it is the installed one, reports the
+# programs' version and measures the examples as corvane-report does.
+if dpkg-query -L corvane | grep -q '^/usr/lib/python3/dist-packages/corvane/'; then
+    echo "== Installed Python module on the examples =="
+    corvane-report -q --matrix -o "$work/report-py" "$repo"/examples/week*.csv
+    (cd "$work" && env -u PYTHONPATH /usr/bin/python3 - "$version" "$repo/examples" \
+        "$work/report-py/matrix.csv" <<'PY'
+import csv, glob, os, sys
+
+import numpy as np
+
+import corvane
+
+version, examples, matrix_csv = sys.argv[1:]
+where = os.path.dirname(corvane.__file__)
+assert where == "/usr/lib/python3/dist-packages/corvane", where
+assert corvane.__version__ == version, (corvane.__version__, version)
+series = corvane.read_series(sorted(glob.glob(os.path.join(examples, "week*.csv"))))
+with open(matrix_csv, newline="") as f:
+    rows = list(csv.reader(f))
+expected = np.array([[np.float32(float(v)) for v in row[1:]] for row in rows[1:]])
+assert rows[0][1:] == series.names
+assert np.array_equal(corvane.pairwise(series.frames).view(np.uint32), expected.view(np.uint32))
+print("corvane %s from %s: the matrix of %d frames matches corvane-report's"
+      % (corvane.__version__, where, len(series)))
+PY
+    )
+fi
+
 echo "== Remove =="
 dpkg-query -L corvane >"$work/files"
 apt_get remove -y -qq corvane >/dev/null

@@ -7,7 +7,8 @@ source "$(dirname "$0")/lib.sh"
 
 packages=(cmake make g++ qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libhwy-dev zlib1g-dev libeigen3-dev fontconfig
           fonts-dejavu-core
-          libbenchmark-dev python3-numpy python3-scipy strace
+          libbenchmark-dev python3-numpy strace
+          pybind11-dev python3-dev python3-pytest python3-scipy python3-matplotlib
           clang libclang-rt-14-dev clang-format
           "$@")
 

@@ -45,6 +45,7 @@ private slots:
     void cellByConceptNamesReportsMissingName_data();
     void cellByConceptNamesReportsMissingName();
     void copiesAreDeep();
+    void viewedCellsStayTheCallers();
     void selfAssignmentChangesNothing();
     void conceptsReplacesTheCallersList();
     void compatibility_data();
@@ -197,6 +198,35 @@ void TestFrame::copiesAreDeep()
         copy->cell(0, 1) = 1000.0f;
     }
     QCOMPARE(source.cell(0, 1), 1.0f);
+}
+
+void TestFrame::viewedCellsStayTheCallers()
+{
+    std::vector<float> cells = { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
+    const std::vector<QString> concepts = { QStringLiteral("x"), QStringLiteral("y"),
+                                            QStringLiteral("z") };
+    Frame viewing;
+    viewing.init(4);
+    viewing.viewCells(cells.data(), concepts);
+    QVERIFY(viewing.data() == cells.data());
+    QCOMPARE(viewing.conceptCount(), 3);
+    QVERIFY(namesOf(viewing) == concepts);
+    QCOMPARE(viewing.cell(QStringLiteral("y"), QStringLiteral("z")), 5.0f);
+    cells[5] = 50.0f; // read where they lie
+    QCOMPARE(viewing.cell(1, 2), 50.0f);
+
+    // A copy owns its cells; the view, cleared or loaded anew, never
+    // releases the caller's (under AddressSanitizer a release would fail).
+    Frame copied(viewing);
+    QVERIFY(copied.data() != cells.data());
+    QCOMPARE(copied.cell(1, 2), 50.0f);
+    viewing.clear();
+    QVERIFY(viewing.data() == nullptr);
+    viewing.viewCells(cells.data(), concepts);
+    viewing.init(2);
+    QVERIFY(viewing.data() != cells.data());
+    viewing.viewCells(cells.data(), concepts);
+    QCOMPARE(cells[5], 50.0f);
 }
 
 void TestFrame::selfAssignmentChangesNothing()
