@@ -593,94 +593,93 @@ void TestBatchDistances::spdNansAreTheOneQuietNan()
         }
         QVERIFY(nans > 0);
     }
+}
 
-    void TestBatchDistances::polledPassesGiveTheSameBits_data()
-    {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<int>("concepts");
-        QTest::addColumn<int>("threads");
-        QTest::addColumn<int>("specials"); // percent of NaN, infinite and subnormal cells
-        // 200 concepts: pieces of 52 rows, so the 70 rows of a tile are cut in
-        // two and a triangle's diagonal falls inside a piece; 700 concepts:
-        // pieces of 4 rows. Large frames without NaN: a NaN result is measured
-        // again by the literal function, whatever the pass.
-        QTest::newRow("200 concepts, 1 thread") << 70 << 200 << 1 << 0;
-        QTest::newRow("200 concepts, 2 threads") << 70 << 200 << 2 << 0;
-        QTest::newRow("700 concepts, 2 threads") << 9 << 700 << 2 << 0;
-        QTest::newRow("small frames with specials") << 130 << 5 << 2 << 2;
-    }
+void TestBatchDistances::polledPassesGiveTheSameBits_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("concepts");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("specials"); // percent of NaN, infinite and subnormal cells
+    // 200 concepts: pieces of 52 rows, so the 70 rows of a tile are cut in
+    // two and a triangle's diagonal falls inside a piece; 700 concepts:
+    // pieces of 4 rows. Large frames without NaN: a NaN result is measured
+    // again by the literal function, whatever the pass.
+    QTest::newRow("200 concepts, 1 thread") << 70 << 200 << 1 << 0;
+    QTest::newRow("200 concepts, 2 threads") << 70 << 200 << 2 << 0;
+    QTest::newRow("700 concepts, 2 threads") << 9 << 700 << 2 << 0;
+    QTest::newRow("small frames with specials") << 130 << 5 << 2 << 2;
+}
 
-    void TestBatchDistances::polledPassesGiveTheSameBits()
-    {
-        QFETCH(int, count);
-        QFETCH(int, concepts);
-        QFETCH(int, threads);
-        QFETCH(int, specials);
-        std::mt19937 random(17);
-        const FrameSet set = randomSet(random, count, concepts, specials);
-        const std::vector<Frame *> frames = pointers(set);
-        BatchDistanceOptions options;
-        options.threads = threads;
-        for (const BuiltinMeasure &measure : builtinMeasures()) {
-            setBatchDistanceOptions(options);
-            CellVector unpolled;
-            pairwiseDistances(measure.function, frames, unpolled);
-            std::vector<float> rowUnpolled;
-            distancesFromCentre(measure.function, *frames[1], frames, rowUnpolled);
-            int asked = 0;
-            const BatchPassPoll poll([&asked] {
-                ++asked;
-                return true;
-            });
-            QVERIFY(BatchPassPoll::current() == &poll);
-            CellVector polled;
-            pairwiseDistances(measure.function, frames, polled);
-            std::vector<float> rowPolled;
-            distancesFromCentre(measure.function, *frames[1], frames, rowPolled);
-            QCOMPARE(polled.size(), unpolled.size());
-            QVERIFY2(std::memcmp(polled.data(), unpolled.data(), sizeof(float) * polled.size())
-                         == 0,
-                     measure.name);
-            QCOMPARE(rowPolled.size(), rowUnpolled.size());
-            QVERIFY2(std::memcmp(rowPolled.data(), rowUnpolled.data(),
-                                 sizeof(float) * rowPolled.size())
-                         == 0,
-                     measure.name);
-        }
-        setBatchDistanceOptions(BatchDistanceOptions());
-        QVERIFY(BatchPassPoll::current() == nullptr);
-    }
-
-    void TestBatchDistances::pollThatSaysNoStopsThePass()
-    {
-        // Enough pairs that the pass runs past the first look at the poll.
-        std::mt19937 random(23);
-        const FrameSet set = randomSet(random, 1000, 64, 0);
-        const std::vector<Frame *> frames = pointers(set);
+void TestBatchDistances::polledPassesGiveTheSameBits()
+{
+    QFETCH(int, count);
+    QFETCH(int, concepts);
+    QFETCH(int, threads);
+    QFETCH(int, specials);
+    std::mt19937 random(17);
+    const FrameSet set = randomSet(random, count, concepts, specials);
+    const std::vector<Frame *> frames = pointers(set);
+    BatchDistanceOptions options;
+    options.threads = threads;
+    for (const BuiltinMeasure &measure : builtinMeasures()) {
+        setBatchDistanceOptions(options);
+        CellVector unpolled;
+        pairwiseDistances(measure.function, frames, unpolled);
+        std::vector<float> rowUnpolled;
+        distancesFromCentre(measure.function, *frames[1], frames, rowUnpolled);
         int asked = 0;
-        std::vector<double> means;
-        {
-            const BatchPassPoll poll([&asked] {
-                ++asked;
-                return false;
-            });
-            CellVector matrix;
-            QCOMPARE(messageText(raisedMessage(
-                                     [&] { pairwiseDistances(simpleDistance, frames, matrix); }),
-                                 QStringLiteral("distance")),
-                     QStringLiteral("The measurement was stopped"));
-            QCOMPARE(asked, 1);
-            QCOMPARE(messageText(raisedMessage(
-                                     [&] { meanDistances(euclideanDistance, frames, means); }),
-                                 QStringLiteral("distance")),
-                     QStringLiteral("The measurement was stopped"));
-            QCOMPARE(asked, 2);
-        }
-        // Without the poll, passes run to the end again.
-        const std::vector<Frame *> few(frames.begin(), frames.begin() + 3);
-        meanDistances(simpleDistance, few, means);
-        QCOMPARE(means.size(), size_t(3));
+        const BatchPassPoll poll([&asked] {
+            ++asked;
+            return true;
+        });
+        QVERIFY(BatchPassPoll::current() == &poll);
+        CellVector polled;
+        pairwiseDistances(measure.function, frames, polled);
+        std::vector<float> rowPolled;
+        distancesFromCentre(measure.function, *frames[1], frames, rowPolled);
+        QCOMPARE(polled.size(), unpolled.size());
+        QVERIFY2(std::memcmp(polled.data(), unpolled.data(), sizeof(float) * polled.size()) == 0,
+                 measure.name);
+        QCOMPARE(rowPolled.size(), rowUnpolled.size());
+        QVERIFY2(std::memcmp(rowPolled.data(), rowUnpolled.data(), sizeof(float) * rowPolled.size())
+                     == 0,
+                 measure.name);
     }
+    setBatchDistanceOptions(BatchDistanceOptions());
+    QVERIFY(BatchPassPoll::current() == nullptr);
+}
 
-    QTEST_APPLESS_MAIN(TestBatchDistances)
+void TestBatchDistances::pollThatSaysNoStopsThePass()
+{
+    // Enough pairs that the pass runs past the first look at the poll.
+    std::mt19937 random(23);
+    const FrameSet set = randomSet(random, 1000, 64, 0);
+    const std::vector<Frame *> frames = pointers(set);
+    int asked = 0;
+    std::vector<double> means;
+    {
+        const BatchPassPoll poll([&asked] {
+            ++asked;
+            return false;
+        });
+        CellVector matrix;
+        QCOMPARE(messageText(raisedMessage(
+                                 [&] { pairwiseDistances(simpleDistance, frames, matrix); }),
+                             QStringLiteral("distance")),
+                 QStringLiteral("The measurement was stopped"));
+        QCOMPARE(asked, 1);
+        QCOMPARE(messageText(raisedMessage(
+                                 [&] { meanDistances(euclideanDistance, frames, means); }),
+                             QStringLiteral("distance")),
+                 QStringLiteral("The measurement was stopped"));
+        QCOMPARE(asked, 2);
+    }
+    // Without the poll, passes run to the end again.
+    const std::vector<Frame *> few(frames.begin(), frames.begin() + 3);
+    meanDistances(simpleDistance, few, means);
+    QCOMPARE(means.size(), size_t(3));
+}
+
+QTEST_APPLESS_MAIN(TestBatchDistances)
 #include "tst_batch_distances.moc"
