@@ -60,6 +60,8 @@ QWidget *makeListPane(QLabel *label, QWidget *list)
     QVBoxLayout *layout = new QVBoxLayout();
     // The left pane's own margins are enough.
     layout->setContentsMargins(0, 0, 0, 0);
+    // Tight: the lists take the height.
+    layout->setSpacing(2);
     layout->addWidget(label);
     layout->addWidget(list);
     pane->setLayout(layout);
@@ -81,10 +83,16 @@ void fitListToRows(QListWidget *list)
         item->setFont(bold);
     }
     const int frame = 2 * list->frameWidth();
+    const int rowWidth = list->sizeHintForColumn(0);
+    // Rows a line of text tall and a little more, so that a dozen measures
+    // leave the Frames list its room in a small window.
+    const int rowHeight = list->fontMetrics().height() + 2;
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setSizeHint(QSize(rowWidth, rowHeight));
     int height = frame;
     for (int row = 0; row < list->count(); ++row)
         height += list->sizeHintForRow(row) + 2 * list->spacing();
-    const int width = frame + list->sizeHintForColumn(0) + 2 * list->spacing();
+    const int width = frame + rowWidth + 2 * list->spacing();
     for (int row = 0; row < list->count(); ++row)
         list->item(row)->setFont(fonts[size_t(row)]);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -172,8 +180,13 @@ MainWidget::MainWidget(QWidget *parent)
     framesOrder->setCurrentIndex(framesOrder->findData(int(framesProxy->order())));
     QWidget *framesPane = makeListPane(framesLabel, framesList);
     auto *framesPaneLayout = static_cast<QVBoxLayout *>(framesPane->layout());
-    framesPaneLayout->insertWidget(1, framesFilter);
-    framesPaneLayout->insertWidget(2, framesOrder);
+    // The filter and the order share a line, so that a small window still
+    // shows ten frames.
+    auto *framesToolLayout = new QHBoxLayout();
+    framesToolLayout->setContentsMargins(0, 0, 0, 0);
+    framesToolLayout->addWidget(framesFilter, 1);
+    framesToolLayout->addWidget(framesOrder);
+    framesPaneLayout->insertLayout(1, framesToolLayout);
     listSplitter->addWidget(framesPane);
     // Height the splitter gains goes to the Frames list.
     listSplitter->setStretchFactor(1, 1);
@@ -190,6 +203,7 @@ MainWidget::MainWidget(QWidget *parent)
     sideTabs->setDocumentMode(true);
     leftLayout->addWidget(sideTabs);
     leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
     leftPane->setLayout(leftLayout);
 
     QWidget *rightPane = new QWidget();

@@ -87,6 +87,7 @@ private:
     void drag(QWidget *target, QPoint from, QPoint to, Qt::MouseButton button);
 
     void randomMouseAction(QWidget *target, const QRect &area);
+    void closePopups();
     void actOnChart();
     void switchMeasure();
     void pressButton(const char *name);
@@ -228,7 +229,7 @@ void TestMonkey::randomMouseAction(QWidget *target, const QRect &area)
         drag(target, point, randomPointIn(area), button);
 }
 
-void TestMonkey::actOnChart()
+void TestMonkey::closePopups()
 {
     // A click may have opened a popup (the Frames list's order box): it takes
     // every mouse event until closed, so the monkey closes it as a user would.
@@ -236,6 +237,11 @@ void TestMonkey::actOnChart()
         popup->close();
         QCoreApplication::processEvents();
     }
+}
+
+void TestMonkey::actOnChart()
+{
+    closePopups();
     // A drag that ends on the view tabs may have brought another view to the
     // front; the monkey returns to the chart's tab as a user would.
     if (!view->isVisible()) {
@@ -313,6 +319,16 @@ void TestMonkey::actOnChart()
 
 void TestMonkey::switchMeasure()
 {
+    closePopups();
+    // A click on the left pane's tabs may have brought the States page to the
+    // front; the monkey returns to the measures' page as a user would.
+    if (!distanceList->isVisible()) {
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("sideTabs"));
+        QVERIFY(tabs);
+        QTabBar *bar = tabs->tabBar();
+        click(bar, bar->tabRect(0).center(), Qt::LeftButton);
+        QVERIFY(distanceList->isVisible());
+    }
     const int row = int(random(quint32(distanceList->count())));
     QListWidgetItem *item = distanceList->item(row);
     distanceList->scrollToItem(item);
@@ -356,6 +372,7 @@ void TestMonkey::pressButton(const char *name)
 
 void TestMonkey::pressCompare()
 {
+    closePopups();
     const std::vector<CompareWidget *> before = openCompareWindows();
     std::vector<Frame *> marked;
     view->selectedFrames(marked);
