@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <limits>
 
 namespace {
 
@@ -254,10 +255,29 @@ SharedNameParts sharedShownNames(const SeriesModel &series)
     return sharedNameParts(names);
 }
 
-StateKeyLayout chartStateKeyLayout(const QFontMetrics &metrics, const StateKey &key, QSize size)
+StateKeyLayout chartStateKeyLayout(const QFontMetrics &metrics, const StateKey &key, QSize size,
+                                   const std::vector<QPoint> &points, const QRect &caption)
 {
     const QRect area(8, 8, std::max(0, size.width() - 16), std::max(0, size.height() - 16));
-    return StateKeyLayout(metrics, key, area, Qt::BottomLeftCorner);
+    StateKeyLayout best(metrics, key, area, Qt::BottomLeftCorner);
+    size_t fewest = std::numeric_limits<size_t>::max();
+    for (Qt::Corner corner :
+         { Qt::BottomLeftCorner, Qt::BottomRightCorner, Qt::TopRightCorner, Qt::TopLeftCorner }) {
+        const StateKeyLayout layout(metrics, key, area, corner);
+        const QRect box = layout.box();
+        // Covering the caption counts as covering every node.
+        size_t covered = box.intersects(caption) ? points.size() + 1 : 0;
+        for (const QPoint &point : points) {
+            const QRect node(point.x() - chartNodeSize / 2, point.y() - chartNodeSize / 2,
+                             chartNodeSize, chartNodeSize);
+            covered += box.intersects(node);
+        }
+        if (covered < fewest) {
+            fewest = covered;
+            best = layout;
+        }
+    }
+    return best;
 }
 
 QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, QSize size)
@@ -316,7 +336,10 @@ void paintChartOverlay(QPainter &painter, const SeriesModel &series,
     // The key of the states' colours, under the rings and names.
     if (series.stateCount() > 0) {
         const StateKey key = stateKeyOf(series);
-        drawStateKey(painter, key, chartStateKeyLayout(metrics, key, size));
+        const std::vector<QPoint> drawn(points.begin(),
+                                        points.begin()
+                                            + std::ptrdiff_t(drawnCount(series, points)));
+        drawStateKey(painter, key, chartStateKeyLayout(metrics, key, size, drawn, captionBox));
     }
     const int half = chartNodeSize / 2;
     const size_t n = drawnCount(series, points);

@@ -74,8 +74,12 @@ QString elidedChartCaption(const QFontMetrics &metrics, const QString &centreNam
 // What every frame's name of `series` shares, as the names are shown.
 SharedNameParts sharedShownNames(const SeriesModel &series);
 // Where the key of the states' colours goes on a device of `size`: the
-// bottom-left corner. Empty while the series has no states.
-StateKeyLayout chartStateKeyLayout(const QFontMetrics &metrics, const StateKey &key, QSize size);
+// corner where it covers the fewest of the nodes drawn at `points` and not
+// the `caption`'s box, the bottom-left one among equals. Empty while the
+// series has no states.
+StateKeyLayout chartStateKeyLayout(const QFontMetrics &metrics, const StateKey &key, QSize size,
+                                   const std::vector<QPoint> &points = {},
+                                   const QRect &caption = QRect());
 // Where the caption of `series` is drawn on a device of `size` whose text
 // has `metrics`; empty without a centre.
 QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, QSize size);

@@ -148,6 +148,7 @@ private slots:
     void longCaptionLosesTheNamesMiddle();
     void longCaptionStaysInside();
     void chartShowsTheKeyOfItsStates();
+    void keyGoesWhereItCoversLeast();
 };
 
 void TestChartPainter::initTestCase()
@@ -601,6 +602,41 @@ void TestChartPainter::chartShowsTheKeyOfItsStates()
                 lit += qGray(image.pixel(x, y)) > 60;
         QVERIFY2(lit > 10, qPrintable(layout.nameText(i)));
     }
+}
+
+void TestChartPainter::keyGoesWhereItCoversLeast()
+{
+    const Series frames({ 0.0f, 1.0f, 2.0f, 3.0f });
+    SeriesModel series;
+    series.setFrames(frames.frames);
+    series.setStates({ 1, 2, 1, 2 }, 2, { 0, 1 });
+    const StateKey key = stateKeyOf(series);
+    const QSize size(600, 400);
+    QImage scratch(4, 4, QImage::Format_RGB32);
+    const QFontMetrics metrics = QPainter(&scratch).fontMetrics();
+    const auto nodeAt = [](QPoint point) {
+        return QRect(point - QPoint(chartNodeSize / 2, chartNodeSize / 2),
+                     QSize(chartNodeSize, chartNodeSize));
+    };
+    // Nothing in the way: the bottom-left corner.
+    const QRect bottomLeft = chartStateKeyLayout(metrics, key, size).box();
+    QVERIFY(bottomLeft.left() < 20 && bottomLeft.bottom() > size.height() - 20);
+    // A node there moves the key off it.
+    const QPoint node = bottomLeft.center();
+    const QRect moved = chartStateKeyLayout(metrics, key, size, { node }).box();
+    QVERIFY(!moved.isEmpty());
+    QVERIFY(!moved.intersects(nodeAt(node)));
+    // Nodes in both bottom corners and the top-right one, the caption in the
+    // top-left: the key covers one node rather than the caption.
+    const QRect caption(8, 8, 200, 20);
+    const std::vector<QPoint> corners = { node, QPoint(size.width() - 30, size.height() - 30),
+                                          QPoint(size.width() - 30, 30) };
+    const QRect placed = chartStateKeyLayout(metrics, key, size, corners, caption).box();
+    QVERIFY(!placed.intersects(caption));
+    int covered = 0;
+    for (const QPoint &point : corners)
+        covered += placed.intersects(nodeAt(point));
+    QCOMPARE(covered, 1);
 }
 
 QTEST_MAIN(TestChartPainter)
