@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStringList>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
