@@ -296,6 +296,10 @@ QString DistanceWidget::frameToolTip(int index)
     text += QStringLiteral("\nMean distance to all frames: ") + distanceText(meanDistance(index));
     if (model->holdsNonFiniteValues(index))
         text += QStringLiteral("\nHolds values that are not numbers (nan or inf)");
+    const QString fault = model->frameFault(index);
+    if (!fault.isEmpty())
+        text += QStringLiteral("\nTakes no part in the %1 (its distances are not numbers): %2")
+                    .arg(model->distancesMeasure(), visibleText(fault));
     return plainToolTip(text);
 }
 
@@ -498,7 +502,7 @@ QString DistanceWidget::toolTipAt(QPoint position)
         return frameToolTip(indexForPickColor(color));
     // The caption may be shortened; its tooltip gives it whole.
     if (chartCaptionRect(fontMetrics(), *model, size()).contains(position))
-        return plainToolTip(
-            chartCaptionText(visibleText(model->centerFrame()->name()), model->distancesMeasure()));
+        return plainToolTip(chartCaptionText(visibleText(model->centerFrame()->name()),
+                                             model->distancesMeasureCaption()));
     return QString();
 }

@@ -43,7 +43,7 @@ MatrixPicture matrixPicture(SeriesModel &model)
                               .arg(picture.frameCount);
         return picture;
     }
-    picture.measure = model.measure();
+    picture.measure = model.chosenMeasureCaption();
     QStringList shown;
     for (Frame *frame : model.frames())
         shown << visibleText(frame->name());
@@ -69,7 +69,7 @@ TimelinePicture timelinePicture(SeriesModel &model)
         shown << visibleText(frame->name());
     picture.names.assign(shown.begin(), shown.end());
     picture.sharedNames = sharedNameParts(shown);
-    picture.measure = model.distancesMeasure();
+    picture.measure = model.distancesMeasureCaption();
     return picture;
 }
 
