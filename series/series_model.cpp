@@ -171,6 +171,13 @@ double SeriesModel::shrinkage() const
     return shrinkageValue;
 }
 
+double SeriesModel::shrinkageOf(const QString &measure) const
+{
+    // Element-wise measures do not read it: their distances, means and
+    // captions stay as they are at any shrinkage.
+    return isSpdMeasure(findDistanceFunction(measure)) ? shrinkageValue : 0.0;
+}
+
 QString SeriesModel::measureCaption(const QString &measure, double alpha)
 {
     if (alpha == 0.0 || !isSpdMeasure(findDistanceFunction(measure)))
@@ -225,7 +232,7 @@ void SeriesModel::computeDistances()
     maxDistance = FLT_MIN;
     chartScaleDistance = FLT_MIN;
     computedMeasure = measureName;
-    computedShrinkage = shrinkageValue;
+    computedShrinkage = shrinkageOf(measureName);
     setSpdShrinkage(shrinkageValue);
     // No frames, no centre frame: nothing to measure.
     if (frameList.empty())
@@ -516,7 +523,7 @@ const std::vector<double> &SeriesModel::meanDistances()
     forgetMeansIfStale();
     if (std::find(meanFlags.begin(), meanFlags.end(), 0) == meanFlags.end())
         return means;
-    if (computedMeasure == measureName && computedShrinkage == shrinkageValue) {
+    if (computedMeasure == measureName && computedShrinkage == shrinkageOf(measureName)) {
         // One pass over the kept matrix gives every mean.
         means = pairDistances().meanDistances();
         meanFlags.assign(frameList.size(), 1);

@@ -181,12 +181,15 @@ private:
     void forgetMeansIfStale();
     void reportNoFiniteMean();
     void findFaults();
+    // The shrinkage `measure` reads: 0 for an element-wise one.
+    double shrinkageOf(const QString &measure) const;
 
     std::vector<Frame *> frameList;
     int center = -1;
     QString measureName;
     QString computedMeasure;
     double shrinkageValue = 0.0;
+    // The shrinkage the current distances read (0 for element-wise measures).
     double computedShrinkage = 0.0;
     // Why each frame takes no part, for `faultsMeasure` at `faultsShrinkage`
     // (empty for frames that take part; all empty for element-wise measures).

@@ -181,6 +181,10 @@ MainWidget::MainWidget(QWidget *parent)
     measuresTitleLayout->addWidget(distanceLabel, 1);
     measuresTitleLayout->addWidget(shrinkageSpin);
     measuresPaneLayout->insertLayout(0, measuresTitleLayout);
+    // No taller than the title: the line must not take height from the
+    // Frames list.
+    shrinkageSpin->setMaximumHeight(
+        std::max(distanceLabel->sizeHint().height(), distanceLabel->fontMetrics().height() + 4));
     listSplitter->addWidget(measuresPane);
     framesLabel = new QLabel(QStringLiteral("Frames"));
     framesList = new QListView();

@@ -29,10 +29,12 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -174,7 +176,12 @@ void TestSpdWindow::framesLeftOutCarryTheWarningAndTheReason()
     const QImage plainLopsided = rowPixels(QStringLiteral("c_lopsided.csv"));
     const QImage plainFolded = rowPixels(QStringLiteral("d_folded.csv"));
 
+    QSignalSpy told(framesList->model(), &QAbstractItemModel::dataChanged);
     switchTo(measure);
+    // The list is told its icons and tooltips changed, so that it draws them.
+    QVERIFY(std::any_of(told.begin(), told.end(), [](const QList<QVariant> &change) {
+        return change.at(2).value<QList<int>>().contains(Qt::DecorationRole);
+    }));
     const DistanceFunction f = findDistanceFunction(measure);
     const std::vector<Frame *> &frames = series()->frames();
     QStringList reasons;
