@@ -76,8 +76,8 @@ public:
     void loadFrameFiles(const QStringList &paths);
 
     // Writes the window's session to `path` (see series/session_file.h): the
-    // files of the series, the measure, the centre, the marks, the chart's
-    // zoom and shift and the comparison colours. Raises a GeneralException
+    // files of the series, the measure and the shrinkage, the centre, the
+    // marks, the chart's zoom and shift and the comparison colours. Raises a GeneralException
     // when a file of the series cannot be read or the session not written.
     void saveSession(const QString &path);
     // Opens the session at `path`: loads its files as "Load Frames" does (a
