@@ -12,6 +12,7 @@
 #include "ui/user_prompts.h"
 #include "view/chart_geometry.h"
 #include "view/chart_painter.h"
+#include "view/series_pictures.h"
 #include "view/tooltip_text.h"
 
 #include <QImage>
@@ -296,10 +297,9 @@ QString DistanceWidget::frameToolTip(int index)
     text += QStringLiteral("\nMean distance to all frames: ") + distanceText(meanDistance(index));
     if (model->holdsNonFiniteValues(index))
         text += QStringLiteral("\nHolds values that are not numbers (nan or inf)");
-    const QString fault = model->frameFault(index);
-    if (!fault.isEmpty())
-        text += QStringLiteral("\nTakes no part in the %1 (its distances are not numbers): %2")
-                    .arg(model->distancesMeasure(), visibleText(fault));
+    const QString note = leftOutNote(*model, index);
+    if (!note.isEmpty())
+        text += QLatin1Char('\n') + note;
     return plainToolTip(text);
 }
 

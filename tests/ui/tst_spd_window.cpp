@@ -12,6 +12,8 @@
 #include "ui/distance_widget.h"
 #include "ui/frames_list_model.h"
 #include "ui/main_widget.h"
+#include "ui/matrix_widget.h"
+#include "ui/timeline_widget.h"
 #include "ui/user_prompts.h"
 #include "ui_test_support.h"
 #include "view/chart_painter.h"
@@ -207,7 +209,19 @@ void TestSpdWindow::framesLeftOutCarryTheWarningAndTheReason()
         // The chart's node says it too: its NaN is never silent.
         const QString nodeTip = window->distanceView()->frameToolTip(series()->indexOfFrame(frame));
         QVERIFY2(nodeTip.contains(reason.toHtmlEscaped()), qPrintable(nodeTip));
+        // So do the timeline's mark and the matrix's cells of its row.
+        const int index = series()->indexOfFrame(frame);
+        const QString markTip = window->timelineView()->frameToolTip(index);
+        QVERIFY2(markTip.contains(reason.toHtmlEscaped()), qPrintable(markTip));
+        const QString cellTip = window->matrixView()->cellToolTip(index, 0);
+        QVERIFY2(cellTip.contains((frame->name() + QStringLiteral(" takes no part in the ")
+                                   + measure + QStringLiteral(" (its distances are not numbers): ")
+                                   + reason)
+                                      .toHtmlEscaped()),
+                 qPrintable(cellTip));
     }
+    // A cell of two frames that take part has no such line.
+    QVERIFY(!window->matrixView()->cellToolTip(0, 1).contains(QStringLiteral("no part")));
     // Both frames at fault, and no other, are left out under every SPD measure.
     QCOMPARE(reasons.size(), 2);
     QCOMPARE(series()->faultyFrameCount(), 2);
