@@ -77,6 +77,7 @@ private slots:
     void framesLeftOutCarryTheWarningAndTheReason();
     void loadWithAnSpdMeasureWarnsOnce();
     void everyFrameTakingPartWarnsNothing();
+    void warningGivesTheFirstFiveReasons();
     void shrinkageChangesTheDistances_data();
     void shrinkageChangesTheDistances();
     void shrinkageBoxSharesTheMeasuresTitleLine();
@@ -288,6 +289,28 @@ void TestSpdWindow::everyFrameTakingPartWarnsNothing()
         switchTo(measure);
     QVERIFY(prompts.warnings.empty());
     QCOMPARE(series()->faultyFrameCount(), 0);
+}
+
+void TestSpdWindow::warningGivesTheFirstFiveReasons()
+{
+    switchTo(QStringLiteral("Log-Euclidean Distance"));
+    // The good frame, then the lopsided one seven times.
+    QStringList many = { paths[0] };
+    for (int i = 0; i < 7; ++i)
+        many << paths[2];
+    window->loadFrameFiles(many);
+    QCOMPARE(int(prompts.warnings.size()), 1);
+    QCOMPARE(prompts.warnings[0].text,
+             QStringLiteral("7 of 8 frames take no part in the Log-Euclidean Distance: their "
+                            "distances are not numbers."));
+    const QStringList lines = prompts.warnings[0].detailedText.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 6);
+    const QString reason =
+        spdMeasureFault(findDistanceFunction(QStringLiteral("Log-Euclidean Distance")),
+                        *series()->frame(1));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(lines[i], QStringLiteral("c_lopsided.csv: ") + reason);
+    QCOMPARE(lines[5], QStringLiteral("and 2 more (see the warning icons in the Frames list)"));
 }
 
 void TestSpdWindow::shrinkageChangesTheDistances_data()
