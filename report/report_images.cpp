@@ -78,6 +78,9 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
     // by the window's painter functions: from its buffered layer on a raster
     // picture, every pass anew on a vector one.
     SeriesModel series;
+    // The series measures at the report's shrinkage (it sets the SPD
+    // measures' shrinkage whenever it measures).
+    series.setShrinkage(request.shrinkage);
     series.setMeasure(request.measure);
     series.setFrames(frames);
     series.setCenterIndex(centre);

@@ -3,6 +3,8 @@
 #include "app/general_exception.h"
 #include "distance/batch_distances.h"
 #include "distance/distance_functions.h"
+#include "distance/spd_frames.h"
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 #include "frame/visible_text.h"
 
@@ -43,6 +45,8 @@ void SeriesModel::clearFrames()
 {
     const bool hadStates = statesCount > 0;
     frameList.clear();
+    faults.clear();
+    faultCount = 0;
     center = -1;
     centreDistances.clear();
     maxDistance = FLT_MIN;
@@ -66,6 +70,7 @@ void SeriesModel::setFrames(const std::vector<Frame *> &list)
     nonFinite.reserve(frameList.size());
     for (const Frame *frame : frameList)
         nonFinite.push_back(::holdsNonFiniteValues(*frame) ? 1 : 0);
+    faults.clear();
     computeDistances();
     emit framesChanged();
     if (hadStates)
@@ -147,15 +152,92 @@ void SeriesModel::refreshDistances()
     computeDistances();
 }
 
+void SeriesModel::setShrinkage(double alpha)
+{
+    if (!(alpha >= 0.0 && alpha < 1.0) || alpha == shrinkageValue)
+        return;
+    shrinkageValue = alpha;
+    if (isSpdMeasure(findDistanceFunction(measureName))) {
+        // The kept matrix and a partition found on it were measured at the
+        // old shrinkage.
+        matrix.clear();
+        clearStates();
+    }
+    emit shrinkageChanged();
+}
+
+double SeriesModel::shrinkage() const
+{
+    return shrinkageValue;
+}
+
+double SeriesModel::shrinkageOf(const QString &measure) const
+{
+    // Element-wise measures do not read it: their distances, means and
+    // captions stay as they are at any shrinkage.
+    return isSpdMeasure(findDistanceFunction(measure)) ? shrinkageValue : 0.0;
+}
+
+QString SeriesModel::measureCaption(const QString &measure, double alpha)
+{
+    if (alpha == 0.0 || !isSpdMeasure(findDistanceFunction(measure)))
+        return measure;
+    return measure + QStringLiteral(", shrinkage ") + QString::number(alpha);
+}
+
+QString SeriesModel::chosenMeasureCaption() const
+{
+    return measureCaption(measureName, shrinkageValue);
+}
+
+QString SeriesModel::distancesMeasureCaption() const
+{
+    return measureCaption(computedMeasure, computedShrinkage);
+}
+
+QString SeriesModel::frameFault(int index) const
+{
+    return index >= 0 && size_t(index) < faults.size() ? faults[size_t(index)] : QString();
+}
+
+int SeriesModel::faultyFrameCount() const
+{
+    return faultCount;
+}
+
+void SeriesModel::findFaults()
+{
+    // Each frame is looked at once per measure and shrinkage, not at every
+    // move of the centre.
+    if (faults.size() == frameList.size() && faultsMeasure == computedMeasure
+        && faultsShrinkage == computedShrinkage)
+        return;
+    faultsMeasure = computedMeasure;
+    faultsShrinkage = computedShrinkage;
+    faults.assign(frameList.size(), QString());
+    faultCount = 0;
+    const DistanceFunction f = findDistanceFunction(computedMeasure);
+    if (!isSpdMeasure(f))
+        return;
+    for (size_t i = 0; i < frameList.size(); ++i) {
+        faults[i] = spdMeasureFault(f, *frameList[i]);
+        if (!faults[i].isEmpty())
+            ++faultCount;
+    }
+}
+
 void SeriesModel::computeDistances()
 {
     centreDistances.clear();
     maxDistance = FLT_MIN;
     chartScaleDistance = FLT_MIN;
     computedMeasure = measureName;
+    computedShrinkage = shrinkageOf(measureName);
+    setSpdShrinkage(shrinkageValue);
     // No frames, no centre frame: nothing to measure.
     if (frameList.empty())
         return;
+    findFaults();
     // Bit for bit the measure applied to (centre, frame) for every frame, in
     // list order; on an incompatible frame it raises with the distances
     // before it in place.
@@ -212,6 +294,7 @@ void SeriesModel::centerOnExtremeMean(bool largest)
     means = found;
     meanFlags.assign(frameList.size(), 1);
     meansMeasure = computedMeasure;
+    meansShrinkage = computedShrinkage;
     emit centerChanged();
     if (std::none_of(means.begin(), means.end(), [](double m) { return std::isfinite(m); }))
         reportNoFiniteMean();
@@ -398,6 +481,8 @@ void SeriesModel::clearStates()
 
 DistanceMatrix &SeriesModel::pairDistances()
 {
+    // The SPD measures read the shrinkage of this series.
+    setSpdShrinkage(shrinkageValue);
     matrix.setInput(findDistanceFunction(measureName), frameList);
     return matrix;
 }
@@ -412,10 +497,12 @@ float SeriesModel::pairDistance(int row, int column)
 
 void SeriesModel::forgetMeansIfStale()
 {
-    if (meansMeasure != computedMeasure || means.size() != frameList.size()) {
+    if (meansMeasure != computedMeasure || meansShrinkage != computedShrinkage
+        || means.size() != frameList.size()) {
         means.assign(frameList.size(), 0.0);
         meanFlags.assign(frameList.size(), 0);
         meansMeasure = computedMeasure;
+        meansShrinkage = computedShrinkage;
     }
 }
 
@@ -424,6 +511,7 @@ double SeriesModel::meanDistance(int index)
     forgetMeansIfStale();
     const size_t i = size_t(index);
     if (meanFlags[i] == 0) {
+        setSpdShrinkage(computedShrinkage);
         means[i] = meanDistanceOf(findDistanceFunction(computedMeasure), frameList, i);
         meanFlags[i] = 1;
     }
@@ -435,7 +523,7 @@ const std::vector<double> &SeriesModel::meanDistances()
     forgetMeansIfStale();
     if (std::find(meanFlags.begin(), meanFlags.end(), 0) == meanFlags.end())
         return means;
-    if (computedMeasure == measureName) {
+    if (computedMeasure == measureName && computedShrinkage == shrinkageOf(measureName)) {
         // One pass over the kept matrix gives every mean.
         means = pairDistances().meanDistances();
         meanFlags.assign(frameList.size(), 1);
@@ -448,6 +536,6 @@ const std::vector<double> &SeriesModel::meanDistances()
 
 bool SeriesModel::meanKnown(int index) const
 {
-    return meansMeasure == computedMeasure && index >= 0 && size_t(index) < meanFlags.size()
-           && meanFlags[size_t(index)] != 0;
+    return meansMeasure == computedMeasure && meansShrinkage == computedShrinkage && index >= 0
+           && size_t(index) < meanFlags.size() && meanFlags[size_t(index)] != 0;
 }

@@ -56,6 +56,26 @@ public:
     const QString &distancesMeasure() const;
     // Computes the distances from the centre again with the chosen measure.
     void refreshDistances();
+    // The shrinkage α (0 <= α < 1) the SPD measures (isSpdMeasure) apply; it
+    // takes effect at the next computation of the distances. Other values
+    // are ignored. Element-wise measures do not read it.
+    void setShrinkage(double alpha);
+    double shrinkage() const;
+    // What the captions name: the measure, followed by ", shrinkage α" for an
+    // SPD measure with α not 0 ("Log-Euclidean Distance, shrinkage 0.1").
+    static QString measureCaption(const QString &measure, double alpha);
+    // The caption of the chosen measure at the chosen shrinkage, and of the
+    // measure and shrinkage the current distances were computed with.
+    QString chosenMeasureCaption() const;
+    QString distancesMeasureCaption() const;
+
+    // --- Frames taking no part ---
+    // Why the frame at `index` takes no part in the SPD measure the current
+    // distances were computed with (spdMeasureFault: its distances are NaN);
+    // empty when it takes part or the measure is element-wise.
+    QString frameFault(int index) const;
+    // How many frames take no part.
+    int faultyFrameCount() const;
 
     // --- Centre ---
     // The centre's index, -1 without frames.
@@ -152,17 +172,31 @@ signals:
     void statesChanged();
     // The min/max search found no finite mean: the warning's text and details.
     void meanSearchFailed(const QString &text, const QString &details);
+    // The shrinkage changed (the distances follow at the next computation).
+    void shrinkageChanged();
 
 private:
     void computeDistances();
     void resetFrameState();
     void forgetMeansIfStale();
     void reportNoFiniteMean();
+    void findFaults();
+    // The shrinkage `measure` reads: 0 for an element-wise one.
+    double shrinkageOf(const QString &measure) const;
 
     std::vector<Frame *> frameList;
     int center = -1;
     QString measureName;
     QString computedMeasure;
+    double shrinkageValue = 0.0;
+    // The shrinkage the current distances read (0 for element-wise measures).
+    double computedShrinkage = 0.0;
+    // Why each frame takes no part, for `faultsMeasure` at `faultsShrinkage`
+    // (empty for frames that take part; all empty for element-wise measures).
+    std::vector<QString> faults;
+    int faultCount = 0;
+    QString faultsMeasure;
+    double faultsShrinkage = 0.0;
     std::vector<float> centreDistances;
     float maxDistance;
     float chartScaleDistance;
@@ -179,4 +213,5 @@ private:
     std::vector<double> means;
     std::vector<char> meanFlags;
     QString meansMeasure;
+    double meansShrinkage = 0.0;
 };

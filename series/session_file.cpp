@@ -296,6 +296,7 @@ QByteArray sessionText(const Session &session, const QString &sessionPath)
     root.insert(QStringLiteral("version"), sessionFormatVersion);
     root.insert(QStringLiteral("files"), files);
     root.insert(QStringLiteral("measure"), session.measure);
+    root.insert(QStringLiteral("shrinkage"), session.shrinkage);
     root.insert(QStringLiteral("centre"), session.centre);
     root.insert(QStringLiteral("marked"), marked);
     root.insert(QStringLiteral("chart"), chart);
@@ -379,6 +380,15 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
         damaged(sessionPath, QStringLiteral("\"measure\" names an unknown measure \"%1\"; the "
                                             "measures are %2")
                                  .arg(session.measure, quotedDistanceFunctionNames()));
+    }
+
+    const QJsonValue shrinkage = root.value(QLatin1String("shrinkage"));
+    if (!shrinkage.isUndefined()) {
+        const double alpha = shrinkage.toDouble(-1.0);
+        if (!shrinkage.isDouble() || !(alpha >= 0.0 && alpha < 1.0))
+            damaged(sessionPath, QStringLiteral("\"shrinkage\" must be a number from 0 to "
+                                                "below 1"));
+        session.shrinkage = alpha;
     }
 
     session.centre =

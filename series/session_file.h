@@ -20,7 +20,7 @@
 //
 //     { "format": "corvane-session", "version": 1,
 //       "files": [ { "path": "week01.csv", "size": 1234, "sha256": "9f…" }, … ],
-//       "measure": "Simple Distance", "centre": 0, "marked": [ 2, 5 ],
+//       "measure": "Simple Distance", "shrinkage": 0.1, "centre": 0, "marked": [ 2, 5 ],
 //       "chart": { "zoom_level": 0, "pan": [ 0, 0 ], "distance_rings": true },
 //       "colours": { "distinct_bar_colours": false, "colour_blind_lightness": false },
 //       "states": { "k": 3, "group_by_state": true },
@@ -28,6 +28,8 @@
 //
 // "distance_rings", "states" and "frames_list" came later: a session without
 // them opens as it always did, leaving the window's own choices as they are.
+// "shrinkage" (0 <= α < 1, read by the SPD measures) came later too: a
+// session without it was measured without shrinkage and opens with α = 0.
 // A "k" of 0 saves no states.
 //
 // A name that is not valid UTF-8 is kept as its bytes ("path_bytes", base64)
@@ -47,6 +49,8 @@ struct Session
 {
     std::vector<SessionFile> files;
     QString measure;
+    // The SPD measures' shrinkage α, 0 <= α < 1.
+    double shrinkage = 0.0;
     // The centre and the marked frames, as positions in `files`.
     int centre = 0;
     std::vector<int> marked;
@@ -110,7 +114,8 @@ QByteArray sessionText(const Session &session, const QString &sessionPath);
 // returned: text that is not JSON, JSON of another program, a newer format,
 // a missing or mistyped field, no file at all, one file listed with two
 // sizes or digests, a measure that is not registered (see
-// registerDistanceFunctions), a centre or mark that names no file, a k of
+// registerDistanceFunctions), a shrinkage that is not a number from 0 to
+// below 1, a centre or mark that names no file, a k of
 // states that the files cannot be split into, an unknown order of the Frames
 // list, each raises a GeneralException (module "session_file") whose message says what is wrong.
 Session parseSession(const QByteArray &text, const QString &sessionPath);

@@ -12,6 +12,7 @@
 #include "ui/user_prompts.h"
 #include "view/chart_geometry.h"
 #include "view/chart_painter.h"
+#include "view/series_pictures.h"
 #include "view/tooltip_text.h"
 
 #include <QImage>
@@ -296,6 +297,9 @@ QString DistanceWidget::frameToolTip(int index)
     text += QStringLiteral("\nMean distance to all frames: ") + distanceText(meanDistance(index));
     if (model->holdsNonFiniteValues(index))
         text += QStringLiteral("\nHolds values that are not numbers (nan or inf)");
+    const QString note = leftOutNote(*model, index);
+    if (!note.isEmpty())
+        text += QLatin1Char('\n') + note;
     return plainToolTip(text);
 }
 
@@ -498,7 +502,7 @@ QString DistanceWidget::toolTipAt(QPoint position)
         return frameToolTip(indexForPickColor(color));
     // The caption may be shortened; its tooltip gives it whole.
     if (chartCaptionRect(fontMetrics(), *model, size()).contains(position))
-        return plainToolTip(
-            chartCaptionText(visibleText(model->centerFrame()->name()), model->distancesMeasure()));
+        return plainToolTip(chartCaptionText(visibleText(model->centerFrame()->name()),
+                                             model->distancesMeasureCaption()));
     return QString();
 }

@@ -116,7 +116,8 @@ public:
     // The mean distance of the frame at `index` to all frames, the value the
     // min/max search compares; computed on first use and kept.
     double meanDistance(int index);
-    // The tooltip of the frame at `index`: name, distance, mean distance. The
+    // The tooltip of the frame at `index`: name, distance, mean distance, and
+    // why an SPD measure leaves the frame out (SeriesModel::frameFault). The
     // name is shown as written (its control characters as visibleText writes
     // them), also when it looks like markup (see plainToolTip).
     QString frameToolTip(int index);

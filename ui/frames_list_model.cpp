@@ -60,6 +60,8 @@ FramesListModel::FramesListModel(SeriesModel *series, QObject *parent)
     connect(series, &SeriesModel::centerChanged, this, &FramesListModel::refreshMarks);
     connect(series, &SeriesModel::marksChanged, this, &FramesListModel::refreshMarks);
     connect(series, &SeriesModel::statesChanged, this, &FramesListModel::refreshMarks);
+    // Which frames an SPD measure leaves out is known with the distances.
+    connect(series, &SeriesModel::distancesChanged, this, &FramesListModel::refreshMarks);
     for (int colour = 1; colour <= stateColourCount(); ++colour) {
         stateIcons.push_back(makeStateIcon(stateColour(colour), false));
         centreStateIcons.push_back(makeStateIcon(stateColour(colour), true));
@@ -123,6 +125,7 @@ QVariant FramesListModel::data(const QModelIndex &index, int role) const
     const bool centre = frame == series->centerIndex();
     const bool marked = series->isMarked(frame);
     const bool nonFinite = series->holdsNonFiniteValues(frame);
+    const QString fault = series->frameFault(frame);
     const int state = series->frameState(frame);
     switch (role) {
     case Qt::DisplayRole:
@@ -144,7 +147,7 @@ QVariant FramesListModel::data(const QModelIndex &index, int role) const
     }
     case Qt::DecorationRole:
         // The warning matters most; a frame in a state shows its colour.
-        if (nonFinite)
+        if (nonFinite || !fault.isEmpty())
             return warningIcon;
         if (state > 0) {
             const size_t colour = size_t(state - 1) % stateIcons.size();
@@ -166,6 +169,9 @@ QVariant FramesListModel::data(const QModelIndex &index, int role) const
                                     "distances are not numbers, so it sits in the column at the "
                                     "chart's right edge");
         }
+        if (!fault.isEmpty())
+            notes << QStringLiteral("Takes no part in the %1 (its distances are not numbers): %2")
+                         .arg(series->distancesMeasure(), visibleText(fault));
         if (series->frame(frame)->wasFilledBySymmetry())
             notes << QStringLiteral("Read from a triangular file: the missing triangle was "
                                     "filled from the other by symmetry");

@@ -13,8 +13,9 @@ class SeriesModel;
 // when names repeat, sorted by name (frames of one name in load order). A
 // row reaches its frame by index (FrameIndexRole), never by name. The check
 // box is the frame's mark; the centre is bold with the centre's dot, frames
-// holding values that are not numbers carry a warning icon, and the tooltip
-// says which of these apply. While the series has states, a swatch in its
+// holding values that are not numbers, and frames an SPD measure leaves out
+// (SeriesModel::frameFault), carry a warning icon, and the tooltip says
+// which of these apply (and why a frame is left out). While the series has states, a swatch in its
 // state's colour stands beside each frame in a state. A row also gives what
 // every shown name shares (ShortNameDelegate's roles), so that a name too
 // long for the list loses that first.

@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -158,7 +160,32 @@ MainWidget::MainWidget(QWidget *parent)
     listSplitter = new QSplitter(Qt::Vertical);
     distanceLabel = new QLabel(QStringLiteral("Distance Functions"));
     distanceList = new QListWidget();
-    listSplitter->addWidget(makeListPane(distanceLabel, distanceList));
+    QWidget *measuresPane = makeListPane(distanceLabel, distanceList);
+    // The shrinkage shares the title's line, so that the Frames list keeps
+    // its height.
+    shrinkageSpin = new QDoubleSpinBox();
+    shrinkageSpin->setPrefix(QStringLiteral("Shrinkage "));
+    shrinkageSpin->setRange(0.0, 0.99);
+    shrinkageSpin->setSingleStep(0.05);
+    shrinkageSpin->setDecimals(2);
+    shrinkageSpin->setValue(0.0);
+    shrinkageSpin->setToolTip(
+        QStringLiteral("Shrinkage \u03B1 of the SPD measures (Log-Euclidean, Log-Cholesky, "
+                       "Affine-Invariant, Log-Det, Fisher z): each frame is moved by \u03B1 "
+                       "towards the multiple of the identity with its trace. Element-wise "
+                       "measures do not use it."));
+    auto *measuresPaneLayout = static_cast<QVBoxLayout *>(measuresPane->layout());
+    measuresPaneLayout->removeWidget(distanceLabel);
+    auto *measuresTitleLayout = new QHBoxLayout();
+    measuresTitleLayout->setContentsMargins(0, 0, 0, 0);
+    measuresTitleLayout->addWidget(distanceLabel, 1);
+    measuresTitleLayout->addWidget(shrinkageSpin);
+    measuresPaneLayout->insertLayout(0, measuresTitleLayout);
+    // No taller than the title: the line must not take height from the
+    // Frames list.
+    shrinkageSpin->setMaximumHeight(
+        std::max(distanceLabel->sizeHint().height(), distanceLabel->fontMetrics().height() + 4));
+    listSplitter->addWidget(measuresPane);
     framesLabel = new QLabel(QStringLiteral("Frames"));
     framesList = new QListView();
     framesModel = new FramesListModel(shownSeries, shownSeries);
@@ -250,6 +277,7 @@ MainWidget::MainWidget(QWidget *parent)
     // Object names let tests and accessibility tools find the parts.
     loadFramesButton->setObjectName(QStringLiteral("loadFramesButton"));
     distanceList->setObjectName(QStringLiteral("distanceList"));
+    shrinkageSpin->setObjectName(QStringLiteral("shrinkageSpin"));
     framesList->setObjectName(QStringLiteral("framesList"));
     framesFilter->setObjectName(QStringLiteral("framesFilter"));
     framesOrder->setObjectName(QStringLiteral("framesOrder"));
@@ -310,6 +338,7 @@ MainWidget::MainWidget(QWidget *parent)
     });
     connect(distanceWidget, &DistanceWidget::meanSearchFailed, this,
             &MainWidget::warnMeanSearchFailed);
+    connect(shrinkageSpin, &QDoubleSpinBox::valueChanged, this, &MainWidget::changeShrinkage);
     connect(findStatesButton, &QPushButton::clicked, this,
             [this] { statesList->findStates(stateCountSpin->value()); });
     connect(clearStatesButton, &QPushButton::clicked, statesList, &StatesPanel::clearStates);
@@ -377,6 +406,11 @@ StatesPanel *MainWidget::statesPanel() const
     return statesList;
 }
 
+QDoubleSpinBox *MainWidget::shrinkageBox() const
+{
+    return shrinkageSpin;
+}
+
 void MainWidget::updateStateControls()
 {
     const int frameCount = shownSeries->frameCount();
@@ -422,7 +456,10 @@ void MainWidget::loadFrames()
 
 void MainWidget::loadFrameFiles(const QStringList &paths)
 {
+    if (loading)
+        return;
     loadFrameFilesWith(paths, {});
+    warnFramesLeftOut();
 }
 
 void MainWidget::loadFrameFilesWith(const QStringList &paths, const SeriesFileChecks &checks)
@@ -571,8 +608,49 @@ bool MainWidget::eventFilter(QObject *watched, QEvent *event)
 
 void MainWidget::switchDistanceFunction(QListWidgetItem *item)
 {
+    const QString before = shownSeries->distancesMeasure();
     distanceWidget->setDistanceFunction(item->text());
     distanceWidget->refreshDistances();
+    // Told once, on the switch, not on every refresh of the same measure.
+    if (shownSeries->distancesMeasure() != before)
+        warnFramesLeftOut();
+}
+
+void MainWidget::changeShrinkage(double alpha)
+{
+    shownSeries->setShrinkage(alpha);
+    if (shownSeries->frameCount() > 0)
+        distanceWidget->refreshDistances();
+}
+
+void MainWidget::warnFramesLeftOut()
+{
+    const int count = shownSeries->faultyFrameCount();
+    if (count == 0)
+        return;
+    const int total = shownSeries->frameCount();
+    const QString text =
+        (count == 1 ? QStringLiteral("%1 of %2 frames takes no part in the %3: its distances "
+                                     "are not numbers.")
+                    : QStringLiteral("%1 of %2 frames take no part in the %3: their distances "
+                                     "are not numbers."))
+            .arg(count)
+            .arg(total)
+            .arg(shownSeries->distancesMeasureCaption());
+    // The first few reasons; the Frames list's tooltips give every one.
+    constexpr int shownReasons = 5;
+    QStringList reasons;
+    for (int i = 0; i < total && reasons.size() < shownReasons; ++i) {
+        const QString fault = shownSeries->frameFault(i);
+        if (!fault.isEmpty())
+            reasons << visibleText(shownSeries->frame(i)->name()) + QStringLiteral(": ")
+                           + visibleText(fault);
+    }
+    if (count > shownReasons)
+        reasons << QStringLiteral("and %1 more (see the warning icons in the Frames list)")
+                       .arg(count - shownReasons);
+    prompts->warning(this, QStringLiteral("Warning!!!"), text, reasons.join(QLatin1Char('\n')),
+                     false);
 }
 
 void MainWidget::launchCompare()
@@ -742,6 +820,7 @@ void MainWidget::saveSession(const QString &path)
         session.files.push_back(*found);
     }
     session.measure = shownSeries->measure();
+    session.shrinkage = shownSeries->shrinkage();
     session.centre = std::max(shownSeries->centerIndex(), 0);
     session.marked = shownSeries->markedIndices();
     session.zoomLevel = distanceWidget->chartView().zoomLevel;
@@ -798,9 +877,16 @@ bool MainWidget::openSession(const QString &path)
 
     const BusyCursor busy;
     // The session's measure is registered: readSessionFile refuses any other.
+    // A session from before the shrinkage was kept measured without it.
+    {
+        const QSignalBlocker quiet(shrinkageSpin);
+        shrinkageSpin->setValue(session.shrinkage);
+    }
+    shownSeries->setShrinkage(session.shrinkage);
     distanceWidget->setDistanceFunction(session.measure);
     distanceWidget->refreshDistances();
     markMeasureInUse();
+    warnFramesLeftOut();
     if (session.centre >= 0 && size_t(session.centre) < frameOf.size()
         && frameOf[size_t(session.centre)] >= 0)
         shownSeries->setCenterIndex(frameOf[size_t(session.centre)]);

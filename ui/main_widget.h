@@ -16,6 +16,7 @@ class TimelineWidget;
 class FramesListModel;
 class FramesSortModel;
 class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
 class QHBoxLayout;
 class QLabel;
@@ -59,6 +60,8 @@ public:
     QPushButton *findStatesButtonWidget() const;
     QPushButton *clearStatesButtonWidget() const;
     StatesPanel *statesPanel() const;
+    // The shrinkage α the SPD measures apply, beside the measures' title.
+    QDoubleSpinBox *shrinkageBox() const;
     // The series the chart and the Frames list show.
     SeriesModel *seriesModel() const;
     // Replaces the dialogs the window asks through (not owned); null restores
@@ -68,12 +71,13 @@ public:
     // The load that "Load Frames" does after its dialog: discards the current
     // frames, reads each file (one warning per failure), hands the frames to
     // the distance view and lists them. Also used by the command line and by
-    // drops. Ignored while a load is running.
+    // drops. Ignored while a load is running. With an SPD measure in use,
+    // the frames it leaves out are then warned about once.
     void loadFrameFiles(const QStringList &paths);
 
     // Writes the window's session to `path` (see series/session_file.h): the
-    // files of the series, the measure, the centre, the marks, the chart's
-    // zoom and shift and the comparison colours. Raises a GeneralException
+    // files of the series, the measure and the shrinkage, the centre, the
+    // marks, the chart's zoom and shift and the comparison colours. Raises a GeneralException
     // when a file of the series cannot be read or the session not written.
     void saveSession(const QString &path);
     // Opens the session at `path`: loads its files as "Load Frames" does (a
@@ -112,6 +116,11 @@ private slots:
     void highlightFrameRow(const QModelIndex &current);
     void centreOnFrameRow(const QModelIndex &index);
     void warnMeanSearchFailed(const QString &text, const QString &details);
+    // One warning naming how many frames the SPD measure in use leaves out
+    // and why the first few are; nothing when every frame takes part.
+    void warnFramesLeftOut();
+    // The spin box's α goes to the series and the distances are measured again.
+    void changeShrinkage(double alpha);
     // k runs from 2 to the largest count the frames allow; without two
     // frames there is nothing to split.
     void updateStateControls();
@@ -136,6 +145,7 @@ private:
     QTabWidget *sideTabs;
     QLabel *distanceLabel;
     QListWidget *distanceList;
+    QDoubleSpinBox *shrinkageSpin;
     QLabel *framesLabel;
     QListView *framesList;
     // Above the Frames list: the text its names must contain, and its order.

@@ -101,8 +101,15 @@ bool MatrixWidget::cellAt(QPoint position, int *rowFrame, int *columnFrame) cons
 
 QString MatrixWidget::cellToolTip(int rowFrame, int columnFrame)
 {
+    // A NaN cell says which of its frames the SPD measure leaves out.
+    QStringList notes;
+    for (const int frame : { rowFrame, columnFrame }) {
+        const QString note = leftOutNote(*model, frame, true);
+        if (!note.isEmpty() && !notes.contains(note))
+            notes << note;
+    }
     return matrixCellToolTip(model->frame(rowFrame)->name(), model->frame(columnFrame)->name(),
-                             model->pairDistance(rowFrame, columnFrame));
+                             model->pairDistance(rowFrame, columnFrame), notes);
 }
 
 const MatrixPicture &MatrixWidget::currentPicture()

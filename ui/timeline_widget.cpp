@@ -70,7 +70,7 @@ QString TimelineWidget::frameToolTip(int index)
     // The mean as the chart's tooltip shows it: the double the search compares.
     return timelineToolTip(model->frame(index)->name(), index == model->centerIndex(),
                            model->distances()[size_t(index)], model->meanDistance(index),
-                           model->holdsNonFiniteValues(index));
+                           model->holdsNonFiniteValues(index), leftOutNote(*model, index));
 }
 
 void TimelineWidget::drawPicture(QPainter &painter)

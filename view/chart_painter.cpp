@@ -286,7 +286,7 @@ QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, Q
     if (!centre)
         return QRect();
     const QString caption =
-        elidedChartCaption(metrics, visibleText(centre->name()), series.distancesMeasure(),
+        elidedChartCaption(metrics, visibleText(centre->name()), series.distancesMeasureCaption(),
                            chartTextWidth(size), sharedShownNames(series));
     const QRect bounds = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, caption);
     const ChartGeometry geometry(size.width(), size.height(), chartNodeSize, FLT_MIN, 0);
@@ -327,9 +327,9 @@ void paintChartOverlay(QPainter &painter, const SeriesModel &series,
     // The centre frame's name and the measure stay in view in the top-left corner.
     QRect captionBox;
     if (const Frame *centre = series.centerFrame()) {
-        const QString caption =
-            elidedChartCaption(metrics, visibleText(centre->name()), series.distancesMeasure(),
-                               textWidth, sharedShownNames(series));
+        const QString caption = elidedChartCaption(metrics, visibleText(centre->name()),
+                                                   series.distancesMeasureCaption(), textWidth,
+                                                   sharedShownNames(series));
         captionBox = labelBox(painter, caption, QPoint(), true, size);
         drawLabel(painter, captionBox, caption);
     }

@@ -40,7 +40,7 @@ struct MatrixPicture
     // axes where the cells are tall enough for a line of text.
     std::vector<QString> names;
     SharedNameParts sharedNames;
-    QString measure;
+    QString measure; // as SeriesModel::measureCaption names it
 
     // Sets lowest, highest and hasRange from the values.
     void findRange();

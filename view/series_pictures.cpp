@@ -43,7 +43,7 @@ MatrixPicture matrixPicture(SeriesModel &model)
                               .arg(picture.frameCount);
         return picture;
     }
-    picture.measure = model.measure();
+    picture.measure = model.chosenMeasureCaption();
     QStringList shown;
     for (Frame *frame : model.frames())
         shown << visibleText(frame->name());
@@ -69,19 +69,35 @@ TimelinePicture timelinePicture(SeriesModel &model)
         shown << visibleText(frame->name());
     picture.names.assign(shown.begin(), shown.end());
     picture.sharedNames = sharedNameParts(shown);
-    picture.measure = model.distancesMeasure();
+    picture.measure = model.distancesMeasureCaption();
     return picture;
 }
 
-QString matrixCellToolTip(const QString &rowName, const QString &columnName, float distance)
+QString matrixCellToolTip(const QString &rowName, const QString &columnName, float distance,
+                          const QStringList &notes)
 {
-    return plainToolTip(QStringLiteral("Row: ") + visibleText(rowName)
-                        + QStringLiteral("\nColumn: ") + visibleText(columnName)
-                        + QStringLiteral("\nDistance: ") + distanceText(double(distance)));
+    QString text = QStringLiteral("Row: ") + visibleText(rowName) + QStringLiteral("\nColumn: ")
+                   + visibleText(columnName) + QStringLiteral("\nDistance: ")
+                   + distanceText(double(distance));
+    for (const QString &note : notes)
+        text += QLatin1Char('\n') + note;
+    return plainToolTip(text);
+}
+
+QString leftOutNote(const SeriesModel &model, int index, bool named)
+{
+    const QString fault = model.frameFault(index);
+    if (fault.isEmpty())
+        return QString();
+    QString note = QStringLiteral("Takes no part in the %1 (its distances are not numbers): %2")
+                       .arg(model.distancesMeasure(), visibleText(fault));
+    if (named)
+        note = visibleText(model.frame(index)->name()) + QStringLiteral(" t") + note.mid(1);
+    return note;
 }
 
 QString timelineToolTip(const QString &name, bool isCentre, float distance, double mean,
-                        bool holdsNonFinite)
+                        bool holdsNonFinite, const QString &note)
 {
     QString text = visibleText(name);
     if (isCentre)
@@ -90,5 +106,7 @@ QString timelineToolTip(const QString &name, bool isCentre, float distance, doub
     text += QStringLiteral("\nMean distance to all frames: ") + distanceText(mean);
     if (holdsNonFinite)
         text += QStringLiteral("\nHolds values that are not numbers (nan or inf)");
+    if (!note.isEmpty())
+        text += QLatin1Char('\n') + note;
     return plainToolTip(text);
 }

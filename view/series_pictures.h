@@ -4,6 +4,7 @@
 #include "view/timeline_painter.h"
 
 #include <QString>
+#include <QStringList>
 
 class SeriesModel;
 
@@ -22,7 +23,15 @@ TimelinePicture timelinePicture(SeriesModel &model);
 
 // The tooltip of a matrix cell: both frames' names as written and their
 // distance; of a frame on the timeline: its name, both values and whether it
-// holds non-numbers. Plain text whatever the names hold.
-QString matrixCellToolTip(const QString &rowName, const QString &columnName, float distance);
+// holds non-numbers. Plain text whatever the names hold. `notes` (each a
+// line, as leftOutNote gives them) follow.
+QString matrixCellToolTip(const QString &rowName, const QString &columnName, float distance,
+                          const QStringList &notes = {});
 QString timelineToolTip(const QString &name, bool isCentre, float distance, double mean,
-                        bool holdsNonFinite);
+                        bool holdsNonFinite, const QString &note = QString());
+
+// Why the SPD measure of the distances leaves the frame at `index` out, as a
+// tooltip line ("Takes no part in the Log-Det Distance (its distances are
+// not numbers): REASON", the frame's name first when `named`); empty when
+// the frame takes part.
+QString leftOutNote(const SeriesModel &model, int index, bool named = false);

@@ -27,7 +27,8 @@ struct TimelinePicture
     // they all share (dropped first where a name is shortened).
     std::vector<QString> names;
     SharedNameParts sharedNames;
-    // The measure of the distances, named in the caption beside the centre.
+    // The measure of the distances (SeriesModel::measureCaption), named in
+    // the caption beside the centre.
     QString measure;
     SeriesMarks marks;
 };

@@ -1694,21 +1694,32 @@ void TestReport::imagesAreTheWindowsPixels()
 void TestReport::matrixAndTimelineAreTheViewsPixels_data()
 {
     QTest::addColumn<int>("states");
-    QTest::newRow("no states") << 0;
-    QTest::newRow("three states") << 3;
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<QString>("shrinkage");
+    QTest::newRow("no states") << 0 << "Sample Stdev"
+                               << "0";
+    QTest::newRow("three states") << 3 << "Sample Stdev"
+                                  << "0";
+    // Measured, and captioned, at the report's shrinkage.
+    QTest::newRow("log-Euclidean, shrunk") << 0 << "Log-Euclidean Distance"
+                                           << "0.3";
 }
 
 void TestReport::matrixAndTimelineAreTheViewsPixels()
 {
     QFETCH(int, states);
+    QFETCH(QString, measure);
+    QFETCH(QString, shrinkage);
     const QStringList files = series(7, 3, 5);
-    const QString output = dir->filePath(QStringLiteral("views%1").arg(states));
+    const QString output =
+        dir->filePath(QStringLiteral("views%1%2").arg(states).arg(QString(measure).remove(' ')));
     const QSize size(420, 300);
-    QStringList arguments { QStringLiteral("--images"), QStringLiteral("png"),
-                            QStringLiteral("--size"),   QStringLiteral("420x300"),
-                            QStringLiteral("-m"),       QStringLiteral("Sample Stdev"),
-                            QStringLiteral("-c"),       QStringLiteral("f3.csv"),
-                            QStringLiteral("-o"),       output };
+    QStringList arguments { QStringLiteral("--images"),    QStringLiteral("png"),
+                            QStringLiteral("--size"),      QStringLiteral("420x300"),
+                            QStringLiteral("-m"),          measure,
+                            QStringLiteral("--shrinkage"), shrinkage,
+                            QStringLiteral("-c"),          QStringLiteral("f3.csv"),
+                            QStringLiteral("-o"),          output };
     if (states > 0)
         arguments << QStringLiteral("--states") << QString::number(states);
     const Run run = runReport(arguments + files);
@@ -1720,7 +1731,8 @@ void TestReport::matrixAndTimelineAreTheViewsPixels()
     LoadedFrames loaded(files);
     const std::vector<Frame *> &frames = loaded.frames;
     SeriesModel model;
-    model.setMeasure(QStringLiteral("Sample Stdev"));
+    model.setShrinkage(shrinkage.toDouble());
+    model.setMeasure(measure);
     model.setFrames(frames);
     model.setCenterIndex(3);
     if (states > 0) {
@@ -1745,6 +1757,7 @@ void TestReport::matrixAndTimelineAreTheViewsPixels()
         QCOMPARE(pixels(saved), screen(*widget));
     }
     model.clearFrames();
+    setSpdShrinkage(0.0);
 }
 
 void TestReport::matrixAndTimelineInEveryFormat_data()

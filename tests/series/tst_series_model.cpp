@@ -59,6 +59,8 @@ private slots:
     void searchWithoutFiniteMeanNamesTheFrames();
     void meansAgreeWithTheKeptMatrix();
     void meansFollowTheDistancesMeasure();
+    void shrinkageReachesOnlyTheSpdMeasures_data();
+    void shrinkageReachesOnlyTheSpdMeasures();
     void marksAreByIndexInIndexOrder();
     void markSignalsOnlyOnChange();
     void hoverHoldsAtMostOneFrame();
@@ -261,6 +263,62 @@ void TestSeriesModel::meansFollowTheDistancesMeasure()
     model.refreshDistances();
     QVERIFY(!model.meanKnown(0));
     QCOMPARE(model.meanDistance(0), 0.0);
+}
+
+void TestSeriesModel::shrinkageReachesOnlyTheSpdMeasures_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<bool>("spd");
+    QTest::newRow("element-wise") << "Simple Distance" << false;
+    QTest::newRow("log-Euclidean") << "Log-Euclidean Distance" << true;
+    QTest::newRow("log-det") << "Log-Det Distance" << true;
+}
+
+void TestSeriesModel::shrinkageReachesOnlyTheSpdMeasures()
+{
+    QFETCH(QString, measure);
+    QFETCH(bool, spd);
+    // 2 x 2 correlation frames, each SPD.
+    FrameSet set;
+    for (const float r : { 0.1f, 0.5f, 0.9f }) {
+        auto frame = std::make_unique<Frame>();
+        frame->init(2);
+        frame->setName(QStringLiteral("r%1.csv").arg(double(r)));
+        const float cells[] = { 1.0f, r, r, 1.0f };
+        std::copy(std::begin(cells), std::end(cells), frame->data());
+        set.push_back(std::move(frame));
+    }
+    SeriesModel model;
+    model.setFrames(pointers(set));
+    model.setMeasure(measure);
+    model.refreshDistances();
+    const std::vector<float> before = model.distances();
+    model.meanDistances();
+    QVERIFY(model.meanKnown(0));
+    QCOMPARE(model.faultyFrameCount(), 0);
+
+    QSignalSpy changed(&model, &SeriesModel::shrinkageChanged);
+    model.setShrinkage(0.3);
+    model.setShrinkage(0.3);
+    for (const double refused : { 1.0, -0.1, std::numeric_limits<double>::quiet_NaN() })
+        model.setShrinkage(refused);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.shrinkage(), 0.3);
+    model.refreshDistances();
+
+    // An element-wise measure keeps its distances, means and caption.
+    QCOMPARE(model.distances() != before, spd);
+    QCOMPARE(model.meanKnown(0), !spd);
+    QCOMPARE(model.distancesMeasureCaption(),
+             spd ? measure + QStringLiteral(", shrinkage 0.3") : measure);
+    // The means and the kept matrix are measured at the new shrinkage.
+    const std::vector<double> &means = model.meanDistances();
+    double sum = 0.0;
+    for (int j = 0; j < 3; ++j)
+        sum += double(model.pairDistance(0, j));
+    QCOMPARE(means[0], sum / 3.0);
+    QCOMPARE(model.pairDistance(0, 2), model.distances()[2]);
+    model.setShrinkage(0.0);
 }
 
 void TestSeriesModel::marksAreByIndexInIndexOrder()

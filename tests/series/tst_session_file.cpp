@@ -412,15 +412,16 @@ void TestSessionFile::dayOfWorkRoundTrips_data()
     QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("rings");
+    QTest::addColumn<double>("shrinkage");
 
     QTest::newRow("no states, load order") << 0 << false << "load"
-                                           << "" << false;
+                                           << "" << false << 0.0;
     QTest::newRow("three states grouped") << 3 << true << "name"
-                                          << "week" << true;
+                                          << "week" << true << 0.1;
     QTest::newRow("largest k, by distance")
-        << 20 << false << "distance" << QStringLiteral("2020/\"q\" \u00e9") << true;
+        << 20 << false << "distance" << QStringLiteral("2020/\"q\" \u00e9") << true << 0.95;
     QTest::newRow("by mean distance") << 2 << true << "mean_distance"
-                                      << "  " << false;
+                                      << "  " << false << 0.35;
 }
 
 void TestSessionFile::dayOfWorkRoundTrips()
@@ -430,6 +431,7 @@ void TestSessionFile::dayOfWorkRoundTrips()
     QFETCH(QString, order);
     QFETCH(QString, filter);
     QFETCH(bool, rings);
+    QFETCH(double, shrinkage);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -445,6 +447,7 @@ void TestSessionFile::dayOfWorkRoundTrips()
     session.framesOrder = order;
     session.framesFilter = filter;
     session.distanceRings = rings;
+    session.shrinkage = shrinkage;
     const QString sessionPath = dir.filePath(QStringLiteral("day.corvane"));
     writeSessionFile(sessionPath, session);
 
@@ -454,6 +457,7 @@ void TestSessionFile::dayOfWorkRoundTrips()
     QCOMPARE(read.framesOrder, std::optional<QString>(order));
     QCOMPARE(read.framesFilter, std::optional<QString>(filter));
     QCOMPARE(read.distanceRings, std::optional<bool>(rings));
+    QCOMPARE(read.shrinkage, shrinkage);
 }
 
 void TestSessionFile::olderSessionLeavesTheLaterChoicesUnset()
@@ -473,6 +477,8 @@ void TestSessionFile::olderSessionLeavesTheLaterChoicesUnset()
     QVERIFY(!read.framesOrder);
     QVERIFY(!read.framesFilter);
     QVERIFY(!read.distanceRings);
+    // Measured before there was a shrinkage: none.
+    QCOMPARE(read.shrinkage, 0.0);
 
     // Empty objects of the later fields change nothing either.
     QByteArray withEmpty = text;
@@ -541,6 +547,13 @@ void TestSessionFile::damagedDayOfWorkFieldsAreRefused_data()
     QTest::newRow("rings as number")
         << session(3, R"("chart":{"zoom_level":0,"pan":[0,0],"distance_rings":1})")
         << damaged + QStringLiteral("\"distance_rings\" must be true or false");
+    const QString shrinkage =
+        damaged + QStringLiteral("\"shrinkage\" must be a number from 0 to below 1");
+    QTest::newRow("shrinkage of one") << session(3, R"("shrinkage":1)") << shrinkage;
+    QTest::newRow("shrinkage above one") << session(3, R"("shrinkage":1e300)") << shrinkage;
+    QTest::newRow("shrinkage below zero") << session(3, R"("shrinkage":-0.05)") << shrinkage;
+    QTest::newRow("shrinkage as text") << session(3, R"("shrinkage":"0.1")") << shrinkage;
+    QTest::newRow("shrinkage as null") << session(3, R"("shrinkage":null)") << shrinkage;
 }
 
 void TestSessionFile::damagedDayOfWorkFieldsAreRefused()

@@ -591,6 +591,17 @@ void TestMonkey::storm()
                      qPrintable(text + QLatin1Char(' ') + warning.detailedText));
             continue;
         }
+        // Switching to an SPD measure, or loading under one, tells once how
+        // many frames it leaves out.
+        const QRegularExpression leftOut(QStringLiteral(
+            "^(\\d+) of (\\d+) frames takes? no part in the (.*?)(, shrinkage [0-9.]+)?: "));
+        if (const QRegularExpressionMatch told = leftOut.match(text); told.hasMatch()) {
+            QVERIFY2(isSpdMeasure(findDistanceFunction(told.captured(3)))
+                         && told.captured(1).toInt() >= 1
+                         && told.captured(1).toInt() <= told.captured(2).toInt(),
+                     qPrintable(text));
+            continue;
+        }
         if (text.startsWith(sessionPrefix)) {
             const QString path = text.mid(sessionPrefix.size());
             QVERIFY2(examples.contains(path) || path == uiFixture(QStringLiteral("bad.csv"))
