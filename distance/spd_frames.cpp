@@ -42,26 +42,49 @@ QString nonFiniteFault(const Frame &frame)
     return QString();
 }
 
-// Whether every diagonal cell is 0, as the reader leaves it.
-bool zeroDiagonal(const Frame &frame)
+// The diagonal the measures read: the file's own where the frame came from a
+// file whose diagonal was not all 0 (a covariance frame keeps its variances),
+// else the cells' own; a diagonal of 0s throughout (a correlation frame read
+// by the reader, or a file that held 0s there) is read as 1s.
+std::vector<double> measuredDiagonal(const Frame &frame)
 {
     const size_t c = size_t(frame.conceptCount());
+    const std::vector<float> &read = frame.fileDiagonal();
+    const bool fromFile = read.size() == c;
+    std::vector<double> diagonal(c);
+    bool allZero = true;
     for (size_t i = 0; i < c; ++i) {
-        if (frame.data()[i * c + i] != 0.0f)
-            return false;
+        diagonal[i] = fromFile ? double(read[i]) : double(frame.data()[i * c + i]);
+        allZero = allZero && diagonal[i] == 0.0;
     }
-    return true;
+    if (allZero)
+        diagonal.assign(c, 1.0);
+    return diagonal;
+}
+
+// The first diagonal value that is not finite; empty when none.
+QString nonFiniteDiagonalFault(const std::vector<double> &diagonal)
+{
+    for (size_t i = 0; i < diagonal.size(); ++i) {
+        if (!std::isfinite(diagonal[i]))
+            return QStringLiteral("not finite: cell (%1, %1) is %2")
+                .arg(i + 1)
+                .arg(cellText(float(diagonal[i])));
+    }
+    return QString();
 }
 
 // The pair of mirrored cells furthest apart, when beyond the tolerance; the
 // first such pair, row by row, among equals.
-QString asymmetryFault(const Frame &frame)
+QString asymmetryFault(const Frame &frame, const std::vector<double> &diagonal)
 {
     const int n = frame.conceptCount();
     const float *cells = frame.data();
-    double largest = zeroDiagonal(frame) ? 1.0 : 0.0;
+    double largest = 0.0;
     for (size_t k = 0; k < size_t(n) * size_t(n); ++k)
         largest = std::max(largest, std::fabs(double(cells[k])));
+    for (const double value : diagonal)
+        largest = std::max(largest, std::fabs(value));
     const double allowed = spdSymmetryTolerance * largest;
     double worst = allowed;
     int worstRow = -1;
@@ -124,19 +147,19 @@ SpdFrame analyseSpdFrame(const Frame &frame, double alpha, bool withEigenvectors
         result.fault = QStringLiteral("it has no concepts");
         return result;
     }
+    const std::vector<double> diagonal = measuredDiagonal(frame);
     result.fault = nonFiniteFault(frame);
     if (result.fault.isEmpty())
-        result.fault = asymmetryFault(frame);
+        result.fault = nonFiniteDiagonalFault(diagonal);
+    if (result.fault.isEmpty())
+        result.fault = asymmetryFault(frame, diagonal);
     if (!result.fault.isEmpty())
         return result;
 
     const float *cells = frame.data();
     const size_t c = size_t(n);
-    // The reader sets every diagonal cell to 0: such a frame is read as a
-    // correlation frame, with 1s there.
-    const bool unitDiagonal = zeroDiagonal(frame);
     const auto cell = [&](size_t i, size_t j) {
-        return i == j && unitDiagonal ? 1.0 : double(cells[i * c + j]);
+        return i == j ? diagonal[i] : double(cells[i * c + j]);
     };
     double trace = 0.0;
     for (size_t i = 0; i < c; ++i)

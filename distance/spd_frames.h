@@ -17,11 +17,14 @@ class Frame;
 // S is the frame's symmetric part (A + Aᵀ) / 2, shrunk by α towards the
 // multiple of the identity with the same trace: S = (1 - α) (A + Aᵀ) / 2 +
 // α (tr A / c) I, c the concept count. The frame reader sets every diagonal
-// cell to 0, so a frame whose diagonal is all 0 is read as a correlation
-// frame: A has 1s on its diagonal (in S, in tr A and in the tolerance).
+// cell to 0 but keeps the file's diagonal beside the cells (Frame::
+// fileDiagonal): A's diagonal is that one, so a covariance frame keeps its
+// variances. A diagonal of 0s throughout (the file held 0s there, or a frame
+// not read from a file has them) is read as a correlation frame's: A has 1s
+// on its diagonal (in S, in tr A and in the tolerance).
 
 // Cells (i, j) and (j, i) count as equal when |a_ij - a_ji| <= 1e-6 max |a|,
-// the largest absolute cell of the frame.
+// the largest absolute value of A.
 constexpr double spdSymmetryTolerance = 1e-6;
 
 // The smallest eigenvalue of S must exceed √c 2^-24 times its largest: float

@@ -101,6 +101,25 @@ bool cellsComeFirst(const float *a, const float *b, size_t count)
     return false;
 }
 
+bool sameBits(float x, float y)
+{
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// The same order for values in double.
+bool valuesComeFirst(const double *a, const double *b, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a + k, sizeof x);
+        std::memcpy(&y, b + k, sizeof y);
+        if (x != y)
+            return x < y;
+    }
+    return false;
+}
+
 // Affine-invariant: 1, S row by row, then L row by row.
 float affineInvariantPair(const float *a, const double *pa, const float *b, const double *pb,
                           size_t n)
@@ -111,7 +130,11 @@ float affineInvariantPair(const float *a, const double *pa, const float *b, cons
     if (std::equal(pa + 1, pa + 1 + cells, pb + 1))
         return 0.0f; // the same S: the whitened matrix is I up to rounding
     fixSpdBlocking();
-    const bool aWhitens = cellsComeFirst(a, b, cells);
+    // Frames whose cells are equal differ in the diagonals their files held:
+    // their S decide then.
+    const bool aWhitens = std::equal(a, a + cells, b, sameBits)
+                              ? valuesComeFirst(pa + 1, pb + 1, cells)
+                              : cellsComeFirst(a, b, cells);
     const double *whitening = aWhitens ? pa : pb;
     const double *other = aWhitens ? pb : pa;
     const Eigen::MatrixXd l = matrixOf(whitening + 1 + cells, n);

@@ -31,7 +31,8 @@ float logEuclideanDistance(const Frame &a, const Frame &b);
 float logCholeskyDistance(const Frame &a, const Frame &b);
 // √(Σ log² λ_i), λ the eigenvalues of L_w⁻¹ S_o L_w⁻ᵀ (in ascending order),
 // where w, the frame that whitens, is the one of the two whose cells' bits,
-// read as unsigned integers row by row, come first, and o is the other.
+// read as unsigned integers row by row, come first (their S's bits when the
+// cells are equal, the files' diagonals differing), and o is the other.
 // +0 when S_a equals S_b.
 float affineInvariantDistance(const Frame &a, const Frame &b);
 // √(log det ((S_a + S_b) / 2) - (log det S_a + log det S_b) / 2), each

@@ -304,6 +304,7 @@ Frame &Frame::operator=(const Frame &other)
     count = other.count;
     frameName = other.frameName;
     filledBySymmetry = other.filledBySymmetry;
+    diagonalRead = other.diagonalRead;
     conceptNames.reserve(other.conceptNames.size());
     for (const QString &concept : other.conceptNames)
         conceptNames.push_back(concept);
@@ -325,6 +326,7 @@ void Frame::clear()
     conceptNames.clear();
     frameName = QLatin1String("");
     filledBySymmetry = false;
+    diagonalRead.clear();
 }
 
 int Frame::conceptCount() const
@@ -414,6 +416,11 @@ void Frame::concepts(std::vector<QString> &out) const
 bool Frame::wasFilledBySymmetry() const
 {
     return filledBySymmetry;
+}
+
+const std::vector<float> &Frame::fileDiagonal() const
+{
+    return diagonalRead;
 }
 
 bool Frame::isCompatible(const Frame &other) const
@@ -687,8 +694,12 @@ bool Frame::load(const QString &path, const std::function<bool()> &keepGoing, Re
     frameName = path.split(QLatin1Char('/')).last();
     if (compressed && frameName.endsWith(QLatin1String(".gz")))
         frameName.chop(3);
-    for (int i = 0; i < count; ++i)
-        cells[size_t(i) * size_t(count) + size_t(i)] = 0.0f;
+    diagonalRead.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        float &diagonal = cells[size_t(i) * size_t(count) + size_t(i)];
+        diagonalRead[size_t(i)] = diagonal;
+        diagonal = 0.0f;
+    }
     return true;
 }
 

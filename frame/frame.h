@@ -50,6 +50,12 @@ public:
     // was missing and was filled from the other.
     bool wasFilledBySymmetry() const;
 
+    // The diagonal the file held before the reader set it to 0, one value a
+    // concept; empty for a frame not read from a file. Only the measures of
+    // symmetric positive definite frames read it (a covariance frame's
+    // variances); the cells never change for it.
+    const std::vector<float> &fileDiagonal() const;
+
     // Frames are compatible when their concept-name lists are equal.
     bool isCompatible(const Frame &other) const;
     // Raises "Frames [this] and [other] are not compatible" unless compatible.
@@ -97,6 +103,7 @@ private:
     std::vector<QString> conceptNames;
     QString frameName;
     bool filledBySymmetry = false;
+    std::vector<float> diagonalRead;
     bool cellsViewed = false; // the cells are the caller's (viewCells)
 };
 

@@ -380,11 +380,21 @@ py::dict readSeries(const std::vector<py::bytes> &paths, bool skipFailed)
         std::memcpy(out, frame->data(), sizeof(float) * size_t(c) * size_t(c));
         out += c * c;
     }
+    // The diagonals the files held, before the reader set them to 0.
+    py::array_t<float> diagonals({ n, c });
+    float *diagonal = diagonals.mutable_data();
+    for (const Frame *frame : frames) {
+        const std::vector<float> &read = frame->fileDiagonal();
+        for (py::ssize_t i = 0; i < c; ++i)
+            diagonal[i] = size_t(i) < read.size() ? read[size_t(i)] : 0.0f;
+        diagonal += c;
+    }
     std::vector<std::string> names;
     for (const QString &name : writtenFrameNames(frames))
         names.push_back(utf8(name));
     py::dict result;
     result["frames"] = cells;
+    result["diagonals"] = diagonals;
     result["names"] = names;
     result["concepts"] = frames.empty() ? std::vector<std::string>() : conceptsOf(*frames[0]);
     result["failed"] = failed;

@@ -117,10 +117,17 @@ class Series:
         The file each frame was read from.
     failed : dict of str to str
         With ``skip_failed=True``: each file that failed, and why.
+    diagonals : ndarray of float32, shape (n, c)
+        The diagonal each file held; the reader sets ``frames``' diagonals
+        to 0, as the programs do. The measures of symmetric positive
+        definite frames read a file's own diagonal (a covariance frame's
+        variances): to measure such a series as ``corvane-report`` does, put
+        it back first, ``frames[:, i, i] = diagonals`` for ``i = arange(c)``.
     """
 
-    def __init__(self, frames, names, concepts, paths, failed):
+    def __init__(self, frames, names, concepts, paths, failed, diagonals=None):
         self.frames = frames
+        self.diagonals = diagonals
         self.names = names
         self.concepts = concepts
         self.paths = paths
@@ -155,7 +162,7 @@ def read_series(paths, *, skip_failed=False):
     -------
     series : Series
         ``frames`` (float32, shape (n, c, c)), ``names``, ``concepts``,
-        ``paths`` and ``failed``.
+        ``paths``, ``failed`` and ``diagonals``.
 
     Raises
     ------
@@ -170,7 +177,14 @@ def read_series(paths, *, skip_failed=False):
     failed = {}
     for path, reason in loaded["failed"]:
         failed.setdefault(path, reason)
-    return Series(loaded["frames"], loaded["names"], loaded["concepts"], loaded["paths"], failed)
+    return Series(
+        loaded["frames"],
+        loaded["names"],
+        loaded["concepts"],
+        loaded["paths"],
+        failed,
+        loaded["diagonals"],
+    )
 
 
 def pdist(frames, measure=DEFAULT_MEASURE, *, copy=False, threads=None):

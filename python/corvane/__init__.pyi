@@ -21,6 +21,7 @@ class Series:
     concepts: List[str]
     paths: List[str]
     failed: Dict[str, str]
+    diagonals: npt.NDArray[np.float32]
     def __len__(self) -> int: ...
 
 class States:

@@ -75,6 +75,7 @@ private slots:
     void frameAgainstItselfIsZero();
     void symmetricPartIsMeasured();
     void zeroDiagonalIsReadAsOnes();
+    void fileDiagonalIsMeasured();
     void diagonalFramesHaveClosedForms_data();
     void diagonalFramesHaveClosedForms();
     void shrinkageMovesTowardsTheMeanDiagonal();
@@ -293,6 +294,60 @@ void TestSpdMeasures::zeroDiagonalIsReadAsOnes()
     Frame oneZero = *a;
     oneZero.cell(2, 2) = 0.0f;
     QVERIFY(spdFault(oneZero, 0.0).startsWith(QLatin1String("not positive definite")));
+}
+
+void TestSpdMeasures::fileDiagonalIsMeasured()
+{
+    // The reader sets the diagonal to 0 but keeps the file's: a covariance
+    // frame read from a file is measured with its variances, as the same
+    // frame in memory is.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::mt19937 random(83);
+    const auto read = [&](const Frame &frame) {
+        const QString path = dir.filePath(frame.name() + QStringLiteral(".csv"));
+        frame.saveLabelled(path);
+        Frame loaded;
+        loaded.load(path);
+        return loaded;
+    };
+    const auto a = covarianceFrame(random, 5, 14, "a");
+    const auto b = covarianceFrame(random, 5, 14, "b");
+    const Frame readA = read(*a);
+    const Frame readB = read(*b);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(readA.cell(i, i), 0.0f);
+        QCOMPARE(bitsOf(readA.fileDiagonal()[size_t(i)]), bitsOf(a->cell(i, i)));
+    }
+    for (const NamedMeasure &measure : spdMeasures()) {
+        const float d = measure.f(*a, *b);
+        QVERIFY2(std::isfinite(d) && d > 0.0f, measure.name);
+        if (measure.f == affineInvariantDistance) // which one whitens follows the cells' bits
+            QVERIFY2(close(measure.f(readA, readB), d, 1e-6), measure.name);
+        else
+            QVERIFY2(bitsOf(measure.f(readA, readB)) == bitsOf(d), measure.name);
+    }
+
+    // Two files whose cells off the diagonal are the same: their diagonals
+    // tell them apart, and the distance has the same bits either way round.
+    Frame scaled = *a;
+    scaled.setName(QStringLiteral("scaled"));
+    for (int i = 0; i < 5; ++i)
+        scaled.cell(i, i) = 2.0f * a->cell(i, i);
+    const Frame readScaled = read(scaled);
+    for (const NamedMeasure &measure : spdMeasures()) {
+        if (measure.f == fisherZDistance)
+            continue; // the diagonal takes no part in it
+        const float d = measure.f(readA, readScaled);
+        QVERIFY2(std::isfinite(d) && d > 0.0f, measure.name);
+        QVERIFY2(bitsOf(measure.f(readScaled, readA)) == bitsOf(d), measure.name);
+        QVERIFY2(close(d, measure.f(*a, scaled), 1e-6), measure.name);
+    }
+
+    // More concepts than samples: not SPD as the file holds it, SPD shrunk.
+    const Frame deficient = read(*covarianceFrame(random, 6, 3, "deficient"));
+    QVERIFY(spdFault(deficient, 0.0).startsWith(QLatin1String("not positive definite")));
+    QVERIFY(spdFault(deficient, 0.1).isEmpty());
 }
 
 void TestSpdMeasures::diagonalFramesHaveClosedForms_data()

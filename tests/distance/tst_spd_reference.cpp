@@ -105,6 +105,19 @@ void TestSpdReference::agreesWithScipy_data()
             return set;
         }(),
         0.1);
+    // Covariance frames read from files keep their variances.
+    FrameSet files;
+    for (int i = 0; i < 8; ++i) {
+        const auto frame =
+            covarianceFrame(random, 6, i < 6 ? 15 + i : 3, QStringLiteral("c%1").arg(i));
+        const QString path = dir.filePath(QStringLiteral("c%1.csv").arg(i));
+        frame->saveLabelled(path);
+        auto loaded = std::make_shared<Frame>();
+        loaded->load(path);
+        files.push_back(loaded);
+    }
+    add("covariance frames read from files", files, 0.0);
+    add("covariance frames read from files, shrunk by 0.1", files, 0.1);
 }
 
 void TestSpdReference::agreesWithScipy()
@@ -123,8 +136,14 @@ void TestSpdReference::agreesWithScipy()
         QByteArray text = QByteArray::number(concepts) + ' ' + QByteArray::number(qulonglong(n))
                           + ' ' + QByteArray::number(shrinkage, 'g', 17) + '\n';
         for (const Frame *frame : frames) {
-            for (int k = 0; k < concepts * concepts; ++k)
-                text += (k ? " " : "") + shortestFloatText(frame->data()[k]);
+            // What the file held, for frames read from one.
+            const std::vector<float> &diagonal = frame->fileDiagonal();
+            for (int k = 0; k < concepts * concepts; ++k) {
+                const bool held = !diagonal.empty() && k % (concepts + 1) == 0;
+                text += (k ? " " : "")
+                        + shortestFloatText(held ? diagonal[size_t(k / (concepts + 1))]
+                                                 : frame->data()[k]);
+            }
             text += '\n';
         }
         QVERIFY(file.write(text) == text.size());

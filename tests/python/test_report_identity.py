@@ -10,7 +10,7 @@ import scipy.spatial.distance
 
 import corvane
 from conftest import (assert_same_bits, example_paths, float32_column, read_csv, read_matrix,
-                      run_report)
+                      run_report, write_plain_frame)
 
 
 @pytest.fixture(params=["examples", "random"])
@@ -87,6 +87,38 @@ def test_series_frames_are_the_files_frames(random_series):
         assert cells.shape == (7, 7) and cells.dtype == np.float32
         assert_same_bits(cells, series.frames[i])
         assert concepts == series.concepts == list("ABCDEFG")
+
+
+def test_series_keeps_the_files_diagonals(random_series):
+    paths, written = random_series
+    series = corvane.read_series(paths)
+    assert series.diagonals.shape == (9, 7) and series.diagonals.dtype == np.float32
+    assert_same_bits(series.diagonals, np.diagonal(written, axis1=1, axis2=2))
+
+
+SPD_MEASURES = ["Log-Euclidean Distance", "Log-Cholesky Distance", "Affine-Invariant Distance",
+                "Log-Det Distance", "Fisher z Distance"]
+
+
+@pytest.mark.parametrize("measure", SPD_MEASURES)
+def test_covariance_files_match_the_report_with_their_diagonals(tmp_path, measure):
+    # The SPD measures read a file's own diagonal: with the kept diagonals put
+    # back, the module measures a covariance series as the report does.
+    rng = np.random.default_rng(29)
+    paths = []
+    for i in range(6):
+        samples = rng.standard_normal((5, 9 + i)) * rng.uniform(0.2, 0.9, (5, 1))
+        cells = (np.cov(samples) * 0.8).astype(np.float32)
+        path = tmp_path / ("cov%d.csv" % i)
+        write_plain_frame(path, cells)
+        paths.append(str(path))
+    run_report(["--measure", measure, "--matrix", "--output", tmp_path / "out"] + paths)
+    _, matrix = read_matrix(tmp_path / "out" / "matrix.csv")
+    series = corvane.read_series(paths)
+    frames = series.frames.copy()
+    frames[:, np.arange(5), np.arange(5)] = series.diagonals
+    assert np.all(np.isfinite(matrix))
+    assert_same_bits(corvane.pairwise(frames, measure), matrix)
 
 
 @pytest.mark.parametrize("measure,metric", [("Simple Distance", "cityblock"),
