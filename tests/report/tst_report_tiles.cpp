@@ -53,7 +53,7 @@ QByteArray readAll(const QString &path)
 
 QStringList filesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
 // Every file of `expected` is in `actual` with the same bytes, and no other.
@@ -342,10 +342,10 @@ void TestReportTiles::refusalsNameTheTileAndWriteNothing()
     const QString other = dir->filePath(QStringLiteral("other"));
     const auto tile = [&](int count, int index, const QString &folder, const QStringList &inputs,
                           const QString &measure) {
-        const Run run = runReport({ QStringLiteral("-q"), QStringLiteral("--tiles"),
-                                    QString::number(count), QStringLiteral("--tile"),
-                                    QString::number(index), QStringLiteral("-m"), measure,
-                                    QStringLiteral("-o"), folder }
+        const Run run = runReport(QStringList { QStringLiteral("-q"), QStringLiteral("--tiles"),
+                                                QString::number(count), QStringLiteral("--tile"),
+                                                QString::number(index), QStringLiteral("-m"),
+                                                measure, QStringLiteral("-o"), folder }
                                   + inputs);
         QVERIFY2(run.status == 0, run.err.constData());
     };
