@@ -329,9 +329,9 @@ qint64 freeBytesFor(const QString &path)
 // Every name a run may give a file of its result set.
 QStringList resultFileNames()
 {
-    QStringList names { QStringLiteral("distances.csv"),   QStringLiteral("matrix.csv"),
-                        QStringLiteral("matrix.npy"),      QStringLiteral("matrix_names.txt"),
-                        QStringLiteral("states.csv"),      QStringLiteral("transitions.csv"),
+    QStringList names { QStringLiteral("distances.csv"), QStringLiteral("matrix.csv"),
+                        QStringLiteral("matrix.npy"),    QStringLiteral("matrix_names.txt"),
+                        QStringLiteral("states.csv"),    QStringLiteral("transitions.csv"),
                         QStringLiteral("report.json") };
     for (const char *picture : { "chart", "matrix", "timeline", "bar", "lightness" }) {
         for (const char *format : { ".png", ".svg", ".pdf" })
@@ -482,9 +482,9 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
 // first frame stands in and `choice` says why. `finiteSearch` runs the search
 // past the frames whose values are not all finite (--skip-nonfinite).
 int chooseCentre(const ReportRequest &request, int named, int least, int greatest,
-                 const std::vector<float> &means,
-                 const std::function<FiniteSearch()> &finiteSearch, FiniteSearch &finite,
-                 CentreChoice &choice, const std::function<void(const QString &)> &say)
+                 const std::vector<float> &means, const std::function<FiniteSearch()> &finiteSearch,
+                 FiniteSearch &finite, CentreChoice &choice,
+                 const std::function<void(const QString &)> &say)
 {
     const bool byName = request.centre != QLatin1String("first")
                         && request.centre != QLatin1String("min")
@@ -523,8 +523,9 @@ int chooseCentre(const ReportRequest &request, int named, int least, int greates
             say(QStringLiteral("No frame has values that are all finite, so the search cannot "
                                "choose a centre; the first frame is the centre."));
         }
-    } else if (searched
-               && std::none_of(means.begin(), means.end(), [](float m) { return std::isfinite(m); })) {
+    } else if (searched && std::none_of(means.begin(), means.end(), [](float m) {
+                   return std::isfinite(m);
+               })) {
         centre = 0;
         choice.firstBecause = QStringLiteral("No frame has a finite mean distance to all "
                                              "frames, so the search cannot choose a centre.");
@@ -767,19 +768,19 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
     // A matrix file the disk cannot hold is refused before the pass.
     if (request.matrix) {
         const bool npy = request.matrixFormat == QLatin1String("npy");
-        const qint64 needed = npy ? npyMatrixFileSize(frames.size())
-                                  : estimatedMatrixFileSize(
-                                        frames, findDistanceFunction(request.measure));
+        const qint64 needed =
+            npy ? npyMatrixFileSize(frames.size())
+                : estimatedMatrixFileSize(frames, findDistanceFunction(request.measure));
         const qint64 free = freeBytesFor(request.outputDirectory);
         if (free >= 0 && needed > free) {
             const QLocale c = QLocale::c();
             say((npy ? QStringLiteral("matrix.npy") : QStringLiteral("matrix.csv"))
                 + QStringLiteral(" of %1 frames would take about %2, but the file "
                                  "system of [%3] has %4 free.")
-                    .arg(frames.size())
-                    .arg(c.formattedDataSize(needed, 1, QLocale::DataSizeSIFormat),
-                         request.outputDirectory,
-                         c.formattedDataSize(free, 1, QLocale::DataSizeSIFormat)));
+                      .arg(frames.size())
+                      .arg(c.formattedDataSize(needed, 1, QLocale::DataSizeSIFormat),
+                           request.outputDirectory,
+                           c.formattedDataSize(free, 1, QLocale::DataSizeSIFormat)));
             say(QStringLiteral("Nothing was written."));
             return reportInputFailureStatus;
         }
@@ -1218,8 +1219,8 @@ private:
 QByteArray jobKey(const TileHeader &header)
 {
     QByteArray shrinkage(reinterpret_cast<const char *>(&header.shrinkage), sizeof(double));
-    return header.programVersion.toUtf8() + '\0' + header.measure.toUtf8() + '\0' + shrinkage
-           + '\0' + QByteArray::number(header.tileCount) + '\0'
+    return header.programVersion.toUtf8() + '\0' + header.measure.toUtf8() + '\0' + shrinkage + '\0'
+           + QByteArray::number(header.tileCount) + '\0'
            + QByteArray::number(qulonglong(header.inputs.size())) + '\0'
            + QByteArray::number(header.concepts) + '\0' + header.inputDigest;
 }
@@ -1236,11 +1237,12 @@ QString jobDifference(const TileHeader &header, const TileHeader &reference)
                     .arg(header.measure, reference.measure);
     if (header.shrinkage != reference.shrinkage)
         what << QStringLiteral("shrinkage %1, not %2")
-                    .arg(shortestNumberText(header.shrinkage), shortestNumberText(reference.shrinkage));
+                    .arg(shortestNumberText(header.shrinkage),
+                         shortestNumberText(reference.shrinkage));
     if (header.tileCount != reference.tileCount)
         what << QStringLiteral("%1 tiles, not %2").arg(header.tileCount).arg(reference.tileCount);
-    if (header.inputs.size() != reference.inputs.size() || header.inputDigest != reference.inputDigest
-        || header.concepts != reference.concepts)
+    if (header.inputs.size() != reference.inputs.size()
+        || header.inputDigest != reference.inputDigest || header.concepts != reference.concepts)
         what << QStringLiteral("other input files");
     return what.join(QStringLiteral(", "));
 }
@@ -1259,8 +1261,8 @@ int runReportMerge(const ReportRequest &request, std::ostream &err, const Report
                 .arg(request.mergeDirectory));
         return reportInputFailureStatus;
     }
-    const QStringList names =
-        folder.entryList({ QStringLiteral("*.cvt") }, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names = folder.entryList({ QStringLiteral("*.cvt") },
+                                               QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     if (names.isEmpty()) {
         say(QStringLiteral("[%1] holds no tile files (tile-IIII-of-TTTT.cvt); nothing was "
                            "written.")
@@ -1379,7 +1381,8 @@ int runReportMerge(const ReportRequest &request, std::ostream &err, const Report
         refused = true;
     }
     if (!refused && request.measureGiven && request.measure != job.measure) {
-        say(QStringLiteral("The tiles measure \"%1\", not \"%2\".").arg(job.measure, request.measure));
+        say(QStringLiteral("The tiles measure \"%1\", not \"%2\".")
+                .arg(job.measure, request.measure));
         refused = true;
     }
     if (!refused && request.shrinkageGiven && request.shrinkage != job.shrinkage) {
@@ -1511,9 +1514,7 @@ int runReportMerge(const ReportRequest &request, std::ostream &err, const Report
         SeriesStates states;
         if (run.states > 0) {
             CellVector kept(n * n);
-            rows([&](size_t i, const float *row) {
-                std::copy(row, row + n, kept.data() + i * n);
-            });
+            rows([&](size_t i, const float *row) { std::copy(row, row + n, kept.data() + i * n); });
             const size_t takingPart = framesTakingPart(kept.data(), n).size();
             if (takingPart < size_t(run.states)) {
                 say(QStringLiteral("--states: only %1 of the %2 frames take part (a frame whose "

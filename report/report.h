@@ -29,7 +29,8 @@ struct ReportRequest
     double shrinkage = 0.0;     // α of the SPD measures, 0 <= α < 1
     QStringList files;          // in the order given
 
-    QString matrixFormat = QStringLiteral("csv"); // matrix.csv, or npy: matrix.npy and matrix_names.txt
+    QString matrixFormat =
+        QStringLiteral("csv");   // matrix.csv, or npy: matrix.npy and matrix_names.txt
     bool measureGiven = false;   // -m was given (a merge checks it against the tiles)
     bool shrinkageGiven = false; // --shrinkage was given
     int tileCount = 0;           // --tiles T: measure one tile of T; 0 for a whole run

@@ -349,7 +349,8 @@ bool TileReader::open(const QString &path, QString &why)
             why = QStringLiteral("has a damaged header");
             return false;
         }
-        floats += qint64(block.rowLast - block.rowFirst) * qint64(block.columnLast - block.columnFirst);
+        floats +=
+            qint64(block.rowLast - block.rowFirst) * qint64(block.columnLast - block.columnFirst);
         head.blocks.push_back(block);
     }
     if (!body.ok) {

@@ -53,14 +53,14 @@ QString tileFileName(int tile, int tileCount);
 // What a tile file says about one input file.
 struct TileInput
 {
-    QString path;       // as given
-    qint64 size = -1;   // bytes, as the tile run found it
-    bool read = false;  // whether the tile read its frame
-    QByteArray sha256;  // of the file's bytes (32 bytes), when read
-    QString frameName;  // the frame's own name (before names are told apart), when read
+    QString path;      // as given
+    qint64 size = -1;  // bytes, as the tile run found it
+    bool read = false; // whether the tile read its frame
+    QByteArray sha256; // of the file's bytes (32 bytes), when read
+    QString frameName; // the frame's own name (before names are told apart), when read
     bool filledBySymmetry = false;
-    bool nonFinite = false;   // some cell is NaN or infinite
-    QString notSpd;           // why the frame takes no part in an SPD measure; empty when it does
+    bool nonFinite = false; // some cell is NaN or infinite
+    QString notSpd;         // why the frame takes no part in an SPD measure; empty when it does
 };
 
 struct TileHeader

@@ -99,9 +99,9 @@ QStringList generatedSeries(const QString &folder, int frames, int concepts, uns
         frame.init(concepts);
         for (int i = 0; i < concepts; ++i) {
             for (int j = 0; j < concepts; ++j)
-                frame.cell(i, j) = float(a[size_t(i * concepts + j)]
-                                         / std::sqrt(a[size_t(i * concepts + i)]
-                                                     * a[size_t(j * concepts + j)]));
+                frame.cell(i, j) =
+                    float(a[size_t(i * concepts + j)]
+                          / std::sqrt(a[size_t(i * concepts + i)] * a[size_t(j * concepts + j)]));
         }
         if (f % 11 == 5)
             frame.cell(0, 1) = std::numeric_limits<float>::quiet_NaN();
@@ -193,6 +193,26 @@ QStringList TestReportTiles::series(const QString &which)
                          .arg(QLatin1String(year));
         return files + files.mid(0, 1); // one path twice
     }
+    if (which == QLatin1String("rounding")) {
+        // Eight frames whose one cell x gives "Largest Difference" |x_i - x_j|:
+        // the first frame's distances 0, 2^24, 1, 2^-30 four times and 0 sum
+        // in load order to 2^24 + 1 (each 2^-30 lost), whose eighth rounds to
+        // the float 2^21; summed in another order (the small ones first) they
+        // keep 2^-28, and the mean rounds up to 2^21 + 0.25.
+        QDir().mkpath(dir->filePath(QStringLiteral("rounding")));
+        QStringList files;
+        const float cells[] = { 0.0f,     16777216.0f, 1.0f,     0x1p-30f,
+                                0x1p-30f, 0x1p-30f,    0x1p-30f, 0.0f };
+        for (int f = 0; f < 8; ++f) {
+            Frame frame;
+            frame.init(2);
+            frame.cell(0, 0) = frame.cell(1, 1) = frame.cell(1, 0) = 0.0f;
+            frame.cell(0, 1) = cells[f];
+            files << dir->filePath(QStringLiteral("rounding/r%1.csv").arg(f));
+            frame.saveLabelled(files.back());
+        }
+        return files;
+    }
     return generatedSeries(dir->filePath(QStringLiteral("in")), 40, 4, 17);
 }
 
@@ -254,9 +274,12 @@ void TestReportTiles::mergeWritesWhatAWholeRunWrites_data()
                                      QStringLiteral("--shrinkage"), QStringLiteral("0.125") };
     const QStringList minWithMatrix { QStringLiteral("-c"), QStringLiteral("min"),
                                       QStringLiteral("--matrix") };
-    const QStringList maxWithStates { QStringLiteral("-c"), QStringLiteral("max"),
-                                      QStringLiteral("--states"), QStringLiteral("3"),
-                                      QStringLiteral("--matrix-format"), QStringLiteral("npy") };
+    const QStringList maxWithStates { QStringLiteral("-c"),
+                                      QStringLiteral("max"),
+                                      QStringLiteral("--states"),
+                                      QStringLiteral("3"),
+                                      QStringLiteral("--matrix-format"),
+                                      QStringLiteral("npy") };
     const QStringList skipping { QStringLiteral("-c"), QStringLiteral("min"),
                                  QStringLiteral("--skip-nonfinite"), QStringLiteral("--matrix") };
     for (const int tiles : { 1, 2, 3, 7 }) {
@@ -268,6 +291,10 @@ void TestReportTiles::mergeWritesWhatAWholeRunWrites_data()
             << QStringLiteral("folders") << tiles << simple
             << (QStringList { QStringLiteral("-c"), QStringLiteral("2020/corr.csv"),
                               QStringLiteral("--matrix") });
+        QTest::addRow("rounding, largest difference, %d tiles", tiles)
+            << QStringLiteral("rounding") << tiles
+            << (QStringList { QStringLiteral("-m"), QStringLiteral("Largest Difference") })
+            << minWithMatrix;
         QTest::addRow("generated, simple, %d tiles", tiles)
             << QStringLiteral("generated") << tiles << simple << skipping;
         QTest::addRow("generated, log-Euclidean, %d tiles", tiles)
@@ -292,11 +319,11 @@ void TestReportTiles::mergeWritesWhatAWholeRunWrites()
                                  + measureOptions + resultOptions + files);
     QCOMPARE(single.status, 0);
     for (int t = 0; t < tiles; ++t) {
-        const Run tile = runReport(QStringList { QStringLiteral("-q"), QStringLiteral("--tiles"),
-                                                 QString::number(tiles), QStringLiteral("--tile"),
-                                                 QString::number(t), QStringLiteral("-o"),
-                                                 tileFolder }
-                                   + measureOptions + files);
+        const Run tile =
+            runReport(QStringList { QStringLiteral("-q"), QStringLiteral("--tiles"),
+                                    QString::number(tiles), QStringLiteral("--tile"),
+                                    QString::number(t), QStringLiteral("-o"), tileFolder }
+                      + measureOptions + files);
         QVERIFY2(tile.status == 0, tile.err.constData());
         QCOMPARE(tile.out, QByteArray());
     }
@@ -315,20 +342,21 @@ void TestReportTiles::refusalsNameTheTileAndWriteNothing_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("named");
-    QTest::addRow("missing") << QStringLiteral("missing") << QStringLiteral("tile-0001-of-0003.cvt");
+    QTest::addRow("missing") << QStringLiteral("missing")
+                             << QStringLiteral("tile-0001-of-0003.cvt");
     QTest::addRow("repeated") << QStringLiteral("repeated") << QStringLiteral("copy.cvt");
-    QTest::addRow("corrupted byte") << QStringLiteral("corrupted")
-                                    << QStringLiteral("tile-0001-of-0003.cvt");
+    QTest::addRow("corrupted byte")
+        << QStringLiteral("corrupted") << QStringLiteral("tile-0001-of-0003.cvt");
     QTest::addRow("corrupted header byte")
         << QStringLiteral("corrupted header") << QStringLiteral("tile-0001-of-0003.cvt");
     QTest::addRow("truncated") << QStringLiteral("truncated")
                                << QStringLiteral("tile-0001-of-0003.cvt");
-    QTest::addRow("another input") << QStringLiteral("input")
-                                   << QStringLiteral("tile-0001-of-0003.cvt");
-    QTest::addRow("another measure") << QStringLiteral("measure")
-                                     << QStringLiteral("tile-0001-of-0003.cvt");
-    QTest::addRow("another tile count") << QStringLiteral("tiles")
-                                        << QStringLiteral("tile-0001-of-0002.cvt");
+    QTest::addRow("another input")
+        << QStringLiteral("input") << QStringLiteral("tile-0001-of-0003.cvt");
+    QTest::addRow("another measure")
+        << QStringLiteral("measure") << QStringLiteral("tile-0001-of-0003.cvt");
+    QTest::addRow("another tile count")
+        << QStringLiteral("tiles") << QStringLiteral("tile-0001-of-0002.cvt");
     QTest::addRow("changed file") << QStringLiteral("changed")
                                   << QStringLiteral("tile-0002-of-0003.cvt");
 }
@@ -365,7 +393,8 @@ void TestReportTiles::refusalsNameTheTileAndWriteNothing()
         QVERIFY(QFile::remove(one));
     } else if (fault == QLatin1String("repeated")) {
         QVERIFY(QFile::copy(one, QDir(tiles).filePath(QStringLiteral("copy.cvt"))));
-    } else if (fault.startsWith(QLatin1String("corrupted")) || fault == QLatin1String("truncated")) {
+    } else if (fault.startsWith(QLatin1String("corrupted"))
+               || fault == QLatin1String("truncated")) {
         QByteArray bytes = readAll(one);
         if (fault == QLatin1String("truncated"))
             bytes.chop(5);
@@ -391,8 +420,8 @@ void TestReportTiles::refusalsNameTheTileAndWriteNothing()
     }
 
     const QString output = dir->filePath(QStringLiteral("out"));
-    const Run merge = runReport(
-        { QStringLiteral("--merge"), tiles, QStringLiteral("-o"), output, QStringLiteral("--matrix") });
+    const Run merge = runReport({ QStringLiteral("--merge"), tiles, QStringLiteral("-o"), output,
+                                  QStringLiteral("--matrix") });
     QCOMPARE(merge.status, 1);
     QVERIFY2(merge.err.contains(named.toUtf8()), merge.err.constData());
     QVERIFY2(merge.err.endsWith("corvane-report: Nothing was written.\n"), merge.err.constData());
@@ -414,10 +443,9 @@ void TestReportTiles::npyMatrixHoldsTheCsvMatrix()
                        + files)
                  .status,
              0);
-    QCOMPARE(filesIn(npy), (QStringList { QStringLiteral("distances.csv"),
-                                          QStringLiteral("matrix.npy"),
-                                          QStringLiteral("matrix_names.txt"),
-                                          QStringLiteral("report.json") }));
+    QCOMPARE(filesIn(npy),
+             (QStringList { QStringLiteral("distances.csv"), QStringLiteral("matrix.npy"),
+                            QStringLiteral("matrix_names.txt"), QStringLiteral("report.json") }));
     QCOMPARE(readAll(npy + QStringLiteral("/distances.csv")),
              readAll(csv + QStringLiteral("/distances.csv")));
     // matrix.csv read as Corvane reads a frame: its labels and its floats.
@@ -463,8 +491,8 @@ void TestReportTiles::killedTileLeavesNoTileFile()
     QDir().mkpath(tiles);
     QProcess process;
     process.start(QStringLiteral(CORVANE_REPORT_BINARY),
-                  QStringList { QStringLiteral("-q"), QStringLiteral("--tiles"), QStringLiteral("1"),
-                                QStringLiteral("--tile"), QStringLiteral("0"),
+                  QStringList { QStringLiteral("-q"), QStringLiteral("--tiles"),
+                                QStringLiteral("1"), QStringLiteral("--tile"), QStringLiteral("0"),
                                 QStringLiteral("-m"), QStringLiteral("Correlation Distance"),
                                 QStringLiteral("-o"), tiles }
                       + files);
