@@ -112,7 +112,7 @@ struct Parser
                                                      "matrix.csv) or npy (matrix.npy, numpy's "
                                                      "float32 array, and matrix_names.txt); "
                                                      "implies --matrix."),
-                                      QStringLiteral("csv|npy") };
+                                      QStringLiteral("FORM") };
     QCommandLineOption tiles { QStringLiteral("tiles"),
                                QStringLiteral("With --tile: cut the pairs into T tiles of "
                                               "near-equal work and measure one of them."),
@@ -1435,10 +1435,18 @@ int runReportMerge(const ReportRequest &request, std::ostream &err, const Report
     }
     // The states need the whole matrix, within the bound a whole run keeps.
     if (run.states > 0 && !DistanceMatrix::fitsBound(n)) {
-        say(QStringLiteral("The distances between %1 frames are too many to keep (more than %2 "
-                           "MiB), so their states cannot be found.")
+        size_t most = size_t(std::sqrt(double(DistanceMatrix::byteBound() / sizeof(float))));
+        while (most > 0 && !DistanceMatrix::fitsBound(most))
+            --most;
+        while (DistanceMatrix::fitsBound(most + 1))
+            ++most;
+        say(QStringLiteral("The distances between %1 frames are too many to keep (the kept "
+                           "bound, %2, holds the matrix of at most %3 frames), so their states "
+                           "cannot be found.")
                 .arg(n)
-                .arg(DistanceMatrix::byteBound() >> 20));
+                .arg(QLocale::c().formattedDataSize(qint64(DistanceMatrix::byteBound()), 1,
+                                                    QLocale::DataSizeIecFormat))
+                .arg(most));
         say(QStringLiteral("Nothing was written."));
         return reportInputFailureStatus;
     }

@@ -3,7 +3,9 @@
 // compared byte for byte with a whole run's.
 
 #include "distance/distance_functions.h"
+#include "distance/distance_matrix.h"
 #include "frame/frame.h"
+#include "report/report.h"
 #include "report/tile_files.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -149,6 +152,9 @@ private slots:
     void refusalsNameTheTileAndWriteNothing_data();
     void refusalsNameTheTileAndWriteNothing();
     void npyMatrixHoldsTheCsvMatrix();
+    void matrixPastTheKeptBoundIsStreamed_data();
+    void matrixPastTheKeptBoundIsStreamed();
+    void mergedStatesPastTheKeptBoundAreRefused();
     void killedTileLeavesNoTileFile();
     void commandLineMistakes_data();
     void commandLineMistakes();
@@ -481,6 +487,76 @@ void TestReportTiles::npyMatrixHoldsTheCsvMatrix()
             }
         }
     }
+}
+
+// Runs the report in this process, where the kept bound can be set: its
+// status and what it said.
+std::pair<int, std::string> runHere(const QStringList &arguments)
+{
+    const ReportRequest request =
+        parseReportCommandLine(QStringList { QStringLiteral("corvane-report") } + arguments);
+    std::ostringstream err;
+    if (request.action != ReportRequest::Run)
+        return { -1, request.error.toStdString() };
+    const int status = !request.mergeDirectory.isEmpty()
+                           ? runReportMerge(request, err, ReportProgress())
+                           : runReport(request, err, ReportProgress());
+    return { status, err.str() };
+}
+
+void TestReportTiles::matrixPastTheKeptBoundIsStreamed_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addRow("csv") << QStringLiteral("csv");
+    QTest::addRow("npy") << QStringLiteral("npy");
+}
+
+void TestReportTiles::matrixPastTheKeptBoundIsStreamed()
+{
+    QFETCH(QString, format);
+    const QStringList files = series(QStringLiteral("generated"));
+    const QString kept = dir->filePath(QStringLiteral("kept"));
+    const QString streamed = dir->filePath(QStringLiteral("streamed"));
+    const QStringList options { QStringLiteral("-c"), QStringLiteral("min"),
+                                QStringLiteral("--matrix-format"), format };
+    QCOMPARE(runHere(options + QStringList { QStringLiteral("-o"), kept } + files).first, 0);
+    // One float short of the whole matrix: each row is measured as it is written.
+    const size_t bound = DistanceMatrix::byteBound();
+    DistanceMatrix::setByteBound(size_t(files.size() * files.size()) * sizeof(float) - 1);
+    const auto run = runHere(options + QStringList { QStringLiteral("-o"), streamed } + files);
+    DistanceMatrix::setByteBound(bound);
+    QCOMPARE(run.first, 0);
+    compareFolders(streamed, kept);
+}
+
+void TestReportTiles::mergedStatesPastTheKeptBoundAreRefused()
+{
+    const QStringList files = series(QStringLiteral("generated"));
+    const QString tiles = dir->filePath(QStringLiteral("tiles"));
+    for (int t = 0; t < 2; ++t)
+        QCOMPARE(runReport(QStringList { QStringLiteral("--tiles"), QStringLiteral("2"),
+                                         QStringLiteral("--tile"), QString::number(t),
+                                         QStringLiteral("-o"), tiles }
+                           + files)
+                     .status,
+                 0);
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const size_t bound = DistanceMatrix::byteBound();
+    DistanceMatrix::setByteBound(30 * 30 * sizeof(float));
+    const auto states = runHere({ QStringLiteral("--merge"), tiles, QStringLiteral("--states"),
+                                  QStringLiteral("3"), QStringLiteral("-o"), output });
+    // Without the states, the matrix is never held whole: the merge goes on.
+    const auto matrix = runHere({ QStringLiteral("--merge"), tiles, QStringLiteral("--matrix"),
+                                  QStringLiteral("-o"), output });
+    DistanceMatrix::setByteBound(bound);
+    QCOMPARE(states.first, 1);
+    QCOMPARE(states.second,
+             std::string("corvane-report: The distances between 40 frames are too many to keep "
+                         "(the kept bound, 3.5 KiB, holds the matrix of at most 30 frames), so "
+                         "their states cannot be found.\n"
+                         "corvane-report: Nothing was written.\n"));
+    QCOMPARE(matrix.first, 0);
+    QVERIFY(QFileInfo(output + QStringLiteral("/matrix.csv")).isFile());
 }
 
 void TestReportTiles::killedTileLeavesNoTileFile()
