@@ -22,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -260,9 +261,9 @@ void TestReportTiles::partitionCoversEveryPairOnce()
     }
     // Near-equal work once the series is large enough to be cut so finely.
     const double share = double(n) * double(n + 1) / 2 / tiles;
-    if (n >= 300 && tiles <= 16) {
+    if (n >= 300) {
         for (const double w : work) {
-            QVERIFY2(w <= 1.25 * share && w >= 0.75 * share,
+            QVERIFY2(w <= 1.15 * share && w >= 0.85 * share,
                      qPrintable(QStringLiteral("%1 pairs, the share being %2").arg(w).arg(share)));
         }
     }
@@ -355,6 +356,9 @@ void TestReportTiles::refusalsNameTheTileAndWriteNothing_data()
         << QStringLiteral("corrupted") << QStringLiteral("tile-0001-of-0003.cvt");
     QTest::addRow("corrupted header byte")
         << QStringLiteral("corrupted header") << QStringLiteral("tile-0001-of-0003.cvt");
+    QTest::addRow("another format") << QStringLiteral("format")
+                                    << QStringLiteral("tile-0001-of-0003.cvt: is a tile file of "
+                                                      "format 2");
     QTest::addRow("truncated") << QStringLiteral("truncated")
                                << QStringLiteral("tile-0001-of-0003.cvt");
     QTest::addRow("another input")
@@ -408,6 +412,18 @@ void TestReportTiles::refusalsNameTheTileAndWriteNothing()
             bytes[bytes.size() / 2 + bytes.size() / 4] ^= 0x10;
         else
             bytes[40] ^= 0x01;
+        QFile file(one);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    } else if (fault == QLatin1String("format")) {
+        // A later format, its checksum made anew: whole, but not readable here.
+        QByteArray bytes = readAll(one);
+        bytes[8] = 2;
+        const uLong crc =
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.constData()),
+                  uInt(bytes.size() - 4));
+        for (int k = 0; k < 4; ++k)
+            bytes[bytes.size() - 4 + k] = char((crc >> (8 * k)) & 0xff);
         QFile file(one);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
