@@ -1,6 +1,7 @@
 #include "report/tile_files.h"
 
 #include "frame/atomic_file.h"
+#include "frame/file_access.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -8,8 +9,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "tile files hold their floats as they lie");
 
@@ -265,24 +271,43 @@ void TileWriter::finish()
     file.write(out.bytes);
 }
 
+TileReader::~TileReader()
+{
+    if (mapped)
+        ::munmap(const_cast<void *>(mapped), mappedSize);
+}
+
 bool TileReader::open(const QString &path, QString &why)
 {
     filePath = path;
-    file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("cannot be read: %1").arg(file->errorString());
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why =
+            QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    const qint64 size = file->size();
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        why = QStringLiteral("is no regular file");
+        return false;
+    }
+    const qint64 size = qint64(status.st_size);
     if (size < leadBytes + 4) {
+        ::close(fd);
         why = QStringLiteral("is no tile file (too short)");
         return false;
     }
-    const uchar *map = file->map(0, size);
-    if (!map) {
-        why = QStringLiteral("cannot be read: %1").arg(file->errorString());
+    void *map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0);
+    const int mapError = errno;
+    ::close(fd);
+    if (map == MAP_FAILED) {
+        why = QStringLiteral("cannot be read: %1")
+                  .arg(QString::fromLocal8Bit(std::strerror(mapError)));
         return false;
     }
+    mapped = map;
+    mappedSize = size_t(size);
     const char *const begin = reinterpret_cast<const char *>(map);
     In in { begin, begin + size };
     if (in.raw(sizeof magic) != QByteArray(magic, sizeof magic)) {

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 // The pairs of a series cut into tiles that separate runs measure
@@ -105,6 +103,11 @@ private:
 class TileReader
 {
 public:
+    TileReader() = default;
+    ~TileReader();
+    TileReader(const TileReader &) = delete;
+    TileReader &operator=(const TileReader &) = delete;
+
     // Opens and checks `path`; false with `why` said when it is no whole tile file.
     bool open(const QString &path, QString &why);
 
@@ -116,6 +119,9 @@ public:
 private:
     QString filePath;
     TileHeader head;
-    std::unique_ptr<QFile> file;
+    // Mapped without keeping the file open, so that a merge of thousands of
+    // tiles needs no descriptor for each.
+    const void *mapped = nullptr;
+    size_t mappedSize = 0;
     std::vector<const float *> blockData;
 };
