@@ -150,6 +150,7 @@ private slots:
     void partitionCoversEveryPairOnce();
     void mergeWritesWhatAWholeRunWrites_data();
     void mergeWritesWhatAWholeRunWrites();
+    void mergeReadsNoFrameFile();
     void refusalsNameTheTileAndWriteNothing_data();
     void refusalsNameTheTileAndWriteNothing();
     void npyMatrixHoldsTheCsvMatrix();
@@ -343,6 +344,34 @@ void TestReportTiles::mergeWritesWhatAWholeRunWrites()
     // the search could not choose).
     QCOMPARE(merge.err, single.err);
     compareFolders(merged, whole);
+}
+
+void TestReportTiles::mergeReadsNoFrameFile()
+{
+    const QStringList files = series(QStringLiteral("generated"));
+    const QStringList options { QStringLiteral("-q"),       QStringLiteral("-c"),
+                                QStringLiteral("max"),      QStringLiteral("--skip-nonfinite"),
+                                QStringLiteral("--states"), QStringLiteral("2"),
+                                QStringLiteral("--matrix") };
+    const QString whole = dir->filePath(QStringLiteral("whole"));
+    const QString tiles = dir->filePath(QStringLiteral("tiles"));
+    QCOMPARE(runReport(options + QStringList { QStringLiteral("-o"), whole } + files).status, 0);
+    for (int t = 0; t < 2; ++t)
+        QCOMPARE(runReport(QStringList { QStringLiteral("--tiles"), QStringLiteral("2"),
+                                         QStringLiteral("--tile"), QString::number(t),
+                                         QStringLiteral("-o"), tiles }
+                           + files)
+                     .status,
+                 0);
+    // What report.json says of the frames comes from the tiles.
+    QVERIFY(QDir(dir->filePath(QStringLiteral("in"))).removeRecursively());
+    const QString merged = dir->filePath(QStringLiteral("merged"));
+    const Run merge = runReport(
+        QStringList { QStringLiteral("--merge"), tiles, QStringLiteral("-o"), merged } + options);
+    QVERIFY2(merge.status == 0, merge.err.constData());
+    compareFolders(merged, whole);
+    QVERIFY(readAll(merged + QStringLiteral("/report.json")).contains("\"filled_by_symmetry\""));
+    QVERIFY(readAll(merged + QStringLiteral("/report.json")).contains("\"left_out_not_finite\""));
 }
 
 void TestReportTiles::refusalsNameTheTileAndWriteNothing_data()
