@@ -536,6 +536,56 @@ void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames, C
     }
 }
 
+void blockDistances(DistanceFunction f, const std::vector<Frame *> &rows,
+                    const std::vector<Frame *> &columns, bool diagonal, std::vector<float> &out)
+{
+    const size_t m = rows.size();
+    const size_t w = columns.size();
+    out.assign(m * w, 0.0f);
+    if (m == 0 || w == 0)
+        return;
+    const BuiltinMeasure *const measure = kernelMeasureOf(f);
+    if (!measure) {
+        for (size_t r = 0; r < m; ++r) {
+            for (size_t c = diagonal ? r : 0; c < w; ++c)
+                out[r * w + c] = f(*rows[r], *columns[c]);
+        }
+    } else {
+        std::vector<const Frame *> measured(rows.begin(), rows.end());
+        if (!diagonal)
+            measured.insert(measured.end(), columns.begin(), columns.end());
+        FrameValues values;
+        collectValues(*measure, measured, values);
+        Problem problem;
+        problem.concepts = values.concepts;
+        problem.triangle = diagonal;
+        values.take(0, m, problem.rows, problem.rowsPrepared);
+        values.take(diagonal ? 0 : m, diagonal ? m : m + w, problem.columns,
+                    problem.columnsPrepared);
+        if (diagonal)
+            problem.lead = (tileColumns - w % tileColumns) % tileColumns;
+        problem.stride = size_t(problem.tileCount()) * tileColumns;
+        CellVector results;
+        computeDistances(*measure, problem, results);
+        pairsMeasured += diagonal ? m * (m + 1) / 2 : m * w;
+        for (size_t r = 0; r < m; ++r) {
+            for (size_t c = diagonal ? r : 0; c < w; ++c) {
+                float d = results[r * problem.stride + c + problem.lead];
+                // As pairwiseDistances: a NaN from the measure itself.
+                if (std::isnan(d) && !measure->exactNans)
+                    d = f(*rows[r], *columns[c]);
+                out[r * w + c] = d;
+            }
+        }
+    }
+    if (diagonal) {
+        for (size_t r = 0; r < m; ++r) {
+            for (size_t c = 0; c < r; ++c)
+                out[r * w + c] = out[c * w + r];
+        }
+    }
+}
+
 void meanDistancesOfMatrix(const CellVector &matrix, size_t n, std::vector<double> &means)
 {
     means.assign(n, 0.0);

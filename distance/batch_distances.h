@@ -59,6 +59,15 @@ void meanDistances(DistanceFunction f, const std::vector<Frame *> &frames,
 // Raises like findMeanDistanceCentre, before measuring anything.
 void pairwiseDistances(DistanceFunction f, const std::vector<Frame *> &frames, CellVector &matrix);
 
+// One block of the pairs: out[r * columns.size() + c] is bit for bit
+// f(*rows[r], *columns[c]), by the same kernels as pairwiseDistances. With
+// `diagonal`, rows and columns are the same frames and only the pairs with
+// r <= c are measured; the others are their mirror. The frames must be
+// compatible (the caller checks). A NaN above the diagonal is the measure's
+// own, as pairwiseDistances gives it; below, its mirror's.
+void blockDistances(DistanceFunction f, const std::vector<Frame *> &rows,
+                    const std::vector<Frame *> &columns, bool diagonal, std::vector<float> &out);
+
 // means[i] = (sum over j in order, in double, of matrix[i * n + j]) / n.
 void meanDistancesOfMatrix(const CellVector &matrix, size_t n, std::vector<double> &means);
 

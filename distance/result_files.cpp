@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 const char *const moduleName = "result_files";
@@ -122,6 +124,13 @@ void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
                               "The matrix of [%d] frames cannot label [%d] frames",
                               int(matrix.frameCount()), int(frames.size()));
     }
+    writeDistanceMatrix(file, frames,
+                        [&matrix](const MatrixRowVisitor &visit) { matrix.visitRows(visit); });
+}
+
+void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
+                         const MatrixRows &rows)
+{
     const std::vector<QString> labels = matrixLabels(frames);
     std::vector<QByteArray> fields;
     fields.reserve(labels.size());
@@ -166,7 +175,7 @@ void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
             file.write(lines[k]);
         batchIndex.clear();
     };
-    matrix.visitRows([&](size_t i, const float *row) {
+    rows([&](size_t i, const float *row) {
         std::copy(row, row + n, batch.data() + batchIndex.size() * n);
         batchIndex.push_back(i);
         if (batchIndex.size() == batchRows)
@@ -174,6 +183,63 @@ void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
     });
     if (!batchIndex.empty())
         writeBatch();
+}
+
+namespace {
+
+QByteArray npyHeader(size_t n)
+{
+    QByteArray dictionary = "{'descr': '<f4', 'fortran_order': False, 'shape': ("
+                            + QByteArray::number(qulonglong(n)) + ", "
+                            + QByteArray::number(qulonglong(n)) + "), }";
+    // Magic, version 1.0, the header's length, then the header padded with
+    // spaces and ended by a line end so that the data start on a multiple of 64.
+    const qsizetype lead = 10;
+    const qsizetype total = (lead + dictionary.size() + 1 + 63) / 64 * 64;
+    dictionary += QByteArray(total - lead - dictionary.size() - 1, ' ');
+    dictionary += '\n';
+    QByteArray header("\x93NUMPY\x01\x00", 8);
+    const quint16 length = quint16(dictionary.size());
+    header += char(length & 0xff);
+    header += char(length >> 8);
+    return header + dictionary;
+}
+
+} // namespace
+
+qint64 npyMatrixFileSize(size_t n)
+{
+    return npyHeader(n).size() + qint64(n) * qint64(n) * qint64(sizeof(float));
+}
+
+void writeDistanceMatrixNpy(AtomicFile &file, size_t n, const MatrixRows &rows)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "matrix.npy is written as the floats lie");
+    file.write(npyHeader(n));
+    std::vector<float> line(n);
+    size_t expected = 0;
+    rows([&](size_t i, const float *row) {
+        if (i != expected)
+            throwGeneralException(moduleName, __LINE__, "Row [%d] of the matrix came out of order",
+                                  int(i));
+        ++expected;
+        for (size_t j = 0; j < n; ++j)
+            line[j] = std::isnan(row[j]) ? std::numeric_limits<float>::quiet_NaN() : row[j];
+        file.write(reinterpret_cast<const char *>(line.data()), qsizetype(n * sizeof(float)));
+    });
+    if (expected != n)
+        throwGeneralException(moduleName, __LINE__, "The matrix gave [%d] of its [%d] rows",
+                              int(expected), int(n));
+}
+
+QByteArray matrixNamesText(const std::vector<Frame *> &frames)
+{
+    QByteArray text;
+    for (const QString &label : matrixLabels(frames)) {
+        text += label.toUtf8();
+        text += '\n';
+    }
+    return text;
 }
 
 void writeDistanceMatrix(const QString &path, const std::vector<Frame *> &frames,

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class AtomicFile;
@@ -50,6 +51,28 @@ qint64 estimatedMatrixFileSize(const std::vector<Frame *> &frames,
                                float (*f)(const Frame &, const Frame &));
 void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
                          DistanceMatrix &matrix);
+
+// Hands every row of an N x N matrix to a visitor, in order: visit(i, row),
+// row[j] being entry (i, j) (DistanceMatrix::visitRows, or rows put together
+// elsewhere).
+using MatrixRowVisitor = std::function<void(size_t, const float *)>;
+using MatrixRows = std::function<void(const MatrixRowVisitor &)>;
+
+// writeDistanceMatrix's file, from rows given one by one.
+void writeDistanceMatrix(AtomicFile &file, const std::vector<Frame *> &frames,
+                         const MatrixRows &rows);
+
+// The N x N matrix as numpy's .npy (format 1.0): a header that says
+// {'descr': '<f4', 'fortran_order': False, 'shape': (N, N)}, then the floats
+// row by row, little-endian, so that numpy.load(path, mmap_mode="r") maps it.
+// Every NaN is written as the one quiet NaN 0x7FC00000 (its sign and payload
+// are not defined). Written as the rows come, never held whole.
+void writeDistanceMatrixNpy(AtomicFile &file, size_t n, const MatrixRows &rows);
+// The bytes writeDistanceMatrixNpy writes for n frames.
+qint64 npyMatrixFileSize(size_t n);
+
+// The names beside matrix.npy: matrixLabels(frames), one a line.
+QByteArray matrixNamesText(const std::vector<Frame *> &frames);
 
 // first minus second, cell by cell in single precision (Frame::difference),
 // as a labelled frame file with the frames' concept names. Raises the frames'

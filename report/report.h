@@ -28,6 +28,14 @@ struct ReportRequest
     bool skipNonFinite = false; // min/max search over the frames whose values are all finite
     double shrinkage = 0.0;     // α of the SPD measures, 0 <= α < 1
     QStringList files;          // in the order given
+
+    QString matrixFormat =
+        QStringLiteral("csv");   // matrix.csv, or npy: matrix.npy and matrix_names.txt
+    bool measureGiven = false;   // -m was given (a merge checks it against the tiles)
+    bool shrinkageGiven = false; // --shrinkage was given
+    int tileCount = 0;           // --tiles T: measure one tile of T; 0 for a whole run
+    int tile = -1;               // --tile I, 0 <= I < T
+    QString mergeDirectory;      // --merge DIR: put the tiles in DIR together
 };
 
 // Reads the arguments, the program name first. Checks everything that can be
@@ -57,6 +65,16 @@ struct ReportProgress
 // the results. Messages go to `err`, each led by "corvane-report: ". Returns
 // the exit status. Needs the measures registered.
 int runReport(const ReportRequest &request, std::ostream &err, const ReportProgress &progress);
+
+// Carries out a Run request with --tiles T --tile I: loads the frames the
+// tile's blocks need, measures its pairs and writes its tile file into the
+// output folder, whole or not at all. Returns the exit status.
+int runReportTile(const ReportRequest &request, std::ostream &err, const ReportProgress &progress);
+
+// Carries out a Run request with --merge DIR: checks that DIR holds every
+// tile of one job, each whole, and writes the result set a whole run of the
+// same files and options writes, byte for byte. Returns the exit status.
+int runReportMerge(const ReportRequest &request, std::ostream &err, const ReportProgress &progress);
 
 // Carries out a Check request: whether the folder `request.outputDirectory`
 // holds one whole result set, its report.json and every file it lists with
