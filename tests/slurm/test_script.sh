@@ -121,6 +121,16 @@ rm -f calls/*
 "$corvane_slurm" --dry-run --tiles 3 --report "$report" -o "$work/dry run" -- "${files[@]}" >"$work/dry.out"
 cat "$work/dry.out"
 [ -z "$(ls calls)" ] && [ ! -e "$work/dry run" ] || fail "--dry-run did something"
+grep -qx "# each tile and the merge would run $report" "$work/dry.out" ||
+    fail "--dry-run did not name the report it runs"
 grep -qF "sbatch --parsable --job-name=corvane-tiles '--chdir=$work/dry run'" "$work/dry.out" ||
     fail "--dry-run did not quote the folder"
+
+echo "== Without --report: the corvane-report beside it =="
+mkdir "$work/beside"
+cp "$corvane_slurm" "$work/beside/"
+ln -s "$report" "$work/beside/corvane-report"
+"$work/beside/corvane-slurm" --dry-run --tiles 2 -o "$work/b" -- "${files[0]}" >"$work/beside.out"
+grep -qx "# each tile and the merge would run $work/beside/corvane-report" "$work/beside.out" ||
+    fail "the corvane-report beside corvane-slurm is not the one it runs: $(cat "$work/beside.out")"
 echo "PASS"
