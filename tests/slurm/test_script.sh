@@ -56,7 +56,7 @@ refused "cannot run the corvane-report" --tiles 7 --report "$work/nothing" -o "$
 
 echo "== A run of 7 tiles, 2 at once =="
 "$corvane_slurm" --at-once 2 --tiles 7 --report "$report" --sbatch-option=--time=5 \
-    -o "$work/run" "${report_options[@]}" --files-from "$work/series.list" >"$work/run.out"
+    -o"$work/run" "${report_options[@]}" --files-from "$work/series.list" >"$work/run.out"
 cat "$work/run.out"
 grep -qx "tiles job 101: tiles 0-6%2 of 7, logs in $work/run/logs" "$work/run.out" ||
     fail "the tiles job was not printed"
