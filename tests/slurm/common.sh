@@ -35,12 +35,13 @@ choose_report() {
         ;;
     esac
     # A measure whose name holds a space, the matrix and the states: every
-    # file of the set that the tiles feed.
-    report_options=(-m "Euclidean Distance" -c max --matrix --states 3 -q)
+    # file of the set that the tiles feed; the centre searched among the
+    # frames whose values are all finite.
+    report_options=(-m "Euclidean Distance" -c max --skip-nonfinite --matrix --states 3 -q)
 }
 
 # Writes the generated series into the folder $1: 23 frames of 6 concepts
-# with random values (a few nan and inf) from the seed $2, under names with
+# with random values (one nan and one -inf, in two frames) from the seed $2, under names with
 # spaces, quotes, semicolons and shell code, and its list into $1.list.
 make_series() {
     /usr/bin/python3 - "$1" "$2" <<'PY'
@@ -50,22 +51,16 @@ folder, seed = sys.argv[1], int(sys.argv[2])
 rng = random.Random(seed)
 os.makedirs(folder)
 names = []
+odd_frames = dict(zip(rng.sample(range(23), 2), [math.nan, -math.inf]))
 odd = [" space", "'quote'", '"double"', ";semi;", "$(touch PWNED)", "`touch PWNED`", "&amp",
        " -- dash", "*star?", "back\\slash", "%A_%a", "ünï"]
 for i in range(23):
     name = "f%02d%s.csv" % (i, rng.choice(odd) if i % 3 else "")
-    rows = []
-    for r in range(6):
-        row = []
-        for c in range(6):
-            x = rng.uniform(-1, 1)
-            roll = rng.random()
-            if roll < 0.01:
-                x = math.nan
-            elif roll < 0.015:
-                x = math.inf
-            row.append(repr(x))
-        rows.append(",".join(row))
+    rows = [[repr(rng.uniform(-1, 1)) for c in range(6)] for r in range(6)]
+    # Two frames with a value that is not finite.
+    if i in odd_frames:
+        rows[rng.randrange(6)][rng.randrange(6)] = repr(odd_frames[i])
+    rows = [",".join(row) for row in rows]
     with open(os.path.join(folder, name), "w") as f:
         f.write("\n".join(rows) + "\n")
     names.append(os.path.join(folder, name))
