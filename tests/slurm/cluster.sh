@@ -5,9 +5,13 @@
 #
 #   source cluster.sh
 #   cluster_missing && exit 77   # prints what is missing
-#   cluster_start "$work"        # (sets SLURM_CONF; cluster_stop on EXIT)
+#   trap cluster_stop EXIT       # (or a cleanup that calls it)
+#   cluster_start "$work"        # sets SLURM_CONF
 #
-# Nothing here touches the machine's own Slurm or munge setup.
+# The daemons run in the foreground of background processes of the test's
+# shell, so that they end with its process group, and a watchdog stops them
+# when the test's shell ends without stopping them (killed, say). Nothing
+# here touches the machine's own Slurm or munge setup.
 
 # Prints the programs and the conditions this cluster needs that are missing,
 # one per line; returns 0 when something is missing.
@@ -36,21 +40,32 @@ cluster_free_port() {
 cluster_pids=()
 
 # Starts the cluster in the folder $1 (created if missing) and waits until
-# the node takes jobs. Exports SLURM_CONF; traps EXIT to stop it.
+# the node takes jobs. Exports SLURM_CONF. INT and TERM end the test (and so
+# run its EXIT trap).
 cluster_start() {
     local dir=$1
     export PATH=$PATH:/usr/sbin:/sbin
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     mkdir -p "$dir"/munge "$dir"/state "$dir"/spool "$dir"/log
     chmod 700 "$dir" "$dir"/munge
-    cluster_dir=$dir
-    trap cluster_stop EXIT
 
     mungekey --create --keyfile="$dir/munge/munge.key" --force >/dev/null
     chmod 400 "$dir/munge/munge.key"
-    munged --force --socket="$dir/munge/socket" --key-file="$dir/munge/munge.key" \
+    munged --foreground --force --socket="$dir/munge/socket" --key-file="$dir/munge/munge.key" \
         --pid-file="$dir/munge/munged.pid" --log-file="$dir/log/munged.log" \
-        --seed-file="$dir/munge/munged.seed"
-    cluster_pids+=("$(cat "$dir/munge/munged.pid")")
+        --seed-file="$dir/munge/munged.seed" >"$dir/log/munged.out" 2>&1 &
+    cluster_pids+=($!)
+    local tries=0
+    until [ -S "$dir/munge/socket" ]; do
+        tries=$((tries + 1))
+        if [ $tries -gt 100 ] || ! kill -0 "${cluster_pids[0]}" 2>/dev/null; then
+            echo "cluster: munged did not start; its log:" >&2
+            cat "$dir/log/munged.out" "$dir/log/munged.log" >&2 2>/dev/null
+            return 1
+        fi
+        sleep 0.1
+    done
 
     local ctld_port slurmd_port
     ctld_port=$(cluster_free_port)
@@ -95,8 +110,15 @@ CONF
     cluster_pids+=($!)
     slurmd -D -N localhost >"$dir/log/slurmd.out" 2>&1 &
     cluster_pids+=($!)
+    local test_shell=$$ daemons="${cluster_pids[*]}"
+    (
+        trap '' INT TERM
+        while kill -0 "$test_shell" 2>/dev/null; do sleep 1; done
+        kill $daemons
+    ) >/dev/null 2>&1 &
+    cluster_watchdog=$!
 
-    local tries=0
+    tries=0
     until sinfo -h -o '%T' 2>/dev/null | grep -qE '^(idle|mixed|allocated)'; do
         tries=$((tries + 1))
         if [ $tries -gt 100 ]; then
@@ -113,6 +135,8 @@ CONF
 cluster_stop() {
     local pid
     [ -n "${SLURM_CONF:-}" ] && scancel --quiet --user=root 2>/dev/null || true
+    [ -z "${cluster_watchdog:-}" ] || kill "$cluster_watchdog" 2>/dev/null || true
+    cluster_watchdog=
     for pid in "${cluster_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done

@@ -22,8 +22,8 @@ cleanup() {
     cluster_stop
     rm -rf -- "$work"
 }
-cluster_start "$work/cluster"
 trap cleanup EXIT
+cluster_start "$work/cluster"
 cd "$work"
 
 # One run of corvane-slurm on the files of the list $2 into $1/run, waited
