@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A one-node Slurm cluster on this machine, for the tests: munged, slurmctld
 # and slurmd run as this user (root) from a temporary folder, with their own
 # munge key, socket, ports, state and logs, and SLURM_CONF naming the

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the cluster tests share: the report to run (the real corvane-report,
 # or the stand-in fake-report), the series they run on, and the check of a
 # merged set against one run. Sourced after "set -euo pipefail".
