@@ -84,6 +84,14 @@ done
 same_set "$work/run/result" "$work/one"
 no_code_ran "$work"
 
+echo "== Relative names: the list and the jobs get them absolute =="
+rm calls/*
+(cd "$work/series" && "$corvane_slurm" --tiles 2 --report "$report" -o ../rel \
+    -- "./$(basename "${files[0]}")" "../series/$(basename "${files[1]}")" >/dev/null)
+diff <(printf '%s\n' "${files[0]}" "${files[1]}") "$work/rel/files.list" ||
+    fail "relative names not made absolute in files.list"
+[ "$(call 101 | tail -n 1)" = "$work/rel" ] || fail "the jobs got no absolute folder: $(call 101)"
+
 echo "== Two tiles failed: --resume submits them alone =="
 rm calls/*
 rm "$work/run/done/2" "$work/run/done/4"
@@ -93,8 +101,8 @@ call 101 | grep -qx -- "--array=2,4%1" || fail "--resume submitted other tiles t
 call 102 | grep -qx -- "--dependency=afterok:101" || fail "the new merge does not wait for them"
 [ ! -e "$work/run/merged" ] || fail "the old merge's mark is left"
 rm calls/*
-"$corvane_slurm" --resume "$work/run" --only-tiles 5 >/dev/null
-call 101 | grep -qx -- "--array=5" || fail "--only-tiles 5 submitted other tiles"
+"$corvane_slurm" --resume "$work/run" --only-tiles 5,1,5 >/dev/null
+call 101 | grep -qx -- "--array=5,1" || fail "--only-tiles 5,1,5 submitted other tiles than 5 and 1"
 rm calls/*
 refused "--only-tiles takes tiles from 0 to 6" --resume "$work/run" --only-tiles 7
 refused "already holds a run" --tiles 7 -o "$work/run" -- "${files[@]}"
