@@ -60,8 +60,42 @@ make_series "$work/generated series" "$seed"
 run_and_compare generated "$work/generated series.list"
 no_code_ran "$work"
 
+echo "== A merge run before the tiles are done names the missing ones =="
+# Both jobs held (--sbatch-option), tiles 0 to 2 released; once they are
+# done, a merge of the run's tiles run by hand; then the rest released.
+mapfile -t files <"$work/generated series.list"
+"$corvane_slurm" --tiles 7 --report "$report" --sbatch-option=--hold -o "$work/early" \
+    "${report_options[@]}" -- "${files[@]}" >"$work/early.out"
+tiles_job=$(sed -n 's/^tiles job \([0-9]*\):.*/\1/p' "$work/early.out")
+merge_job=$(sed -n 's/^merge job \([0-9]*\):.*/\1/p' "$work/early.out")
+[ -n "$tiles_job" ] && [ -n "$merge_job" ] || fail "no job ids printed: $(cat "$work/early.out")"
+scontrol release "${tiles_job}_0" "${tiles_job}_1" "${tiles_job}_2"
+tries=0
+until [ -e "$work/early/done/0" ] && [ -e "$work/early/done/1" ] && [ -e "$work/early/done/2" ]; do
+    tries=$((tries + 1))
+    [ $tries -lt 600 ] || fail "tiles 0 to 2 not done within 120 s"
+    sleep 0.2
+done
+status=0
+sbatch --wait --chdir="$work/early" --output=early-merge.out --error=early-merge.err \
+    "$work/early/merge.sh" "$work/early" >/dev/null || status=$?
+cat "$work/early/early-merge.err"
+[ $status -ne 0 ] || fail "a merge of 3 tiles of 7 succeeded"
+[ ! -e "$work/early/result" ] || fail "a merge of 3 tiles of 7 wrote a result"
+# The report's own refusal, then the run's word on it.
+[ "$(grep -vc '^corvane-slurm: \|^  corvane-slurm --resume' "$work/early/early-merge.err")" -gt 0 ] ||
+    fail "the report's refusal is not in the merge's errors"
+grep -q '^corvane-slurm: the merge failed (corvane-report status [1-9][0-9]*)\.$' \
+    "$work/early/early-merge.err" || fail "the merge's failure is not told"
+grep -q '^corvane-slurm: tiles that did not succeed: 3,4,5,6; resubmit them with$' \
+    "$work/early/early-merge.err" || fail "the missing tiles are not named"
+# (scontrol fails on the tiles already done; the result below tells.)
+scontrol release "$tiles_job" "$merge_job" 2>/dev/null || true
+cluster_wait_gone "$merge_job"
+[ -e "$work/early/merged" ] || fail "the released jobs did not merge: $(cat "$work/early/logs/"*.err)"
+same_set "$work/early/result" "$work/generated/one"
+
 if [ "$mode" = standin ]; then
-    mapfile -t files <"$work/generated series.list"
 
     echo "== Two tiles fail: the merge never runs; they are resubmitted alone =="
     status=0
