@@ -106,6 +106,10 @@ if [ "$mode" = standin ]; then
     [ $status -eq 1 ] || fail "corvane-slurm --wait ended with $status, not 1, when tiles failed"
     grep -q 'never ran' "$work/failing.out" || fail "the merge's fate was not told"
     grep -q 'tiles that did not succeed: 3,5 ' "$work/failing.out" || fail "tiles 3 and 5 not named"
+    # Where each tile's errors are, as printed.
+    errors=$(sed -n "s/.*(tile N's errors: \(.*\)_N\.err)\$/\1/p" "$work/failing.out")
+    grep -q 'tile 3 fails' "${errors}_3.err" || fail "tile 3's errors are not where it says"
+    grep -q 'tile 5 fails' "${errors}_5.err" || fail "tile 5's errors are not where it says"
     merge_job=$(sed -n 's/^merge job \([0-9]*\):.*/\1/p' "$work/failing.out")
     [ ! -e "$work/failing/logs/merge-$merge_job.out" ] || fail "the merge ran after failed tiles"
     [ -z "$(squeue -h -o %i)" ] || fail "jobs left in the queue: $(squeue)"
