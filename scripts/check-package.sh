@@ -94,6 +94,18 @@ if dpkg-query -L corvane | grep -qx /usr/bin/corvane-report; then
     }
 fi
 
+# corvane-slurm, where the package holds it: it runs the corvane-report
+# installed beside it.
+if dpkg-query -L corvane | grep -qx /usr/bin/corvane-slurm; then
+    echo "== Installed corvane-slurm --dry-run on the examples =="
+    corvane-slurm --dry-run --tiles 3 -o "$work/slurm" "$repo"/examples/*.csv >"$work/slurm.out"
+    grep -qx '# each tile and the merge would run /usr/bin/corvane-report' "$work/slurm.out" || {
+        cat "$work/slurm.out" >&2
+        echo "check-package: corvane-slurm does not run the installed corvane-report" >&2
+        exit 1
+    }
+fi
+
 # The Python module, where the package holds it: imported by Debian's
 # Python from a folder of no source, it is the installed one, reports the
 # programs' version and measures the examples as corvane-report does.

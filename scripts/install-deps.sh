@@ -10,6 +10,7 @@ packages=(cmake make g++ qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libhwy-de
           libbenchmark-dev python3-numpy strace
           pybind11-dev python3-dev python3-pytest python3-scipy python3-matplotlib
           clang libclang-rt-14-dev clang-format
+          slurm-wlm munge parallel
           "$@")
 
 missing=()
