@@ -36,7 +36,10 @@ import pandas as pd
 
 def timed(command):
     start = time.perf_counter()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+    if done.returncode != 0:
+        sys.exit("%s ended with status %d: %s" % (command[0], done.returncode,
+                                                   done.stderr.decode(errors="replace")[-2000:]))
     return time.perf_counter() - start
 
 
@@ -58,6 +61,8 @@ def main():
     parser.add_argument("--tiles", type=int, default=16)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--measure", default="Simple Distance")
+    parser.add_argument("--no-matrix", action="store_true", help="skip the matrix forms")
     args = parser.parse_args()
     if shutil.which("parallel") is None:
         sys.exit("GNU parallel is missing (Debian's parallel)")
@@ -69,27 +74,35 @@ def main():
 
         def run_single(extra=(), out=single):
             shutil.rmtree(out, ignore_errors=True)
-            return timed([args.report, "-q", "-c", "min", *extra, "-o", out, *files])
+            return timed([args.report, "-q", "-m", args.measure, "-c", "min", *extra, "-o", out,
+                          *files])
 
         single_wall = best(args.repeats, run_single)
 
         tiles = os.path.join(work, "tiles")
         merged = os.path.join(work, "merged")
         log = os.path.join(work, "joblog")
+        listing = os.path.join(work, "files.txt")
+        with open(listing, "w", encoding="utf-8") as f:
+            f.write("".join(p + "\n" for p in files))
 
         def run_tiled():
             shutil.rmtree(tiles, ignore_errors=True)
             shutil.rmtree(merged, ignore_errors=True)
             if os.path.exists(log):
                 os.remove(log)
-            # -q: parallel quotes the command's words, so no name is read by a shell.
+            # The names reach each tile from the list, not through parallel's
+            # command line (which holds about 64 KB); -q quotes the script.
+            script = ('mapfile -t files < "$1"; '
+                      'exec "$2" -q -m "$6" --tiles "$3" --tile "$4" -o "$5" "${files[@]}"')
             tile_command = [
                 "parallel", "-q", "-j", str(args.jobs), "--halt", "now,fail=1", "--joblog", log,
-                args.report, "-q", "--tiles", str(args.tiles), "--tile", "{}", "-o", tiles,
-                *files, ":::", *[str(i) for i in range(args.tiles)],
+                "bash", "-c", script, "tile", listing, args.report, str(args.tiles), "{}", tiles,
+                args.measure, ":::", *[str(i) for i in range(args.tiles)],
             ]
             tiles_wall = timed(tile_command)
-            merge_wall = timed([args.report, "-q", "--merge", tiles, "-c", "min", "-o", merged])
+            merge_wall = timed([args.report, "-q", "--merge", tiles, "-m", args.measure, "-c", "min",
+                                "-o", merged])
             with open(log, encoding="utf-8") as f:
                 rows = [line.split("\t") for line in f.read().splitlines()[1:]]
             walls = sum(float(row[3]) for row in rows)
@@ -99,6 +112,25 @@ def main():
         tiles_wall, merge_wall, walls = min(runs, key=lambda r: r[0] + r[1])
         if not same_files(single, merged):
             sys.exit("the merged files differ from the single run's")
+
+        result = {
+            "frames": len(files),
+            "measure": args.measure,
+            "single": single_wall,
+            "tiled": {
+                "tiles": args.tiles,
+                "jobs": args.jobs,
+                "tiles_wall": tiles_wall,
+                "merge_wall": merge_wall,
+                "pipeline_wall": tiles_wall + merge_wall,
+                "tile_walls_sum": walls,
+                "ratio": (tiles_wall + merge_wall) / single_wall,
+            },
+        }
+        if args.no_matrix:
+            json.dump(result, sys.stdout, indent=1)
+            print()
+            return
 
         none = best(args.repeats, lambda: run_single((), os.path.join(work, "none")))
 
@@ -116,26 +148,15 @@ def main():
             out = os.path.join(work, "csv")
             wall = run_single(("--matrix",), out)
             start = time.perf_counter()
-            table = pd.read_csv(os.path.join(out, "matrix.csv"), index_col=0, dtype=np.float32)
-            assert table.shape[0] == table.shape[1]
+            table = pd.read_csv(os.path.join(out, "matrix.csv"), index_col=0)
+            values = table.to_numpy(np.float32)
+            assert values.shape[0] == values.shape[1]
             return wall + time.perf_counter() - start
 
         npy = best(args.repeats, npy_round_trip) - none
         csv = best(args.repeats, csv_round_trip) - none
-        json.dump({
-            "frames": len(files),
-            "single": single_wall,
-            "tiled": {
-                "tiles": args.tiles,
-                "jobs": args.jobs,
-                "tiles_wall": tiles_wall,
-                "merge_wall": merge_wall,
-                "pipeline_wall": tiles_wall + merge_wall,
-                "tile_walls_sum": walls,
-                "ratio": (tiles_wall + merge_wall) / single_wall,
-            },
-            "matrix": {"no_matrix_run": none, "npy": npy, "csv": csv, "ratio": csv / npy},
-        }, sys.stdout, indent=1)
+        result["matrix"] = {"no_matrix_run": none, "npy": npy, "csv": csv, "ratio": csv / npy}
+        json.dump(result, sys.stdout, indent=1)
         print()
     finally:
         shutil.rmtree(work, ignore_errors=True)
