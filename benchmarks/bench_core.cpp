@@ -19,6 +19,7 @@
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
 #include "distance/measure_kernels.h"
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
 #include "frame/gzip_text.h"
@@ -31,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -392,6 +394,79 @@ void benchReportMaxMatrix(benchmark::State &state, const Workload &workload)
         state.SkipWithError("corvane-report failed");
 }
 
+// Wall time per run, each run once, three runs reported as their aggregates
+// with the minimum among them (other work on a shared machine only ever adds
+// time).
+void onceEachInMilliseconds(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ComputeStatistics("min",
+                            [](const std::vector<double> &v) {
+                                return *std::min_element(v.begin(), v.end());
+                            })
+        ->ReportAggregatesOnly(true);
+}
+
+// The all-pairs pass (the min-distance centre search, each pair once) of an
+// SPD measure on W4's correlation frames, both cores.
+void benchSpdPass(benchmark::State &state, const Measure &measure)
+{
+    const std::vector<Frame *> &frames = loadedWorkload(spdWorkload()).pointers;
+    int centre = -1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(centre = findMeanDistanceCentre(measure.function, frames, false));
+    state.counters["centre"] = centre;
+    const double n = double(frames.size());
+    state.counters["pairs"] = n * (n - 1) / 2;
+    // A distance to check the peer against: frames 0 and 1.
+    state.counters["d01"] = double(measure.function(*frames[0], *frames[1]));
+}
+
+// corvane.pdist's pass without Python: the kept matrix of "Simple Distance"
+// and its rows copied into SciPy's condensed order.
+void benchCondensedPass(benchmark::State &state, const Workload &workload)
+{
+    const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
+    const size_t n = frames.size();
+    std::vector<float> condensed(n * (n - 1) / 2);
+    for (auto _ : state) {
+        DistanceMatrix matrix;
+        matrix.setInput(simpleDistance, frames);
+        matrix.visitRows([&](size_t i, const float *row) {
+            std::copy(row + i + 1, row + n, condensed.data() + (i * n - i * (i + 1) / 2));
+        });
+        benchmark::DoNotOptimize(condensed.data());
+    }
+}
+
+void registerSpdAndCondensed()
+{
+    for (const Measure &measure : builtinMeasures()) {
+        if (!isSpdMeasure(measure.function))
+            continue;
+        benchmark::RegisterBenchmark(("spd_pass/W4/" + shortName(measure)).c_str(), benchSpdPass,
+                                     measure)
+            ->Apply(onceEachInMilliseconds);
+    }
+    for (const Workload &workload : workloads()) {
+        if (QLatin1String(workload.name) == QLatin1String("W3"))
+            continue;
+        benchmark::RegisterBenchmark((std::string("condensed_pass/") + workload.name).c_str(),
+                                     benchCondensedPass, workload)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(5)
+            ->ComputeStatistics("min",
+                                [](const std::vector<double> &v) {
+                                    return *std::min_element(v.begin(), v.end());
+                                })
+            ->ReportAggregatesOnly(true);
+    }
+}
+
 void benchCentreLiteral(benchmark::State &state, const Workload &workload, const Measure &measure,
                         bool largest, size_t prefix)
 {
@@ -510,6 +585,7 @@ int main(int argc, char **argv)
         return 1;
     registerAll();
     registerSingleFiles();
+    registerSpdAndCondensed();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
