@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -410,15 +411,30 @@ void onceEachInMilliseconds(benchmark::internal::Benchmark *b)
         ->ReportAggregatesOnly(true);
 }
 
+// The processor time the whole process has taken, every thread's, in seconds.
+double processSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // The all-pairs pass (the min-distance centre search, each pair once) of an
 // SPD measure on W4's correlation frames, both cores.
 void benchSpdPass(benchmark::State &state, const Measure &measure)
 {
     const std::vector<Frame *> &frames = loadedWorkload(spdWorkload()).pointers;
     int centre = -1;
-    for (auto _ : state)
+    double processorSeconds = 0.0;
+    for (auto _ : state) {
+        const double before = processSeconds();
         benchmark::DoNotOptimize(centre = findMeanDistanceCentre(measure.function, frames, false));
+        processorSeconds += processSeconds() - before;
+    }
     state.counters["centre"] = centre;
+    // The processor time of every thread of the process per pass: on a
+    // shared machine it tells the work from the waiting.
+    state.counters["process_cpu_s"] = processorSeconds / double(state.iterations());
     const double n = double(frames.size());
     state.counters["pairs"] = n * (n - 1) / 2;
     // A distance to check the peer against: frames 0 and 1.
@@ -454,11 +470,16 @@ void registerSpdAndCondensed()
     for (const Workload &workload : workloads()) {
         if (QLatin1String(workload.name) == QLatin1String("W3"))
             continue;
+        // Each run alone, its least time taken, as python_peer.py times the
+        // module: a fraction of a millisecond on W1, where a shared
+        // machine's pauses would otherwise fill the mean.
+        const bool small = QLatin1String(workload.name) == QLatin1String("W1");
         benchmark::RegisterBenchmark((std::string("condensed_pass/") + workload.name).c_str(),
                                      benchCondensedPass, workload)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Repetitions(5)
+            ->Iterations(1)
+            ->Repetitions(small ? 200 : 5)
             ->ComputeStatistics("min",
                                 [](const std::vector<double> &v) {
                                     return *std::min_element(v.begin(), v.end());

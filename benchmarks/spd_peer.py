@@ -14,7 +14,8 @@ scipy.linalg.logm of every frame, then
 scipy.spatial.distance.pdist(logs.reshape(n, -1), 'euclidean'), as a whole,
 up to three times within the budget, the least time kept.
 
-Prints one JSON object: the times in seconds, the pairs measured, the
+Prints one JSON object: the wall times in seconds (and the processor
+times, which on a shared machine tell the work from the waiting), the pairs measured, the
 distance of frames 0 and 1 under both measures (to check against Corvane's),
 the versions, and the BLAS and LAPACK SciPy links.
 Run with Debian's /usr/bin/python3 (python3-numpy, python3-scipy).
@@ -54,6 +55,7 @@ def affine_pass(frames, budget):
     n = len(frames)
     total = n * (n - 1) // 2
     done = 0
+    processor = time.process_time()
     start = time.perf_counter()
     elapsed = 0.0
     for i in range(n):
@@ -68,7 +70,8 @@ def affine_pass(frames, budget):
             continue
         break
     elapsed = time.perf_counter() - start
-    return elapsed * total / done, done, total
+    processor = time.process_time() - processor
+    return elapsed * total / done, processor * total / done, done, total
 
 
 def log_euclidean_pass(frames):
@@ -99,21 +102,26 @@ def main():
         sys.exit(__doc__)
     frames = load(files_of(args[0]))
 
-    affine_s, pairs_measured, pairs = affine_pass(frames, budget)
+    affine_s, affine_cpu_s, pairs_measured, pairs = affine_pass(frames, budget)
     times = []
+    processor = []
     distances = None
     while len(times) < 3 and (not times or sum(times) < budget):
+        before = time.process_time()
         start = time.perf_counter()
         distances = log_euclidean_pass(frames)
         times.append(time.perf_counter() - start)
+        processor.append(time.process_time() - before)
     report = {
         'frames': len(frames),
         'pairs': pairs,
         'affine_s': affine_s,
+        'affine_cpu_s': affine_cpu_s,
         'affine_pairs_measured': pairs_measured,
         'affine_scaled': pairs_measured < pairs,
         'affine_d01': affine_invariant(frames[0], frames[1]),
         'log_euclidean_s': min(times),
+        'log_euclidean_cpu_s': processor[times.index(min(times))],
         'log_euclidean_runs': len(times),
         'log_euclidean_d01': float(distances[0]),
         'numpy': np.__version__,
