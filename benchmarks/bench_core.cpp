@@ -19,6 +19,7 @@
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
 #include "distance/measure_kernels.h"
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 #include "frame/frame_reader.h"
 #include "frame/gzip_text.h"
@@ -31,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -392,6 +395,99 @@ void benchReportMaxMatrix(benchmark::State &state, const Workload &workload)
         state.SkipWithError("corvane-report failed");
 }
 
+// Wall time per run, each run once, three runs reported as their aggregates
+// with the minimum among them (other work on a shared machine only ever adds
+// time).
+void onceEachInMilliseconds(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ComputeStatistics("min",
+                            [](const std::vector<double> &v) {
+                                return *std::min_element(v.begin(), v.end());
+                            })
+        ->ReportAggregatesOnly(true);
+}
+
+// The processor time the whole process has taken, every thread's, in seconds.
+double processSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The all-pairs pass (the min-distance centre search, each pair once) of an
+// SPD measure on W4's correlation frames, both cores.
+void benchSpdPass(benchmark::State &state, const Measure &measure)
+{
+    const std::vector<Frame *> &frames = loadedWorkload(spdWorkload()).pointers;
+    int centre = -1;
+    double processorSeconds = 0.0;
+    for (auto _ : state) {
+        const double before = processSeconds();
+        benchmark::DoNotOptimize(centre = findMeanDistanceCentre(measure.function, frames, false));
+        processorSeconds += processSeconds() - before;
+    }
+    state.counters["centre"] = centre;
+    // The processor time of every thread of the process per pass: on a
+    // shared machine it tells the work from the waiting.
+    state.counters["process_cpu_s"] = processorSeconds / double(state.iterations());
+    const double n = double(frames.size());
+    state.counters["pairs"] = n * (n - 1) / 2;
+    // A distance to check the peer against: frames 0 and 1.
+    state.counters["d01"] = double(measure.function(*frames[0], *frames[1]));
+}
+
+// corvane.pdist's pass without Python: the kept matrix of "Simple Distance"
+// and its rows copied into SciPy's condensed order.
+void benchCondensedPass(benchmark::State &state, const Workload &workload)
+{
+    const std::vector<Frame *> &frames = loadedWorkload(workload).pointers;
+    const size_t n = frames.size();
+    std::vector<float> condensed(n * (n - 1) / 2);
+    for (auto _ : state) {
+        DistanceMatrix matrix;
+        matrix.setInput(simpleDistance, frames);
+        matrix.visitRows([&](size_t i, const float *row) {
+            std::copy(row + i + 1, row + n, condensed.data() + (i * n - i * (i + 1) / 2));
+        });
+        benchmark::DoNotOptimize(condensed.data());
+    }
+}
+
+void registerSpdAndCondensed()
+{
+    for (const Measure &measure : builtinMeasures()) {
+        if (!isSpdMeasure(measure.function))
+            continue;
+        benchmark::RegisterBenchmark(("spd_pass/W4/" + shortName(measure)).c_str(), benchSpdPass,
+                                     measure)
+            ->Apply(onceEachInMilliseconds);
+    }
+    for (const Workload &workload : workloads()) {
+        if (QLatin1String(workload.name) == QLatin1String("W3"))
+            continue;
+        // Each run alone, its least time taken, as python_peer.py times the
+        // module: a fraction of a millisecond on W1, where a shared
+        // machine's pauses would otherwise fill the mean.
+        const bool small = QLatin1String(workload.name) == QLatin1String("W1");
+        benchmark::RegisterBenchmark((std::string("condensed_pass/") + workload.name).c_str(),
+                                     benchCondensedPass, workload)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(small ? 200 : 5)
+            ->ComputeStatistics("min",
+                                [](const std::vector<double> &v) {
+                                    return *std::min_element(v.begin(), v.end());
+                                })
+            ->ReportAggregatesOnly(true);
+    }
+}
+
 void benchCentreLiteral(benchmark::State &state, const Workload &workload, const Measure &measure,
                         bool largest, size_t prefix)
 {
@@ -510,6 +606,7 @@ int main(int argc, char **argv)
         return 1;
     registerAll();
     registerSingleFiles();
+    registerSpdAndCondensed();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -3,10 +3,13 @@
 (core, and optionally widgets) and the numpy peer's JSON.
 
     report.py CORE_JSON PEER_JSON [WIDGETS_JSON [ANALYST_JSON [PEAK_JSON]]]
-Times are medians of wall time. The literal min/max loop is measured on a
+              [--spd-peer SPD_PEER_JSON] [--python PYTHON_JSON]
+Times are medians of wall time, but for the SPD and Python tables, which
+give the least of the runs (other work on a shared machine only adds time). The literal min/max loop is measured on a
 prefix of W2 and W3 and scaled by n(n+1)/(m(m+1)) (marked "~").
 """
 import json
+import os
 import sys
 
 UNIT = {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}
@@ -19,6 +22,9 @@ def load_core(path):
     for b in data['benchmarks']:
         name = b.get('run_name', b['name'])
         name = name.split('/repeats:')[0].split('/iterations:')[0]
+        if b.get('run_type') == 'aggregate' and b.get('aggregate_name') == 'min':
+            runs[name + '@min'] = (b['real_time'] * UNIT[b['time_unit']], b)
+            continue
         if b.get('run_type') == 'aggregate' and b.get('aggregate_name') != 'median':
             continue
         if b.get('run_type') == 'iteration' and name in runs:
@@ -197,7 +203,100 @@ def print_analyst(analyst):
     print()
 
 
+SPD_MEASURES = (('log-euclidean', 'Log-Euclidean Distance', 'log_euclidean', 20),
+                ('log-cholesky', 'Log-Cholesky Distance', None, None),
+                ('affine-invariant', 'Affine-Invariant Distance', 'affine', 5),
+                ('log-det', 'Log-Det Distance', None, None),
+                ('fisher', 'Fisher z Distance', None, None))
+
+
+def machine():
+    with open('/proc/cpuinfo') as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith('model name'):
+                return line.split(':', 1)[1].strip()
+    return '?'
+
+
+def print_spd(core, peer):
+    """W4's all-pairs pass of every SPD measure against the SciPy peer."""
+    if not any(('spd_pass/W4/%s@min' % m[0]) in core for m in SPD_MEASURES):
+        return
+    print('W4 (200 correlation frames of 100 concepts): all-pairs pass, both cores, least of '
+          'three runs; peer: SciPy %s on one core (%s)' % (
+              peer.get('scipy', '?'), ', '.join(os.path.basename(l) for l in
+                                                peer.get('libraries', [])
+                                                if 'lib' in os.path.basename(l)[:3])))
+    print('| Measure | pass (wall) | processor time | peer (wall) | peer processor | '
+          'peer / Corvane | goal | result |')
+    print('|---|---|---|---|---|---|---|---|')
+    for short, name, key, goal in SPD_MEASURES:
+        entry = core.get('spd_pass/W4/%s@min' % short)
+        ours = entry[0] if entry else None
+        cpu = entry[1].get('process_cpu_s') if entry else None
+        theirs = peer.get(key + '_s') if key else None
+        theirs_cpu = peer.get(key + '_cpu_s') if key else None
+        scaled = key == 'affine' and peer.get('affine_scaled')
+        factor = theirs / ours if theirs and ours else None
+        print('| %s | %s | %s | %s | %s | %s | %s | %s |' % (
+            name, fmt(ours), fmt(cpu), fmt(theirs, scaled), fmt(theirs_cpu, scaled),
+            '-' if factor is None else '%.1fx' % factor,
+            '-' if goal is None else 'at least %dx' % goal,
+            verdict(None if factor is None or goal is None else factor >= goal)))
+    if peer.get('affine_scaled'):
+        print('~: the peer measured the first %d of the %d pairs; scaled to all.' % (
+            peer['affine_pairs_measured'], peer['pairs']))
+    checks = []
+    for short, name, key, goal in SPD_MEASURES:
+        entry = core.get('spd_pass/W4/%s@min' % short)
+        if key and entry and (key + '_d01') in peer:
+            checks.append('%s %.7g (peer %.7g)' % (name, entry[1].get('d01', float('nan')),
+                                                    peer[key + '_d01']))
+    if checks:
+        print('Distance of frames 0 and 1: ' + '; '.join(checks))
+    print()
+
+
+def print_python(core, python):
+    """corvane.pdist against SciPy on W2, and against the pass without Python on W1."""
+    def t(name):
+        return core[name][0] if name in core else None
+
+    print('Python module (least of the runs; Python %s, SciPy %s)' % (
+        python.get('python', '?'), python.get('scipy', '?')))
+    print('| Workload | corvane.pdist | other | ratio | goal | result |')
+    print('|---|---|---|---|---|---|')
+    w2 = python.get('W2', {})
+    ours, theirs = w2.get('pdist_s'), w2.get('scipy_s')
+    factor = theirs / ours if ours and theirs else None
+    print('| W2 | %s | scipy pdist cityblock, same float32 array: %s | %s | at least 20x | %s |' % (
+        fmt(ours), fmt(theirs), '-' if factor is None else 'SciPy / module %.1fx' % factor,
+        verdict(None if factor is None else factor >= 20)))
+    w1 = python.get('W1', {})
+    ours, inside = w1.get('pdist_s'), t('condensed_pass/W1@min')
+    share = ours / inside if ours and inside else None
+    print('| W1 | %s | condensed_pass/W1 in corvane_bench_core: %s | %s | within 1.2x | %s |' % (
+        fmt(ours), fmt(inside), '-' if share is None else 'module / inside %.2fx' % share,
+        verdict(None if share is None else share <= 1.2)))
+    if 'largest_relative_difference' in w2:
+        print('Largest difference of the W2 results, relative to SciPy\'s: %.2g' %
+              w2['largest_relative_difference'])
+    print()
+
+
+def option(name):
+    """The value of `name VALUE` in the arguments, taken out of them; None when absent."""
+    if name not in sys.argv:
+        return None
+    at = sys.argv.index(name)
+    value = sys.argv[at + 1]
+    del sys.argv[at:at + 2]
+    return value
+
+
 def main():
+    spd_peer = option('--spd-peer')
+    python = option('--python')
     core = load_core(sys.argv[1])
     with open(sys.argv[2]) as f:
         peer = json.load(f)
@@ -260,6 +359,15 @@ def main():
             print_analyst(json.load(f))
     if len(sys.argv) > 5:
         print_bound(core, load_core(sys.argv[5]))
+    print('Processor: %s; load average at the end: %s' % (
+        machine(), ' '.join('%.2f' % x for x in os.getloadavg())))
+    print()
+    if spd_peer:
+        with open(spd_peer) as f:
+            print_spd(core, json.load(f))
+    if python:
+        with open(python) as f:
+            print_python(core, json.load(f))
     print_goals(core, peer, widgets)
 
 

@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,9 @@ namespace {
 
 // Bumped whenever the generated content changes, so stale files are replaced.
 const char *const generatorVersion = "corvane-workloads-1";
+
+// Draws per concept behind each correlation frame of the SPD workload.
+constexpr int spdSamples = 150;
 
 // SplitMix64: a fixed, portable sequence (the standard distributions are not
 // the same across libraries).
@@ -89,6 +93,61 @@ void generate(const QString &directory, const Workload &workload)
         stamp.write(generatorVersion);
 }
 
+// A series of correlation frames: each the correlation matrix of its own
+// sample of `samples` standard normal draws per concept (Box-Muller), more
+// draws than concepts, so every frame is positive definite. Each cell pair
+// is computed once, so the frame is symmetric bit for bit.
+void generateCorrelations(const QString &directory, const Workload &workload, int samples)
+{
+    QDir().mkpath(directory);
+    SplitMix random(0x5bd1e995u + std::uint64_t(workload.frames) * 977u
+                    + std::uint64_t(workload.concepts));
+    const size_t n = size_t(workload.concepts);
+    const size_t m = size_t(samples);
+    std::vector<double> draws(n * m);
+    Frame frame;
+    for (int f = 0; f < workload.frames; ++f) {
+        for (size_t k = 0; k < draws.size(); k += 2) {
+            const double radius = std::sqrt(-2.0 * std::log(1.0 - random.uniform()));
+            const double angle = 2.0 * M_PI * random.uniform();
+            draws[k] = radius * std::cos(angle);
+            if (k + 1 < draws.size())
+                draws[k + 1] = radius * std::sin(angle);
+        }
+        // Each concept's draws centred and scaled to unit length.
+        for (size_t i = 0; i < n; ++i) {
+            double *row = draws.data() + i * m;
+            double mean = 0.0;
+            for (size_t k = 0; k < m; ++k)
+                mean += row[k];
+            mean /= double(m);
+            double length = 0.0;
+            for (size_t k = 0; k < m; ++k) {
+                row[k] -= mean;
+                length += row[k] * row[k];
+            }
+            length = std::sqrt(length);
+            for (size_t k = 0; k < m; ++k)
+                row[k] /= length;
+        }
+        frame.init(int(n));
+        frame.setName(fileName(workload, f));
+        for (size_t i = 0; i < n; ++i) {
+            frame.data()[i * n + i] = 1.0f;
+            for (size_t j = i + 1; j < n; ++j) {
+                double r = 0.0;
+                for (size_t k = 0; k < m; ++k)
+                    r += draws[i * m + k] * draws[j * m + k];
+                frame.data()[i * n + j] = frame.data()[j * n + i] = float(r);
+            }
+        }
+        frame.save(directory);
+    }
+    QFile stamp(directory + QStringLiteral("/complete"));
+    if (stamp.open(QIODevice::WriteOnly))
+        stamp.write(generatorVersion);
+}
+
 } // namespace
 
 const std::vector<Workload> &workloads()
@@ -101,12 +160,20 @@ const std::vector<Workload> &workloads()
     return all;
 }
 
+const Workload &spdWorkload()
+{
+    static const Workload w4 = { "W4", 200, 100 };
+    return w4;
+}
+
 const Workload *findWorkload(const QString &name)
 {
     for (const Workload &workload : workloads()) {
         if (name == QLatin1String(workload.name))
             return &workload;
     }
+    if (name == QLatin1String(spdWorkload().name))
+        return &spdWorkload();
     return nullptr;
 }
 
@@ -123,7 +190,9 @@ QStringList ensureWorkloadFiles(const QString &root, const Workload &workload)
     QFile stamp(directory + QStringLiteral("/complete"));
     const bool complete = stamp.open(QIODevice::ReadOnly) && stamp.readAll() == generatorVersion;
     stamp.close();
-    if (!complete)
+    if (!complete && QLatin1String(workload.name) == QLatin1String(spdWorkload().name))
+        generateCorrelations(directory, workload, spdSamples);
+    else if (!complete)
         generate(directory, workload);
     QStringList paths;
     for (int f = 0; f < workload.frames; ++f)

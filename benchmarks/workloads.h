@@ -18,6 +18,11 @@ struct Workload
 
 // W1 52 x 30, W2 500 x 264, W3 2000 x 50.
 const std::vector<Workload> &workloads();
+// W4, 200 x 100: correlation frames, each that of its own random sample of
+// 150 draws per concept, so every frame is symmetric positive definite (for
+// the SPD measures). Not among workloads(): only the SPD benchmarks use it.
+const Workload &spdWorkload();
+// Any of the above by name.
 const Workload *findWorkload(const QString &name);
 
 // The directory holding the generated files: $CORVANE_BENCH_DATA, else a

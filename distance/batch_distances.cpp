@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "distance/measure_kernels.h"
+#include "distance/spd_measures.h"
 #include "frame/frame.h"
 
 #include <algorithm>
@@ -47,7 +48,9 @@ struct Problem
     std::vector<const double *> rowsPrepared;
     std::vector<const double *> columnsPrepared;
     size_t concepts = 0;
-    bool triangle = false; // only pairs with row <= column are needed
+    bool cubicPairs = false; // a pair costs about concepts³ steps (the SPD measures)
+    bool quick = false;      // too little work to be worth stopping
+    bool triangle = false;   // only pairs with row <= column are needed
     // Padding before the first column, so that a triangle's short tile is
     // its first, which has the fewest rows, rather than its last, which has
     // them all: result column j is at j + lead.
@@ -147,7 +150,9 @@ void runPass(const Problem &problem, TileFunction kernel, int threads)
         }
     };
     const BatchPassPoll *const poll = threadPoll;
-    if (!poll) {
+    // A pass of a millisecond or so is done before a poll would be asked,
+    // and the helper thread a polled pass starts costs about as much.
+    if (!poll || problem.quick) {
         std::vector<std::thread> helpers;
         for (int t = 1; t < threads; ++t) {
             try {
@@ -165,10 +170,11 @@ void runPass(const Problem &problem, TileFunction kernel, int threads)
     // poll, in pieces of rows small enough that a stop is never long in
     // coming whatever the frames' size. Each pair is measured alone in its
     // lane, so the pieces give the whole tile's bits.
-    const size_t pieceRows =
-        std::max<size_t>(1, (size_t(1) << 27)
-                                / (tileColumns
-                                   * std::max<size_t>(1, problem.concepts * problem.concepts)));
+    // A pair of the SPD measures costs about c³ steps (the affine-invariant
+    // one's eigenvalues), not c².
+    const size_t pairSteps = std::max<size_t>(1, problem.concepts * problem.concepts)
+                             * (problem.cubicPairs ? std::max<size_t>(1, problem.concepts) : 1);
+    const size_t pieceRows = std::max<size_t>(1, (size_t(1) << 27) / (tileColumns * pairSteps));
     std::vector<std::pair<int, size_t>> pieces; // tile, first row
     for (int task = 0; task < tileCount; ++task) {
         const int tile = problem.triangle ? tileCount - 1 - task : task;
@@ -228,10 +234,13 @@ void computeDistances(const BuiltinMeasure &measure, Problem &problem, CellVecto
     const double columns = double(problem.columns.size());
     // A triangle's band: its rows against every column from its own on.
     const double pairs = problem.triangle ? rows * columns - rows * (rows - 1) / 2 : rows * columns;
-    const int threads = threadCountFor(pairs * double(problem.concepts * problem.concepts));
+    const double work = pairs * double(problem.concepts * problem.concepts);
+    const int threads = threadCountFor(work);
     // Not cleared: the kernels write every result that is read.
     results.resize(problem.rows.size() * problem.stride);
     problem.out = results.data();
+    problem.cubicPairs = isSpdMeasure(measure.function);
+    problem.quick = !problem.cubicPairs && batchOptions.threads == 0 && work < double(1 << 22);
     runPass(problem, measure.kernel(batchOptions.targets), threads);
 }
 

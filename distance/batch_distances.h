@@ -99,7 +99,9 @@ const char *batchKernelTargetName();
 // that thread, about every 20 ms while the other threads measure; once it
 // says no, the pass stops when the tiles being measured are done and raises
 // "The measurement was stopped" (module "distance"). Polls nest: the
-// innermost one is asked.
+// innermost one is asked. A pass too small to be shared among threads (the
+// thread count left to the passes), done within about a millisecond, runs on
+// the calling thread without asking.
 class BatchPassPoll
 {
 public:

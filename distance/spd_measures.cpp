@@ -46,16 +46,6 @@ float rootOfSquaredDifferences(const double *x, const double *y, size_t count)
     return finished(std::sqrt(sum));
 }
 
-Eigen::MatrixXd matrixOf(const double *rowMajor, size_t n)
-{
-    Eigen::MatrixXd m { Eigen::Index(n), Eigen::Index(n) };
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < n; ++j)
-            m(Eigen::Index(i), Eigen::Index(j)) = rowMajor[i * n + j];
-    }
-    return m;
-}
-
 // 2 Σ log L_ii, the diagonal taken in order.
 double logDeterminant(const Eigen::MatrixXd &factor)
 {
@@ -120,6 +110,26 @@ bool valuesComeFirst(const double *a, const double *b, size_t count)
     return false;
 }
 
+// Copies the row-major n x n `rowMajor` into `m`, sized to it.
+void copyInto(Eigen::MatrixXd &m, const double *rowMajor, size_t n)
+{
+    m.resize(Eigen::Index(n), Eigen::Index(n));
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j)
+            m(Eigen::Index(i), Eigen::Index(j)) = rowMajor[i * n + j];
+    }
+}
+
+// The matrices of one thread's affine-invariant pairs, kept from pair to
+// pair so that a pass allocates them once per thread, not once per pair.
+struct AffineWorkspace
+{
+    Eigen::MatrixXd factor;
+    Eigen::MatrixXd half;
+    Eigen::MatrixXd whitened;
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen;
+};
+
 // Affine-invariant: 1, S row by row, then L row by row.
 float affineInvariantPair(const float *a, const double *pa, const float *b, const double *pb,
                           size_t n)
@@ -137,16 +147,18 @@ float affineInvariantPair(const float *a, const double *pa, const float *b, cons
                               : cellsComeFirst(a, b, cells);
     const double *whitening = aWhitens ? pa : pb;
     const double *other = aWhitens ? pb : pa;
-    const Eigen::MatrixXd l = matrixOf(whitening + 1 + cells, n);
-    const Eigen::MatrixXd s = matrixOf(other + 1, n);
+    thread_local AffineWorkspace work;
+    copyInto(work.factor, whitening + 1 + cells, n);
+    copyInto(work.half, other + 1, n);
     // L⁻¹ S L⁻ᵀ = L⁻¹ (L⁻¹ S)ᵀ, S being symmetric.
-    const Eigen::MatrixXd half = l.triangularView<Eigen::Lower>().solve(s);
-    const Eigen::MatrixXd whitened =
-        l.triangularView<Eigen::Lower>().solve(Eigen::MatrixXd(half.transpose()));
-    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(whitened, Eigen::EigenvaluesOnly);
+    const auto l = work.factor.triangularView<Eigen::Lower>();
+    l.solveInPlace(work.half);
+    work.whitened = work.half.transpose();
+    l.solveInPlace(work.whitened);
+    work.eigen.compute(work.whitened, Eigen::EigenvaluesOnly);
     double sum = 0.0;
-    for (Eigen::Index i = 0; i < eigen.eigenvalues().size(); ++i) {
-        const double logarithm = std::log(eigen.eigenvalues()(i));
+    for (Eigen::Index i = 0; i < work.eigen.eigenvalues().size(); ++i) {
+        const double logarithm = std::log(work.eigen.eigenvalues()(i));
         sum = sum + logarithm * logarithm;
     }
     return finished(std::sqrt(sum));
@@ -210,6 +222,70 @@ void spdTile(const TileTask &task)
     }
 }
 
+// How many values follow the leading 1 in the three preparations whose pair
+// function is rootOfSquaredDifferences.
+size_t logEuclideanValues(size_t n)
+{
+    return n * n;
+}
+
+size_t logCholeskyValues(size_t n)
+{
+    return n * (n - 1) / 2 + n;
+}
+
+size_t fisherZValues(size_t n)
+{
+    return n * n - n;
+}
+
+// Pairs side by side in a tile: each pair's sum is its own chain of
+// additions, in the pair function's order, so every result has its bits;
+// several chains at once keep the adder busy while each waits on its last
+// addition.
+constexpr size_t chains = 8;
+
+// The tile of a measure whose pair function is rootOfSquaredDifferences
+// over count(n) values: the same distances, `chains` columns at a time.
+template <size_t (*count)(size_t)>
+void squaredDifferencesTile(const TileTask &task)
+{
+    const size_t values = count(task.concepts);
+    for (size_t r = 0; r < task.rowCount; ++r) {
+        float *row = task.out + r * task.stride;
+        const double *x = task.rowsPrepared[r];
+        size_t waiting[tileColumns];
+        size_t pending = 0;
+        for (size_t c = 0; c < tileColumns; ++c) {
+            const bool needed =
+                task.columns[c] && std::ptrdiff_t(r) <= task.diagonal + std::ptrdiff_t(c);
+            if (needed && takesPart(x) && takesPart(task.columnsPrepared[c]))
+                waiting[pending++] = c;
+            else
+                row[c] = noDistance;
+        }
+        for (size_t first = 0; first < pending; first += chains) {
+            const size_t group = std::min(chains, pending - first);
+            const double *y[chains];
+            double sums[chains];
+            for (size_t q = 0; q < chains; ++q) {
+                // A short group repeats its first column in the spare chains.
+                y[q] = task.columnsPrepared[waiting[first + (q < group ? q : 0)]] + 1;
+                sums[q] = 0.0;
+            }
+            for (size_t k = 0; k < values; ++k) {
+                const double xk = x[1 + k];
+                for (size_t q = 0; q < chains; ++q) {
+                    const double d = xk - y[q][k];
+                    sums[q] = sums[q] + d * d;
+                }
+            }
+            for (size_t q = 0; q < group; ++q)
+                row[waiting[first + q]] = finished(std::sqrt(sums[q]));
+        }
+    }
+}
+
 } // namespace
 
 void prepareLogEuclidean(const Frame &frame, std::vector<double> &values)
@@ -224,12 +300,24 @@ void prepareLogEuclidean(const Frame &frame, std::vector<double> &values)
             scaled[i * n + k] = spd.eigenvectors[i * n + k] * std::log(spd.eigenvalues[k]);
     }
     values.assign(1 + n * n, 1.0);
+    // Each cell's sum over k in order, its own chain; `chains` cells of a
+    // row at a time.
     for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < n; ++j) {
-            double sum = 0.0;
-            for (size_t k = 0; k < n; ++k)
-                sum = sum + scaled[i * n + k] * spd.eigenvectors[j * n + k];
-            values[1 + i * n + j] = sum;
+        const double *x = scaled.data() + i * n;
+        for (size_t j0 = 0; j0 < n; j0 += chains) {
+            const size_t group = std::min(chains, n - j0);
+            const double *v[chains];
+            double sums[chains];
+            for (size_t q = 0; q < chains; ++q) {
+                v[q] = spd.eigenvectors.data() + (j0 + (q < group ? q : 0)) * n;
+                sums[q] = 0.0;
+            }
+            for (size_t k = 0; k < n; ++k) {
+                for (size_t q = 0; q < chains; ++q)
+                    sums[q] = sums[q] + x[k] * v[q][k];
+            }
+            for (size_t q = 0; q < group; ++q)
+                values[1 + i * n + j0 + q] = sums[q];
         }
     }
 }
@@ -330,12 +418,12 @@ QString spdMeasureFault(DistanceFunction f, const Frame &frame)
 
 TileFunction logEuclideanKernel(std::int64_t)
 {
-    return spdTile<logEuclideanPair>;
+    return squaredDifferencesTile<logEuclideanValues>;
 }
 
 TileFunction logCholeskyKernel(std::int64_t)
 {
-    return spdTile<logCholeskyPair>;
+    return squaredDifferencesTile<logCholeskyValues>;
 }
 
 TileFunction affineInvariantKernel(std::int64_t)
@@ -350,5 +438,5 @@ TileFunction logDetKernel(std::int64_t)
 
 TileFunction fisherZKernel(std::int64_t)
 {
-    return spdTile<fisherZPair>;
+    return squaredDifferencesTile<fisherZValues>;
 }

@@ -10,6 +10,7 @@
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
 #include "distance/finite_search.h"
+#include "frame/cell_memory.h"
 #include "frame/file_access.h"
 #include "frame/frame.h"
 #include "frame/load_error.h"
@@ -263,6 +264,22 @@ struct Stopped
 // Runs `work` without the interpreter's lock, one call at a time, on at most
 // `threads` threads (0: every core), stoppable by Ctrl-C. A GeneralException
 // becomes a ValueError with the program's message.
+// Keeps the region of cell memory that the passes' results are cut from
+// mapped between calls. Frames given from Python are numpy's memory, so
+// nothing else holds the region: each call would map 32 MiB afresh, have the
+// kernel clear a huge page of it, and give it back, which costs a small call
+// several times its pass. A block of the current region is held from one
+// call to the next, taken anew at each call before the old one is let go,
+// so that a region full of results is still given back once it is no longer
+// the one blocks are cut from. Called with measuringLock held.
+void holdResultRegion()
+{
+    static float *held = nullptr;
+    float *const next = allocateCells(1);
+    releaseCells(held);
+    held = next;
+}
+
 template <typename Work>
 void measuring(int threads, const Work &work)
 {
@@ -272,6 +289,7 @@ void measuring(int threads, const Work &work)
     {
         py::gil_scoped_release release;
         const std::lock_guard<std::mutex> guard(measuringLock);
+        holdResultRegion();
         BatchDistanceOptions options;
         options.threads = std::max(0, threads);
         setBatchDistanceOptions(options);

@@ -814,11 +814,25 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         if (work > 2e9)
             progress.announce(
                 QStringLiteral("measuring the distances between %1 frames").arg(frames.size()));
-        const int least = matrix.extremeMeanIndex(false);
-        const int greatest = matrix.extremeMeanIndex(true);
         std::vector<float> means(frames.size());
-        for (size_t i = 0; i < frames.size(); ++i)
-            means[i] = matrix.meanDistance(i);
+        int least = -1;
+        int greatest = -1;
+        {
+            // A long pass shows for how long it has been measuring (on a
+            // terminal, once the run has taken the progress's delay).
+            QElapsedTimer measuring;
+            measuring.start();
+            const BatchPassPoll poll([&] {
+                progress.show(QStringLiteral("measuring the distances between %1 frames (%2 s)")
+                                  .arg(frames.size())
+                                  .arg(measuring.elapsed() / 1000));
+                return true;
+            });
+            least = matrix.extremeMeanIndex(false);
+            greatest = matrix.extremeMeanIndex(true);
+            for (size_t i = 0; i < frames.size(); ++i)
+                means[i] = matrix.meanDistance(i);
+        }
         progress.finish();
         CentreChoice choice;
         FiniteSearch finite;

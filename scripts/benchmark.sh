@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (build-bench, Release), generates the workloads, runs
-# the core and widget benchmarks and the numpy peer on the same files, and
+# Builds the benchmarks and the Python module (build-bench, Release), generates
+# the workloads, runs the core and widget benchmarks, the numpy peer, the SciPy
+# peer of the SPD measures and the module against SciPy on the same files, and
 # prints the tables and the goals.
 #   scripts/benchmark.sh                  # everything
 #   CORVANE_BENCH_FULL_LITERAL=1 ...      # the literal min loop on whole series (slow)
@@ -12,10 +13,11 @@ scripts/install-deps.sh python3-pandas python3-scipy
 build=${CORVANE_BENCH_BUILD_DIR:-build-bench}
 jobs=${CORVANE_BENCH_JOBS:-2}
 
-# The bench preset, in another directory when one is given.
-cmake --preset bench -B "$build" >/dev/null
+# The bench preset, in another directory when one is given, with the Python
+# module (pybind11-dev, python3-dev) for /usr/bin/python3.
+cmake --preset bench -B "$build" -DCORVANE_BUILD_PYTHON=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target corvane_generate_workloads corvane_bench_core \
-    corvane_bench_widgets corvane_bench_states corvane_bench_peak corvane-report
+    corvane_bench_widgets corvane_bench_states corvane_bench_peak corvane-report _corvane
 
 export CORVANE_BENCH_DATA=${CORVANE_BENCH_DATA:-$PWD/$build/bench-data}
 echo "Generating the workloads in $CORVANE_BENCH_DATA (kept between runs)"
@@ -40,10 +42,18 @@ echo "Running the states benchmarks"
 echo "Running the numpy peer"
 /usr/bin/python3 benchmarks/numpy_peer.py "$CORVANE_BENCH_DATA" >"$build/bench-peer.json"
 
+echo "Running the SciPy peer of the SPD measures on W4 (eigh per pair, logm per frame)"
+/usr/bin/python3 benchmarks/spd_peer.py "$CORVANE_BENCH_DATA/W4" >"$build/bench-spd-peer.json"
+
+echo "Running the Python module against SciPy's pdist"
+PYTHONPATH="$PWD/$build/python" /usr/bin/python3 benchmarks/python_peer.py "$CORVANE_BENCH_DATA" \
+    >"$build/bench-python.json"
+
 echo "Running corvane-report against the analyst's pandas + scipy script (whole processes)"
 /usr/bin/python3 benchmarks/analyst_peer.py compare "$build"/report/corvane-report \
     "$CORVANE_BENCH_DATA" W2 W3 >"$build/bench-analyst.json"
 
 echo
 /usr/bin/python3 benchmarks/report.py "$build/bench-core.json" "$build/bench-peer.json" \
-    "$build/bench-widgets.json" "$build/bench-analyst.json" "$build/bench-peak.json"
+    "$build/bench-widgets.json" "$build/bench-analyst.json" "$build/bench-peak.json" \
+    --spd-peer "$build/bench-spd-peer.json" --python "$build/bench-python.json"

@@ -284,10 +284,19 @@ void SeriesModel::centerOnExtremeMean(bool largest)
     // Each pair is measured once and kept for the next search, and the search
     // raises for the first frame incompatible with the first, as trying the
     // first frame would.
+    const int previous = center;
     center = 0;
-    DistanceMatrix &kept = pairDistances();
-    const int best = kept.extremeMeanIndex(largest);
-    const std::vector<double> found = kept.meanDistances();
+    int best = 0;
+    std::vector<double> found;
+    try {
+        DistanceMatrix &kept = pairDistances();
+        best = kept.extremeMeanIndex(largest);
+        found = kept.meanDistances();
+    } catch (...) {
+        // A pass stopped (or one that failed) leaves the centre as it was.
+        center = previous;
+        throw;
+    }
     center = best;
     computeDistances();
     // The means stay known for the tooltips.

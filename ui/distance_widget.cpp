@@ -8,6 +8,7 @@
 #include "frame/visible_text.h"
 #include "series/series_model.h"
 #include "ui/busy_cursor.h"
+#include "ui/cancellable_pass.h"
 #include "ui/corvane_settings.h"
 #include "ui/user_prompts.h"
 #include "view/chart_geometry.h"
@@ -189,20 +190,25 @@ void DistanceWidget::setDiagnosticStream(std::ostream &stream)
 
 void DistanceWidget::loadMinDistance()
 {
-    if (model->frameCount() == 0)
-        return;
-    const BusyCursor busy;
-    lastSearchLargest = false;
-    model->centerOnExtremeMean(false);
+    loadExtremeDistance(false);
 }
 
 void DistanceWidget::loadMaxDistance()
 {
+    loadExtremeDistance(true);
+}
+
+void DistanceWidget::loadExtremeDistance(bool largest)
+{
     if (model->frameCount() == 0)
         return;
     const BusyCursor busy;
-    lastSearchLargest = true;
-    model->centerOnExtremeMean(true);
+    const bool before = lastSearchLargest;
+    lastSearchLargest = largest;
+    // Cancelled, the view stays as it was.
+    if (!runCancellablePass(userPrompts(), this, pairPassText(),
+                            [&] { model->centerOnExtremeMean(largest); }))
+        lastSearchLargest = before;
 }
 
 void DistanceWidget::searchWithoutNonFinite()
@@ -210,9 +216,12 @@ void DistanceWidget::searchWithoutNonFinite()
     if (model->frameCount() == 0)
         return;
     const BusyCursor busy;
-    const FiniteSearch search =
-        findMeanDistanceCentreOverFinite(findDistanceFunction(model->measure()), model->frames(),
-                                         lastSearchLargest);
+    FiniteSearch search;
+    if (!runCancellablePass(userPrompts(), this, pairPassText(), [&] {
+            search = findMeanDistanceCentreOverFinite(findDistanceFunction(model->measure()),
+                                                      model->frames(), lastSearchLargest);
+        }))
+        return;
     if (search.centre >= 0)
         model->setCenterIndex(search.centre);
 }
@@ -469,9 +478,12 @@ void DistanceWidget::exportDistances()
         // compares, as floats.
         DistanceMatrix &matrix = pairDistances();
         std::vector<float> meanValues;
-        meanValues.reserve(model->frames().size());
-        for (size_t i = 0; i < model->frames().size(); ++i)
-            meanValues.push_back(matrix.meanDistance(i));
+        if (!runCancellablePass(userPrompts(), this, pairPassText(), [&] {
+                meanValues.reserve(model->frames().size());
+                for (size_t i = 0; i < model->frames().size(); ++i)
+                    meanValues.push_back(matrix.meanDistance(i));
+            }))
+            return;
         writeDistancesCsv(path, model->frames(), model->distances(), meanValues);
     } catch (const GeneralException &error) {
         reportFailedExport(QStringLiteral("distances"), path, error);
@@ -486,7 +498,12 @@ void DistanceWidget::exportDistanceMatrix()
         return;
     try {
         const BusyCursor busy;
-        writeDistanceMatrix(path, model->frames(), pairDistances());
+        DistanceMatrix &matrix = pairDistances();
+        // The pairs measured first (where the matrix is kept), so that Cancel
+        // leaves no file half written.
+        if (!runCancellablePass(userPrompts(), this, pairPassText(), [&] { matrix.values(); }))
+            return;
+        writeDistanceMatrix(path, model->frames(), matrix);
     } catch (const GeneralException &error) {
         reportFailedExport(QStringLiteral("distance matrix"), path, error);
     }

@@ -165,6 +165,8 @@ private:
     // The context menu's exports.
     void exportDistances();
     void exportDistanceMatrix();
+    // The min (largest false) or max search, under a progress with Cancel.
+    void loadExtremeDistance(bool largest);
     QString exportFileName(const QString &caption, const QString &fileName);
     void reportFailedExport(const QString &what, const QString &path,
                             const GeneralException &error);

@@ -8,6 +8,7 @@
 #include "series/series_model.h"
 #include "states/state_files.h"
 #include "ui/busy_cursor.h"
+#include "ui/cancellable_pass.h"
 #include "ui/item_delegates.h"
 #include "ui/user_prompts.h"
 #include "view/short_names.h"
@@ -132,7 +133,11 @@ void StatesPanel::findStates(int k)
 {
     try {
         const BusyCursor busy;
-        SeriesStates states = ::findStates(model->pairDistances(), k);
+        SeriesStates states;
+        // Cancelled, the states shown stay as they were.
+        if (!runCancellablePass(userPrompts(), this, pairPassText(),
+                                [&] { states = ::findStates(model->pairDistances(), k); }))
+            return;
         found = std::move(states);
     } catch (const GeneralException &error) {
         warn(QStringLiteral("Could not find %1 states.").arg(k), error);

@@ -110,6 +110,50 @@ private:
     bool cancelled = false;
 };
 
+// A pass's window-modal QProgressDialog: a busy bar (the pass gives no count
+// of what is done) and Cancel, shown once the pass has taken `delayMs`.
+class DialogPassProgress : public PassProgress
+{
+public:
+    DialogPassProgress(QWidget *parent, const QString &text, int delayMs)
+        : dialog(text, QStringLiteral("Cancel"), 0, 0, parent)
+        , delay(delayMs)
+    {
+        dialog.setWindowModality(Qt::WindowModal);
+        // Shown by keepGoing, never by the dialog's own timer.
+        dialog.setMinimumDuration(std::numeric_limits<int>::max());
+        QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [this] {
+            if (shown)
+                cancelled = true;
+        });
+        clock.start();
+    }
+
+    bool keepGoing() override
+    {
+        if (cancelled)
+            return false;
+        if (!shown && clock.elapsed() >= delay) {
+            dialog.show();
+            shown = true;
+        }
+        if (shown) {
+            // The dialog handles its events here, Cancel included; being
+            // window-modal, it keeps the window from being used meanwhile.
+            dialog.setValue(0);
+            QCoreApplication::processEvents();
+        }
+        return !cancelled;
+    }
+
+private:
+    QProgressDialog dialog;
+    int delay;
+    QElapsedTimer clock;
+    bool shown = false;
+    bool cancelled = false;
+};
+
 } // namespace
 
 // The load whose progress is shown now, if any.
@@ -170,6 +214,23 @@ void UserPrompts::notLoadedSummary(QWidget *parent, const QString &text,
 std::unique_ptr<LoadProgress> UserPrompts::startLoadProgress(QWidget *, int)
 {
     return std::make_unique<SilentProgress>();
+}
+
+PassProgress::~PassProgress() = default;
+
+namespace {
+
+class SilentPassProgress : public PassProgress
+{
+public:
+    bool keepGoing() override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<PassProgress> UserPrompts::startPassProgress(QWidget *, const QString &)
+{
+    return std::make_unique<SilentPassProgress>();
 }
 
 QString UserPrompts::saveFileName(QWidget *, const QString &, const QString &, const QString &,
@@ -251,6 +312,11 @@ std::unique_ptr<QMessageBox> DialogPrompts::warningBox(QWidget *parent, const QS
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     return box;
+}
+
+std::unique_ptr<PassProgress> DialogPrompts::startPassProgress(QWidget *parent, const QString &text)
+{
+    return std::make_unique<DialogPassProgress>(parent, text, progressDelay);
 }
 
 std::unique_ptr<LoadProgress> DialogPrompts::startLoadProgress(QWidget *parent, int fileCount)

@@ -17,6 +17,17 @@ public:
     virtual bool advance(int done) = 0;
 };
 
+// Progress of a long pass over the pairs of frames (a centre search, the
+// matrix, the states). It may stay invisible for short passes.
+class PassProgress
+{
+public:
+    virtual ~PassProgress();
+    // Asked about every 20 ms while the pass measures; false once the user
+    // cancelled.
+    virtual bool keepGoing() = 0;
+};
+
 // The modal questions the main window asks the user. Tests put their own
 // answers in place of the real dialogs.
 class UserPrompts
@@ -46,6 +57,9 @@ public:
     // Starts the progress of reading `fileCount` files. By default nothing is
     // shown and the load is never cancelled.
     virtual std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent, int fileCount);
+    // Starts the progress of a pass over the pairs, `text` saying what it
+    // measures. By default nothing is shown and the pass is never cancelled.
+    virtual std::unique_ptr<PassProgress> startPassProgress(QWidget *parent, const QString &text);
     // The name to save a file under; empty when cancelled (always, by
     // default). `filters` holds the name filters, separated by ";;";
     // `selectedFilter` comes in as the one to offer first and goes out as the
@@ -59,7 +73,8 @@ class DialogPrompts : public UserPrompts
 {
 public:
     // The progress dialog appears once a load has taken `progressDelayMs`
-    // milliseconds, not counting the time its warning boxes were open.
+    // milliseconds, not counting the time its warning boxes were open; that
+    // of a pass over the pairs once the pass has taken as long.
     explicit DialogPrompts(int progressDelayMs = 500);
     ~DialogPrompts() override;
 
@@ -73,6 +88,9 @@ public:
                            const QString &detailedText, const QString &actionText) override;
     // A window-modal progress dialog with Cancel.
     std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent, int fileCount) override;
+    // A window-modal progress dialog with a busy bar and Cancel, shown once
+    // the pass has taken `progressDelayMs`.
+    std::unique_ptr<PassProgress> startPassProgress(QWidget *parent, const QString &text) override;
     // A save dialog that asks before replacing a file and, for a name
     // without a suffix, adds the chosen filter's first one.
     QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,

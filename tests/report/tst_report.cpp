@@ -206,6 +206,7 @@ private slots:
     void filesNamedByInvalidUtf8Load();
     void namesThatAreNotUtf8StayDistinctInEveryFile();
     void progressOnlyWhenShown();
+    void longPassShowsHowLongItHasMeasured();
     void imagesAreTheWindowsPixels();
     void matrixAndTimelineAreTheViewsPixels_data();
     void matrixAndTimelineAreTheViewsPixels();
@@ -1603,6 +1604,39 @@ void TestReport::progressOnlyWhenShown()
     QVERIFY2(lines.contains(QStringLiteral("\r\033[Kcorvane-report: ") + request.files.last()
                             + QStringLiteral(": ")),
              qPrintable(lines));
+}
+
+void TestReport::longPassShowsHowLongItHasMeasured()
+{
+    // 120 SPD frames of 40 concepts (1s read on the diagonal, small
+    // symmetric cells off it): the affine-invariant pass over their 7,260
+    // pairs takes long enough for the poll to be asked.
+    const int n = 40;
+    QStringList files;
+    QDir().mkpath(dir->filePath(QStringLiteral("spd")));
+    for (int f = 0; f < 120; ++f) {
+        files << writeFrame(dir->filePath(QStringLiteral("spd/s%1.csv").arg(f)), n, [&](int k) {
+            const int r = std::min(k / n, k % n);
+            const int c = std::max(k / n, k % n);
+            return r == c ? 0.0f : 0.02f * float((r * 31 + c * 17 + f * 7) % 19 - 9) / 9.0f;
+        });
+    }
+    ReportRequest request;
+    request.files = files;
+    request.measure = QStringLiteral("Affine-Invariant Distance");
+    request.outputDirectory = dir->filePath(QStringLiteral("long"));
+    ReportProgress progress;
+    progress.shown = true;
+    progress.delayMs = 0;
+    std::ostringstream shown;
+    QCOMPARE(runReport(request, shown, progress), 0);
+    const QByteArray text = QByteArray::fromStdString(shown.str());
+    QVERIFY2(text.contains("\rcorvane-report: measuring the distances between 120 frames ("),
+             text.constData());
+    QVERIFY2(text.contains(" s)\033[K"), text.constData());
+    // On one line, cleared at the end.
+    QVERIFY(!text.contains('\n'));
+    QVERIFY(text.endsWith("\r\033[K"));
 }
 
 namespace {
