@@ -381,15 +381,15 @@ void SeriesModel::reportNoFiniteMean()
             details += QStringLiteral("\nThese frames take no part in the %1: ")
                            .arg(distancesMeasureCaption())
                        + notTakingPart.join(QStringLiteral(", "));
-    } else if (!notTakingPart.isEmpty()) {
-        details = QStringLiteral("These frames take no part in the %1 (their distances are not "
-                                 "numbers): ")
-                      .arg(distancesMeasureCaption())
-                  + notTakingPart.join(QStringLiteral(", "));
     } else {
         details = QStringLiteral("The measure \"%1\" gives no finite distance between these "
                                  "frames.")
                       .arg(computedMeasure);
+        // Under an SPD measure, the frames that take no part are why.
+        if (!notTakingPart.isEmpty())
+            details += QStringLiteral("\nThese frames take no part in it (their distances are "
+                                      "not numbers): ")
+                       + notTakingPart.join(QStringLiteral(", "));
     }
     emit meanSearchFailed(text, details);
 }
