@@ -25,6 +25,7 @@
 #include "ui/states_panel.h"
 #include "ui/timeline_widget.h"
 #include "ui/view_image.h"
+#include "view/chart_painter.h"
 #include "view/picture_shapes.h"
 
 #include <QCryptographicHash>
@@ -204,6 +205,7 @@ private slots:
     void shrinkageLetsRankDeficientFramesTakePart();
     void meanCentreWritesTheMeanFrame_data();
     void meanCentreWritesTheMeanFrame();
+    void meanCentreChartIsTheWindowsPixels();
     void shrinkageIsRecordedOnlyWhenItCounts();
     void helpAndVersion();
     void filesNamedByInvalidUtf8Load();
@@ -2023,6 +2025,35 @@ void TestReport::meanCentreWritesTheMeanFrame()
     // The set is whole as its report lists it, mean.csv included.
     const Run check = runReport(QStringList { QStringLiteral("--check"), output });
     QCOMPARE(check.status, 0);
+}
+
+void TestReport::meanCentreChartIsTheWindowsPixels()
+{
+    const QStringList files = series(6, 4, 23);
+    const QString output = dir->filePath(QStringLiteral("pictures"));
+    const QSize size(360, 280);
+    const Run run = runReport(
+        QStringList { QStringLiteral("--images"), QStringLiteral("png"), QStringLiteral("--size"),
+                      QStringLiteral("360x280"), QStringLiteral("-m"),
+                      QStringLiteral("Euclidean Distance"), QStringLiteral("-c"),
+                      QStringLiteral("mean"), QStringLiteral("-o"), output }
+        + files);
+    QCOMPARE(run.status, 0);
+
+    // The window's way to the same picture: the series loaded, the measure
+    // chosen, "Centre on Mean Frame": the mean's diamond in the middle.
+    LoadedFrames loaded(files);
+    DistanceWidget chart;
+    chart.resize(size);
+    chart.setDistanceFunction(QStringLiteral("Euclidean Distance"));
+    chart.setFrames(loaded.frames);
+    QVERIFY(chart.centreOnMeanFrame());
+    QImage saved;
+    QVERIFY(saved.load(output + QStringLiteral("/chart.png"), "PNG"));
+    QCOMPARE(saved.size(), size);
+    QCOMPARE(pixels(saved), screen(chart));
+    QCOMPARE(saved.pixelColor(chart.chartGeometry().middle()).rgb(), chartMeanColor().rgb());
+    chart.clearFrames();
 }
 
 QTEST_MAIN(TestReport)
