@@ -19,3 +19,10 @@ struct FiniteSearch
 
 FiniteSearch findMeanDistanceCentreOverFinite(DistanceFunction f,
                                               const std::vector<Frame *> &frames, bool largest);
+
+// The same search past every frame the measure leaves out: frames whose
+// values are not all finite and, under an SPD measure (isSpdMeasure), the
+// frames that take no part in it at the current shrinkage (spdMeasureFault),
+// whose distances are all NaN. The window's "Search Without Them" runs it.
+FiniteSearch findMeanDistanceCentreOverTakingPart(DistanceFunction f,
+                                                  const std::vector<Frame *> &frames, bool largest);

@@ -10,6 +10,7 @@
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
 #include "distance/finite_search.h"
+#include "distance/mean_frame.h"
 #include "frame/cell_memory.h"
 #include "frame/file_access.h"
 #include "frame/frame.h"
@@ -576,6 +577,39 @@ py::array_t<float> distancesFrom(const py::handle &input, const py::handle &cent
     return out;
 }
 
+// The mean frame, as corvane-report -c mean writes it: its cells, the frames
+// that took part and those left out (with why), how it was made, and for
+// the Karcher mean its iterations and whether it converged.
+py::dict meanFrameOf(const py::handle &input, const std::string &measure, double shrinkage,
+                     bool copy)
+{
+    const DistanceFunction f = measureNamed(measure);
+    if (!(shrinkage >= 0.0 && shrinkage < 1.0))
+        throw py::value_error("shrinkage must be from 0 up to but not including 1");
+    FrameSet set;
+    takeFrames(input, copy, "frames", set);
+    if (set.frames.empty())
+        throw py::value_error("There are no frames to take the mean of");
+    MeanFrame mean;
+    measuring(1, [&](Interruption &) { mean = meanFrame(set.frames, f, shrinkage); });
+    const py::ssize_t c = mean.frame.conceptCount();
+    py::array_t<float> cells({ c, c });
+    std::copy(mean.frame.data(), mean.frame.data() + c * c, cells.mutable_data());
+    py::list reasons;
+    for (const QString &reason : mean.leftOutReasons)
+        reasons.append(reason.toStdString());
+    py::dict out;
+    out["cells"] = cells;
+    out["name"] = mean.frame.name().toStdString();
+    out["used"] = mean.used;
+    out["left_out"] = mean.leftOut;
+    out["left_out_reasons"] = reasons;
+    out["kind"] = meanKindWord(mean.kind).toStdString();
+    out["iterations"] = mean.iterations;
+    out["converged"] = mean.converged;
+    return out;
+}
+
 // The min or max mean-distance centre, as corvane-report --centre min|max
 // [--skip-nonfinite] picks it, and the report's warning when no search
 // could choose (empty when one did).
@@ -744,6 +778,8 @@ PYBIND11_MODULE(_corvane, m)
           kw("threads"), "Distances of every frame from a centre.");
     m.def("centre", &centreOf, kw("frames"), kw("which"), kw("measure"), kw("skip_nonfinite"),
           kw("copy"), kw("threads"), "The min or max mean-distance centre and a warning.");
+    m.def("mean_frame", &meanFrameOf, kw("frames"), kw("measure"), kw("shrinkage"), kw("copy"),
+          "The mean frame of a series under a measure.");
     m.def("states", &statesOf, kw("input"), kw("k"), kw("measure"), kw("copy"), kw("threads"),
           "Recurring states by k-medoids.");
 }

@@ -8,6 +8,7 @@
 #include "distance/distance_functions.h"
 #include "distance/distance_matrix.h"
 #include "distance/finite_search.h"
+#include "distance/mean_frame.h"
 #include "distance/result_files.h"
 #include "distance/spd_frames.h"
 #include "distance/spd_measures.h"
@@ -67,7 +68,9 @@ struct Parser
     QCommandLineOption centre { { QStringLiteral("c"), QStringLiteral("centre") },
                                 QStringLiteral("The centre frame: first (default), min or max (the "
                                                "least or greatest mean distance to all frames), "
-                                               "or a frame's name."),
+                                               "mean (the mean frame of the series under the "
+                                               "measure, also written to mean.csv), or a "
+                                               "frame's name."),
                                 QStringLiteral("WHICH") };
     QCommandLineOption output { { QStringLiteral("o"), QStringLiteral("output") },
                                 QStringLiteral("Where to write; created if missing (default: the "
@@ -329,10 +332,10 @@ qint64 freeBytesFor(const QString &path)
 // Every name a run may give a file of its result set.
 QStringList resultFileNames()
 {
-    QStringList names { QStringLiteral("distances.csv"), QStringLiteral("matrix.csv"),
-                        QStringLiteral("matrix.npy"),    QStringLiteral("matrix_names.txt"),
-                        QStringLiteral("states.csv"),    QStringLiteral("transitions.csv"),
-                        QStringLiteral("report.json") };
+    QStringList names { QStringLiteral("distances.csv"),   QStringLiteral("matrix.csv"),
+                        QStringLiteral("matrix.npy"),      QStringLiteral("matrix_names.txt"),
+                        QStringLiteral("mean.csv"),        QStringLiteral("states.csv"),
+                        QStringLiteral("transitions.csv"), QStringLiteral("report.json") };
     for (const char *picture : { "chart", "matrix", "timeline", "bar", "lightness" }) {
         for (const char *format : { ".png", ".svg", ".pdf" })
             names << QLatin1String(picture) + QLatin1String(format);
@@ -413,7 +416,7 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
                       const SeriesFacts &facts, int centre, Extreme least, Extreme greatest,
                       const CentreChoice &choice, const QByteArray &statesMember,
                       const QByteArray &resultsMember, bool spdMeasure,
-                      const std::vector<NotSpd> &notSpd)
+                      const std::vector<NotSpd> &notSpd, const MeanFrame *mean)
 {
     const std::vector<QString> names = writtenFrameNames(frames);
     const auto frameEntry = [&](int index) {
@@ -434,16 +437,32 @@ QByteArray reportJson(const ReportRequest &request, const std::vector<Frame *> &
                     + ", \"reason\": " + jsonString(notSpd[k].reason) + "}";
         json += "],\n";
     }
-    json += "  \"centre\": " + frameEntry(centre) + ", \"chosen_by\": ";
-    if (!choice.firstBecause.isEmpty())
-        json += "\"first\", \"why\": " + jsonString(choice.firstBecause);
-    else
-        json += jsonString(request.centre == QLatin1String("first")
-                                   || request.centre == QLatin1String("min")
-                                   || request.centre == QLatin1String("max")
-                               ? request.centre
-                               : QStringLiteral("name"));
-    json += "},\n";
+    if (mean) {
+        json += "  \"centre\": {\"name\": " + jsonString(mean->frame.name())
+                + ", \"index\": null, \"chosen_by\": \"mean\"},\n";
+        json += "  \"mean\": {\"mean_kind\": " + jsonString(meanKindWord(mean->kind))
+                + ", \"frame_count\": " + QByteArray::number(qulonglong(mean->used.size()));
+        if (mean->kind == MeanKind::Karcher)
+            json += ", \"iterations\": " + QByteArray::number(mean->iterations)
+                    + ", \"converged\": " + (mean->converged ? "true" : "false");
+        json += ", \"left_out\": [";
+        for (size_t k = 0; k < mean->leftOut.size(); ++k)
+            json += (k ? ", " : "") + QByteArray("{\"name\": ")
+                    + jsonString(names[size_t(mean->leftOut[k])])
+                    + ", \"reason\": " + jsonString(mean->leftOutReasons[k]) + "}";
+        json += "], \"file\": \"mean.csv\"},\n";
+    } else {
+        json += "  \"centre\": " + frameEntry(centre) + ", \"chosen_by\": ";
+        if (!choice.firstBecause.isEmpty())
+            json += "\"first\", \"why\": " + jsonString(choice.firstBecause);
+        else
+            json += jsonString(request.centre == QLatin1String("first")
+                                       || request.centre == QLatin1String("min")
+                                       || request.centre == QLatin1String("max")
+                                   ? request.centre
+                                   : QStringLiteral("name"));
+        json += "},\n";
+    }
     if (choice.finite) {
         json += "  \"left_out_not_finite\": [";
         for (size_t k = 0; k < choice.finite->leftOut.size(); ++k)
@@ -486,17 +505,20 @@ int chooseCentre(const ReportRequest &request, int named, int least, int greates
                  FiniteSearch &finite, CentreChoice &choice,
                  const std::function<void(const QString &)> &say)
 {
-    const bool byName = request.centre != QLatin1String("first")
-                        && request.centre != QLatin1String("min")
-                        && request.centre != QLatin1String("max");
+    // The mean frame is measured from separately; the first frame holds the
+    // centre's place among the frames.
+    const bool first =
+        request.centre == QLatin1String("first") || request.centre == QLatin1String("mean");
+    const bool byName =
+        !first && request.centre != QLatin1String("min") && request.centre != QLatin1String("max");
     int centre = named;
-    if (request.centre == QLatin1String("first"))
+    if (first)
         centre = 0;
     else if (request.centre == QLatin1String("min"))
         centre = least;
     else if (request.centre == QLatin1String("max"))
         centre = greatest;
-    const bool searched = !byName && request.centre != QLatin1String("first");
+    const bool searched = !byName && !first;
     if (searched && request.skipNonFinite) {
         // The same search over the frames whose values are all finite.
         finite = finiteSearch();
@@ -678,6 +700,9 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
         && (!request.imageFormat.isEmpty() || !request.compare.isEmpty()))
         return fail(QStringLiteral("Tiles and their merge draw no pictures: run corvane-report "
                                    "on the files for --images and --compare."));
+    if ((tiled || !request.mergeDirectory.isEmpty()) && request.centre == QLatin1String("mean"))
+        return fail(QStringLiteral("Tiles and their merge read no mean frame (the merge reads no "
+                                   "frames): run corvane-report on the files for -c mean."));
     if (request.files.isEmpty() && request.mergeDirectory.isEmpty())
         return fail(QStringLiteral("No frame files given."));
     return request;
@@ -728,9 +753,9 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
 
     // Names the command line gave must each pick one frame.
     int centre = -1;
-    const bool byName = request.centre != QLatin1String("first")
-                        && request.centre != QLatin1String("min")
-                        && request.centre != QLatin1String("max");
+    const bool byName =
+        request.centre != QLatin1String("first") && request.centre != QLatin1String("min")
+        && request.centre != QLatin1String("max") && request.centre != QLatin1String("mean");
     const FrameNames named(frames);
     QString why;
     if (byName) {
@@ -844,8 +869,26 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
             },
             finite, choice, say);
 
+        // The mean frame in the middle, measured from as any centre is.
+        std::unique_ptr<MeanFrame> mean;
+        if (request.centre == QLatin1String("mean")) {
+            mean = std::make_unique<MeanFrame>(meanFrame(frames, f, request.shrinkage));
+            if (!mean->valid()) {
+                mean.reset();
+                choice.firstBecause =
+                    QStringLiteral("No frame takes part in the mean under the %1, so there is "
+                                   "no mean frame.")
+                        .arg(request.measure);
+                say(choice.firstBecause + QStringLiteral(" The first frame is the centre."));
+            } else if (!mean->converged) {
+                say(meanDescription(*mean, request.measure));
+            }
+        }
+
         std::vector<float> distances;
-        if (const CellVector *kept = matrix.values()) {
+        if (mean) {
+            distancesFromCentre(f, mean->frame, frames, distances);
+        } else if (const CellVector *kept = matrix.values()) {
             const float *row = kept->data() + size_t(centre) * frames.size();
             distances.assign(row, row + frames.size());
         } else {
@@ -882,6 +925,8 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         results = std::make_unique<ResultSet>(output.path());
         results->replace(earlierResultFiles(output));
         writeDistancesCsv(results->add(QStringLiteral("distances.csv")), frames, distances, means);
+        if (mean)
+            results->add(QStringLiteral("mean.csv")).write(labelledFrameText(mean->frame));
         if (request.matrix) {
             if (!matrix.isKept())
                 progress.announce(
@@ -896,8 +941,8 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
         }
         if (!request.imageFormat.isEmpty()) {
             QString error;
-            if (!writeReportImages(request, frames, centre, states.state, states.k, compared,
-                                   *results, &error, states.medoids)) {
+            if (!writeReportImages(request, frames, mean ? -1 : centre, states.state, states.k,
+                                   compared, *results, &error, states.medoids)) {
                 say(error);
                 say(QStringLiteral("Nothing was written."));
                 return reportInputFailureStatus;
@@ -909,7 +954,7 @@ int runReport(const ReportRequest &request, std::ostream &err, const ReportProgr
                               { least, means[size_t(least)] },
                               { greatest, means[size_t(greatest)] }, choice,
                               request.states > 0 ? statesJson(frames, states) : QByteArray(),
-                              resultsMember, spdMeasure, notSpd));
+                              resultsMember, spdMeasure, notSpd, mean.get()));
         results->commit();
     } catch (const GeneralException &e) {
         progress.finish();
@@ -1575,7 +1620,7 @@ int runReportMerge(const ReportRequest &request, std::ostream &err, const Report
             .write(reportJson(run, frames, facts, centre, { least, floatMeans[size_t(least)] },
                               { greatest, floatMeans[size_t(greatest)] }, choice,
                               run.states > 0 ? statesJson(frames, states) : QByteArray(),
-                              resultsMember, spdMeasure, notSpd));
+                              resultsMember, spdMeasure, notSpd, nullptr));
         results->commit();
     } catch (const GeneralException &e) {
         progress.finish();

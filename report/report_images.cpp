@@ -83,7 +83,11 @@ bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> 
     series.setShrinkage(request.shrinkage);
     series.setMeasure(request.measure);
     series.setFrames(frames);
-    series.setCenterIndex(centre);
+    // A centre of -1 is the mean frame of the series.
+    if (centre < 0)
+        series.centreOnMean();
+    else
+        series.setCenterIndex(centre);
     if (stateCount > 0)
         series.setStates(states, stateCount, medoids);
     const ChartGeometry chart = chartGeometryFor(series, canvas.size);

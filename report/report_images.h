@@ -27,7 +27,8 @@ QString reportImagesRefusal(const ReportRequest &request, const std::vector<Fram
 // key of the states as the window does, naming each state's medoid (frame
 // index by state - 1, `medoids`) in the key. Needs a QGuiApplication (screen and fonts). Returns
 // false with the reason in `error` when a picture cannot be drawn; a failed write raises, as the
-// result set's files do.
+// result set's files do. A `centre` of -1 puts the series' mean frame in the
+// chart's middle (SeriesModel::centreOnMean).
 bool writeReportImages(const ReportRequest &request, const std::vector<Frame *> &frames, int centre,
                        const std::vector<int> &states, int stateCount,
                        const std::vector<Frame *> &compared, ResultSet &results, QString *error,

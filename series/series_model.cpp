@@ -48,6 +48,7 @@ void SeriesModel::clearFrames()
     faults.clear();
     faultCount = 0;
     center = -1;
+    mean.reset();
     centreDistances.clear();
     maxDistance = FLT_MIN;
     chartScaleDistance = FLT_MIN;
@@ -66,6 +67,7 @@ void SeriesModel::setFrames(const std::vector<Frame *> &list)
     const bool hadStates = statesCount > 0;
     frameList = list;
     center = 0;
+    mean.reset();
     resetFrameState();
     nonFinite.reserve(frameList.size());
     for (const Frame *frame : frameList)
@@ -238,10 +240,19 @@ void SeriesModel::computeDistances()
     if (frameList.empty())
         return;
     findFaults();
+    // The mean follows the measure and the shrinkage; when none of the
+    // frames takes part in the new one, the first frame is the centre.
+    bool meanDropped = false;
+    if (mean && (meanMeasure != measureName || meanShrinkage != computedShrinkage) && !makeMean()) {
+        mean.reset();
+        center = 0;
+        meanDropped = true;
+    }
     // Bit for bit the measure applied to (centre, frame) for every frame, in
     // list order; on an incompatible frame it raises with the distances
     // before it in place.
-    distancesFromCentre(findDistanceFunction(measureName), *frameList[size_t(center)], frameList,
+    distancesFromCentre(findDistanceFunction(measureName),
+                        mean ? mean->frame : *frameList[size_t(center)], frameList,
                         centreDistances);
     for (const float d : centreDistances) {
         // Strictly greater: a NaN never becomes the largest distance.
@@ -253,6 +264,8 @@ void SeriesModel::computeDistances()
             chartScaleDistance = d;
     }
     emit distancesChanged();
+    if (meanDropped)
+        emit centerChanged();
 }
 
 int SeriesModel::centerIndex() const
@@ -270,6 +283,7 @@ void SeriesModel::setCenterIndex(int index)
     if (!isValidIndex(index))
         return;
     center = index;
+    mean.reset();
     computeDistances();
     emit centerChanged();
 }
@@ -293,10 +307,12 @@ void SeriesModel::centerOnExtremeMean(bool largest)
         best = kept.extremeMeanIndex(largest);
         found = kept.meanDistances();
     } catch (...) {
-        // A pass stopped (or one that failed) leaves the centre as it was.
+        // A pass stopped (or one that failed) leaves the centre as it was,
+        // the mean frame too when it was the centre.
         center = previous;
         throw;
     }
+    mean.reset();
     center = best;
     computeDistances();
     // The means stay known for the tooltips.
@@ -309,6 +325,49 @@ void SeriesModel::centerOnExtremeMean(bool largest)
         reportNoFiniteMean();
 }
 
+bool SeriesModel::makeMean()
+{
+    const double alpha = shrinkageOf(measureName);
+    auto made =
+        std::make_unique<MeanFrame>(meanFrame(frameList, findDistanceFunction(measureName), alpha));
+    if (!made->valid())
+        return false;
+    mean = std::move(made);
+    meanMeasure = measureName;
+    meanShrinkage = alpha;
+    return true;
+}
+
+bool SeriesModel::centreOnMean()
+{
+    if (frameList.empty())
+        return false;
+    auto kept = std::move(mean);
+    if (!makeMean()) {
+        mean = std::move(kept);
+        return false;
+    }
+    center = -1;
+    computeDistances();
+    emit centerChanged();
+    return true;
+}
+
+bool SeriesModel::centredOnMean() const
+{
+    return mean != nullptr;
+}
+
+const MeanFrame *SeriesModel::meanCentre() const
+{
+    return mean.get();
+}
+
+const Frame *SeriesModel::shownCentre() const
+{
+    return mean ? &mean->frame : centerFrame();
+}
+
 void SeriesModel::reportNoFiniteMean()
 {
     QStringList atFault;
@@ -319,14 +378,28 @@ void SeriesModel::reportNoFiniteMean()
     const QString text = QStringLiteral(
         "No frame has a finite mean distance to all frames, so the search cannot choose a "
         "centre; the first frame is shown as the centre.");
+    QStringList notTakingPart;
+    for (size_t i = 0; i < frameList.size() && i < faults.size(); ++i) {
+        if (nonFinite[i] == 0 && !faults[i].isEmpty())
+            notTakingPart << visibleText(frameList[i]->name());
+    }
     QString details;
     if (!atFault.isEmpty()) {
         details = QStringLiteral("These frames hold values that are not numbers (nan or inf): ")
                   + atFault.join(QStringLiteral(", "));
+        if (!notTakingPart.isEmpty())
+            details += QStringLiteral("\nThese frames take no part in the %1: ")
+                           .arg(distancesMeasureCaption())
+                       + notTakingPart.join(QStringLiteral(", "));
     } else {
         details = QStringLiteral("The measure \"%1\" gives no finite distance between these "
                                  "frames.")
                       .arg(computedMeasure);
+        // Under an SPD measure, the frames that take no part are why.
+        if (!notTakingPart.isEmpty())
+            details += QStringLiteral("\nThese frames take no part in it (their distances are "
+                                      "not numbers): ")
+                       + notTakingPart.join(QStringLiteral(", "));
     }
     emit meanSearchFailed(text, details);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "distance/distance_matrix.h"
+#include "distance/mean_frame.h"
 
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class Frame;
@@ -88,6 +90,23 @@ public:
     // distance to all frames the centre; ties keep the earliest frame and a
     // NaN mean never wins. Emits meanSearchFailed when no mean is finite.
     void centerOnExtremeMean(bool largest);
+
+    // --- The mean frame as the centre ---
+    // Makes the mean frame of the series (meanFrame) under the chosen
+    // measure and shrinkage the centre: no frame is then the centre
+    // (centerIndex() is -1, centerFrame() null) and distances()[i] is the
+    // measure applied to (mean, frame i). The mean is made again when the
+    // measure or the shrinkage changes, and is dropped when a frame is made
+    // the centre or the frames change. False, and nothing changed, when no
+    // frame takes part in the mean.
+    bool centreOnMean();
+    bool centredOnMean() const;
+    // The mean the distances are measured from, or null when a frame is the
+    // centre.
+    const MeanFrame *meanCentre() const;
+    // What the chart has in its middle: the centre frame, or the mean frame;
+    // null without frames.
+    const Frame *shownCentre() const;
 
     // --- Distances from the centre ---
     // distances()[i] is the measure applied to (centre, frame i).
@@ -181,11 +200,19 @@ private:
     void forgetMeansIfStale();
     void reportNoFiniteMean();
     void findFaults();
+    // Makes the mean under the chosen measure and shrinkage; false when no
+    // frame takes part.
+    bool makeMean();
     // The shrinkage `measure` reads: 0 for an element-wise one.
     double shrinkageOf(const QString &measure) const;
 
     std::vector<Frame *> frameList;
     int center = -1;
+    // The mean frame in the middle, while centred on it; the measure and
+    // shrinkage it was made under.
+    std::unique_ptr<MeanFrame> mean;
+    QString meanMeasure;
+    double meanShrinkage = 0.0;
     QString measureName;
     QString computedMeasure;
     double shrinkageValue = 0.0;

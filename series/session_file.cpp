@@ -298,6 +298,8 @@ QByteArray sessionText(const Session &session, const QString &sessionPath)
     root.insert(QStringLiteral("measure"), session.measure);
     root.insert(QStringLiteral("shrinkage"), session.shrinkage);
     root.insert(QStringLiteral("centre"), session.centre);
+    if (session.centreOnMean)
+        root.insert(QStringLiteral("centre_on_mean"), true);
     root.insert(QStringLiteral("marked"), marked);
     root.insert(QStringLiteral("chart"), chart);
     root.insert(QStringLiteral("colours"), colours);
@@ -395,6 +397,7 @@ Session parseSession(const QByteArray &text, const QString &sessionPath)
         intField(sessionPath, root.value(QLatin1String("centre")), QStringLiteral("\"centre\""));
     if (session.centre < 0 || session.centre >= fileCount)
         damaged(sessionPath, QStringLiteral("\"centre\" names no file of the session"));
+    session.centreOnMean = optionalBool(sessionPath, root, "centre_on_mean").value_or(false);
 
     const QJsonValue marked = root.value(QLatin1String("marked"));
     if (!marked.isArray())

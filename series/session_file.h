@@ -30,6 +30,9 @@
 // them opens as it always did, leaving the window's own choices as they are.
 // "shrinkage" (0 <= α < 1, read by the SPD measures) came later too: a
 // session without it was measured without shrinkage and opens with α = 0.
+// "centre_on_mean": true (written only then) puts the series' mean frame in
+// the middle; "centre" then names the frame that is the centre should no
+// frame take part in the mean.
 // A "k" of 0 saves no states.
 //
 // A name that is not valid UTF-8 is kept as its bytes ("path_bytes", base64)
@@ -53,6 +56,8 @@ struct Session
     double shrinkage = 0.0;
     // The centre and the marked frames, as positions in `files`.
     int centre = 0;
+    // Whether the mean frame of the series is the centre.
+    bool centreOnMean = false;
     std::vector<int> marked;
     // The chart's zoom level and shift, as the chart keeps them.
     int zoomLevel = 0;

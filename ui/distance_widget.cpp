@@ -3,7 +3,9 @@
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
 #include "distance/finite_search.h"
+#include "distance/mean_frame.h"
 #include "distance/result_files.h"
+#include "distance/spd_frames.h"
 #include "frame/frame.h"
 #include "frame/visible_text.h"
 #include "series/series_model.h"
@@ -216,14 +218,41 @@ void DistanceWidget::searchWithoutNonFinite()
     if (model->frameCount() == 0)
         return;
     const BusyCursor busy;
+    // The SPD measures read the series' shrinkage; the frames they leave out
+    // make every mean NaN, as frames holding non-numbers do.
+    setSpdShrinkage(model->shrinkage());
     FiniteSearch search;
     if (!runCancellablePass(userPrompts(), this, pairPassText(), [&] {
-            search = findMeanDistanceCentreOverFinite(findDistanceFunction(model->measure()),
-                                                      model->frames(), lastSearchLargest);
+            search = findMeanDistanceCentreOverTakingPart(findDistanceFunction(model->measure()),
+                                                          model->frames(), lastSearchLargest);
         }))
         return;
     if (search.centre >= 0)
         model->setCenterIndex(search.centre);
+}
+
+bool DistanceWidget::centreOnMeanFrame()
+{
+    if (model->frameCount() == 0)
+        return false;
+    const BusyCursor busy;
+    return model->centreOnMean();
+}
+
+void DistanceWidget::saveMeanFrame()
+{
+    const MeanFrame *mean = model->meanCentre();
+    if (!mean)
+        return;
+    const QString path =
+        exportFileName(QStringLiteral("Save Mean Frame"), QStringLiteral("mean.csv"));
+    if (path.isEmpty())
+        return;
+    try {
+        mean->frame.saveLabelled(path);
+    } catch (const GeneralException &error) {
+        reportFailedExport(QStringLiteral("mean frame"), path, error);
+    }
 }
 
 ChartGeometry DistanceWidget::chartGeometry() const
@@ -448,6 +477,9 @@ void DistanceWidget::fillContextMenu(QMenu &menu)
     // Without frames there is nothing to export.
     distancesAction->setEnabled(model->frameCount() != 0);
     matrixAction->setEnabled(model->frameCount() != 0);
+    // Offered while the mean frame is the centre.
+    if (model->centredOnMean())
+        menu.addAction(QStringLiteral("Save Mean Frame\u2026"), this, [this] { saveMeanFrame(); });
 }
 
 QString DistanceWidget::exportFileName(const QString &caption, const QString &fileName)
@@ -511,6 +543,12 @@ void DistanceWidget::exportDistanceMatrix()
 
 QString DistanceWidget::toolTipAt(QPoint position)
 {
+    // The mean's diamond lies over every node and says how the mean was made.
+    if (const MeanFrame *mean = model->meanCentre()) {
+        const QPoint offset = position - chartGeometry().middle();
+        if (offset.manhattanLength() <= chartNodeSize / 2)
+            return plainToolTip(meanDescription(*mean, model->distancesMeasure()));
+    }
     // The frame under the pointer, read from the picking image like a hover;
     // a colour no longer known shows nothing.
     const long long picked = pickColorAt(position);
@@ -519,7 +557,7 @@ QString DistanceWidget::toolTipAt(QPoint position)
         return frameToolTip(indexForPickColor(color));
     // The caption may be shortened; its tooltip gives it whole.
     if (chartCaptionRect(fontMetrics(), *model, size()).contains(position))
-        return plainToolTip(chartCaptionText(visibleText(model->centerFrame()->name()),
+        return plainToolTip(chartCaptionText(visibleText(model->shownCentre()->name()),
                                              model->distancesMeasureCaption()));
     return QString();
 }

@@ -134,9 +134,17 @@ public slots:
     // Makes the frame with the largest mean distance to all frames the centre.
     void loadMaxDistance();
     // Runs the last min or max search again over the frames whose values are
-    // all finite, means over those frames only, and centres its choice; the
-    // centre stays when no frame is finite.
+    // all finite and, under an SPD measure, that take part in it, means over
+    // those frames only, and centres its choice; the centre stays when no
+    // frame is left.
     void searchWithoutNonFinite();
+    // Makes the mean frame of the series under the current measure the
+    // centre (SeriesModel::centreOnMean); false when no frame takes part.
+    bool centreOnMeanFrame();
+    // "Save Mean Frame…": asks for a file (offering mean.csv) and writes the
+    // mean frame there as a labelled frame file; nothing unless the chart is
+    // centred on the mean.
+    void saveMeanFrame();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -148,10 +156,12 @@ protected:
     ChartView pannedBy(const ChartView &view, QPoint by) override;
     // The widget's middle.
     QPoint keyZoomCentre() override;
-    // A frame's tooltip, or over the caption the caption whole.
+    // A frame's tooltip, over the mean's diamond how the mean was made, or
+    // over the caption the caption whole.
     QString toolTipAt(QPoint position) override;
     void viewChanged() override;
-    // "Show Distance Rings", "Export Distances…", "Export Distance Matrix…".
+    // "Show Distance Rings", "Export Distances…", "Export Distance Matrix…",
+    // and while the mean frame is the centre "Save Mean Frame…".
     void fillContextMenu(QMenu &menu) override;
     // The chart moves its frames about the new centre.
     bool doubleClickClearsHover() const override;

@@ -2,6 +2,7 @@
 
 #include "app/general_exception.h"
 #include "distance/distance_functions.h"
+#include "distance/mean_frame.h"
 #include "frame/file_access.h"
 #include "frame/frame.h"
 #include "frame/series_loader.h"
@@ -252,6 +253,8 @@ MainWidget::MainWidget(QWidget *parent)
     loadMaxButton = new QPushButton(QStringLiteral("Load Max Distance"));
     buttonLayout->addWidget(loadMinButton);
     buttonLayout->addWidget(loadMaxButton);
+    meanButton = new QPushButton(QStringLiteral("Centre on Mean Frame"));
+    buttonLayout->addWidget(meanButton);
     stateCountSpin = new QSpinBox();
     stateCountSpin->setPrefix(QStringLiteral("k = "));
     stateCountSpin->setToolTip(QStringLiteral("How many recurring states to find"));
@@ -288,6 +291,7 @@ MainWidget::MainWidget(QWidget *parent)
     sideTabs->setObjectName(QStringLiteral("sideTabs"));
     loadMinButton->setObjectName(QStringLiteral("loadMinButton"));
     loadMaxButton->setObjectName(QStringLiteral("loadMaxButton"));
+    meanButton->setObjectName(QStringLiteral("meanButton"));
     compareButton->setObjectName(QStringLiteral("compareButton"));
     stateCountSpin->setObjectName(QStringLiteral("stateCountSpin"));
     findStatesButton->setObjectName(QStringLiteral("findStatesButton"));
@@ -314,6 +318,10 @@ MainWidget::MainWidget(QWidget *parent)
     connect(distanceList, SIGNAL(itemDoubleClicked(QListWidgetItem *)), this,
             SLOT(switchDistanceFunction(QListWidgetItem *)));
     connect(compareButton, SIGNAL(clicked(bool)), this, SLOT(launchCompare()));
+    connect(meanButton, &QPushButton::clicked, this, &MainWidget::centreOnMean);
+    // The button's tooltip tells how the mean in the middle was made.
+    connect(shownSeries, &SeriesModel::distancesChanged, this, &MainWidget::updateMeanStatus);
+    connect(shownSeries, &SeriesModel::framesChanged, this, &MainWidget::updateMeanStatus);
 
     setAcceptDrops(true);
 
@@ -350,6 +358,7 @@ MainWidget::MainWidget(QWidget *parent)
     markMeasureInUse();
     addSessionControls();
     updateStateControls();
+    updateMeanStatus();
 }
 
 MainWidget::~MainWidget()
@@ -653,11 +662,58 @@ void MainWidget::warnFramesLeftOut()
                      false);
 }
 
+void MainWidget::centreOnMean()
+{
+    if (loading || shownSeries->frameCount() == 0)
+        return;
+    if (!distanceWidget->centreOnMeanFrame()) {
+        QStringList reasons;
+        for (int i = 0; i < shownSeries->frameCount(); ++i) {
+            const QString fault = shownSeries->frameFault(i);
+            if (!fault.isEmpty())
+                reasons << visibleText(shownSeries->frame(i)->name()) + QStringLiteral(": ")
+                               + visibleText(fault);
+            else if (shownSeries->holdsNonFiniteValues(i))
+                reasons << visibleText(shownSeries->frame(i)->name())
+                               + QStringLiteral(": holds values that are not numbers (nan or "
+                                                "inf)");
+        }
+        prompts->warning(this, QStringLiteral("Warning!!!"),
+                         QStringLiteral("No frame takes part in the mean under the %1, so there "
+                                        "is no mean frame to centre on.")
+                             .arg(shownSeries->chosenMeasureCaption()),
+                         reasons.join(QLatin1Char('\n')), false);
+        return;
+    }
+    const MeanFrame *mean = shownSeries->meanCentre();
+    if (mean && !mean->converged)
+        prompts->warning(this, QStringLiteral("Warning!!!"),
+                         meanDescription(*mean, shownSeries->distancesMeasure()), QString(), false);
+}
+
+void MainWidget::updateMeanStatus()
+{
+    meanButton->setEnabled(shownSeries->frameCount() > 0);
+    if (const MeanFrame *mean = shownSeries->meanCentre())
+        meanButton->setToolTip(meanDescription(*mean, shownSeries->distancesMeasure()));
+    else
+        meanButton->setToolTip(
+            QStringLiteral("Centre the chart on the mean frame of the series under the measure "
+                           "in use; right-click the chart to save it"));
+}
+
 void MainWidget::launchCompare()
 {
     std::unique_ptr<CompareWidget> compare(new CompareWidget(nullptr));
     std::vector<Frame *> marked;
     distanceWidget->selectedFrames(marked);
+    // With the mean in the middle, the mean comes first: "Lightness" shows
+    // the mean minus the first marked frame.
+    Frame meanCopy;
+    if (const MeanFrame *mean = shownSeries->meanCentre()) {
+        meanCopy = mean->frame;
+        marked.insert(marked.begin(), &meanCopy);
+    }
     compare->setFrames(marked);
     compare->setGeometry(100, 100, 700, 700);
     // The window deletes itself when closed; nothing else keeps it.
@@ -822,6 +878,7 @@ void MainWidget::saveSession(const QString &path)
     session.measure = shownSeries->measure();
     session.shrinkage = shownSeries->shrinkage();
     session.centre = std::max(shownSeries->centerIndex(), 0);
+    session.centreOnMean = shownSeries->centredOnMean();
     session.marked = shownSeries->markedIndices();
     session.zoomLevel = distanceWidget->chartView().zoomLevel;
     session.pan = distanceWidget->chartView().pan;
@@ -890,6 +947,8 @@ bool MainWidget::openSession(const QString &path)
     if (session.centre >= 0 && size_t(session.centre) < frameOf.size()
         && frameOf[size_t(session.centre)] >= 0)
         shownSeries->setCenterIndex(frameOf[size_t(session.centre)]);
+    if (session.centreOnMean)
+        shownSeries->centreOnMean();
     for (int position : session.marked) {
         if (frameOf[size_t(position)] >= 0)
             shownSeries->setMarked(frameOf[size_t(position)], true);

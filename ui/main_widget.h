@@ -116,6 +116,12 @@ private slots:
     void highlightFrameRow(const QModelIndex &current);
     void centreOnFrameRow(const QModelIndex &index);
     void warnMeanSearchFailed(const QString &text, const QString &details);
+    // "Centre on Mean Frame": the mean of the series in the middle; a
+    // warning when no frame takes part or the Karcher iteration did not
+    // converge.
+    void centreOnMean();
+    // The mean button's tooltip: how the mean in the middle was made.
+    void updateMeanStatus();
     // One warning naming how many frames the SPD measure in use leaves out
     // and why the first few are; nothing when every frame takes part.
     void warnFramesLeftOut();
@@ -159,6 +165,7 @@ private:
     QHBoxLayout *buttonLayout;
     QPushButton *loadMinButton;
     QPushButton *loadMaxButton;
+    QPushButton *meanButton;
     QPushButton *compareButton;
     QSpinBox *stateCountSpin;
     QPushButton *findStatesButton;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QPolygon>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,17 @@ void drawNode(QPainter &painter, QPoint at, const QColor &color)
     painter.setPen(QPen(color, 0));
     painter.setBrush(QBrush(color, Qt::SolidPattern));
     painter.drawEllipse(square);
+}
+
+// The mean frame's marker: a diamond as wide as a node, outlined in white.
+void drawDiamond(QPainter &painter, QPoint at, const QColor &color)
+{
+    const int half = chartNodeSize / 2;
+    const QPolygon diamond({ QPoint(at.x(), at.y() - half), QPoint(at.x() + half, at.y()),
+                             QPoint(at.x(), at.y() + half), QPoint(at.x() - half, at.y()) });
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(QBrush(color, Qt::SolidPattern));
+    painter.drawPolygon(diamond);
 }
 
 // The state's ring just inside a node's edge, so that the node keeps its
@@ -82,6 +94,11 @@ QColor chartNodeColor()
 QColor chartCenterColor()
 {
     return QColor(255, 100, 100, 255);
+}
+
+QColor chartMeanColor()
+{
+    return QColor(110, 170, 255);
 }
 
 QColor chartTrayColor()
@@ -196,6 +213,9 @@ void paintChart(QPainter &painter, const SeriesModel &series, const ChartGeometr
         drawNode(painter, middle, chartCenterColor());
         drawStateRing(painter, series, size_t(center), middle);
     }
+    // The mean frame, when it is the centre, over every spoke and node.
+    if (series.centredOnMean())
+        drawDiamond(painter, middle, chartMeanColor());
     // The rings' values go over the spokes and nodes, so that a dense chart
     // does not hide them; the tray stays over everything.
     if (rings)
@@ -282,7 +302,7 @@ StateKeyLayout chartStateKeyLayout(const QFontMetrics &metrics, const StateKey &
 
 QRect chartCaptionRect(const QFontMetrics &metrics, const SeriesModel &series, QSize size)
 {
-    const Frame *centre = series.centerFrame();
+    const Frame *centre = series.shownCentre();
     if (!centre)
         return QRect();
     const QString caption =
@@ -326,7 +346,7 @@ void paintChartOverlay(QPainter &painter, const SeriesModel &series,
     const QFontMetrics metrics = painter.fontMetrics();
     // The centre frame's name and the measure stay in view in the top-left corner.
     QRect captionBox;
-    if (const Frame *centre = series.centerFrame()) {
+    if (const Frame *centre = series.shownCentre()) {
         const QString caption = elidedChartCaption(metrics, visibleText(centre->name()),
                                                    series.distancesMeasureCaption(), textWidth,
                                                    sharedShownNames(series));
@@ -403,5 +423,6 @@ qint64 chartPictureShapes(const SeriesModel &series)
         rings += state > 0 ? 1 : 0;
     if (series.stateCount() > 0)
         rings += stateKeyShapes(series.stateCount());
-    return chartShapes(qint64(series.frameCount()), labels) + rings;
+    const qint64 meanMarker = series.centredOnMean() ? 1 : 0;
+    return chartShapes(qint64(series.frameCount()), labels) + rings + meanMarker;
 }

@@ -30,6 +30,9 @@ constexpr int chartNodeSize = 40;
 QColor chartNodeColor();
 QColor chartCenterColor();
 QColor chartTrayColor();
+// The fill of the mean frame's diamond, drawn in the middle while the chart
+// is centred on the mean (SeriesModel::centreOnMean).
+QColor chartMeanColor();
 QColor chartSpokeColor();
 
 // The geometry of the chart of `series` on a device of `size`, under `view`.

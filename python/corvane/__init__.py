@@ -42,12 +42,14 @@ DEFAULT_MEASURE = "Simple Distance"
 __all__ = [
     "DEFAULT_MEASURE",
     "LoadError",
+    "MeanFrame",
     "Series",
     "States",
     "cdist",
     "centre",
     "distances_from",
     "mean_distances",
+    "mean_frame",
     "measures",
     "pairwise",
     "pdist",
@@ -385,6 +387,64 @@ def centre(frames, which="min", measure=DEFAULT_MEASURE, *, skip_nonfinite=False
     if warning:
         _warnings.warn(warning, RuntimeWarning, stacklevel=2)
     return index
+
+
+class MeanFrame:
+    """The mean frame of a series, as ``mean_frame`` makes it.
+
+    Attributes
+    ----------
+    cells : ndarray of float32, shape (c, c)
+        The mean; no concepts (shape (0, 0)) when no frame took part.
+    name : str
+        "mean of N frames", N the frames that took part.
+    used : list of int
+        The frames that took part, in order.
+    left_out : list of int
+        The frames left out, in order, and ``left_out_reasons`` why.
+    kind : str
+        "arithmetic", "log-euclidean", "log-cholesky" or "karcher":
+        ``report.json``'s ``mean_kind``.
+    iterations : int
+        The Karcher iteration's steps (0 for the closed forms).
+    converged : bool
+        Whether the Karcher iteration's last step was below 1e-8.
+    """
+
+    def __init__(self, values):
+        self.__dict__.update(values)
+
+    def __repr__(self):
+        return "<corvane.MeanFrame %s, %s>" % (self.name, self.kind)
+
+
+def mean_frame(frames, measure=DEFAULT_MEASURE, *, shrinkage=0.0, copy=False):
+    """The mean frame of a series under a measure, as ``corvane-report -c mean``
+    writes it to mean.csv and the window's "Centre on Mean Frame" makes it.
+
+    Element-wise measures: the cell-wise arithmetic mean of the frames whose
+    cells are all finite. SPD measures, over the frames that take part at
+    ``shrinkage``: Log-Euclidean exp of the mean logarithm, Log-Cholesky its
+    closed form, Affine-Invariant the Karcher mean (fixed-point iteration,
+    at most 50 steps, until the step's norm is below 1e-8); Log-Det and
+    Fisher z the arithmetic mean.
+
+    Parameters
+    ----------
+    frames : array_like
+        Shape (n, c, c), or a sequence of (c, c) arrays.
+    measure : str, optional
+        One of ``measures()``. Default ``"Simple Distance"``.
+    shrinkage : float, optional
+        The SPD measures' shrinkage, 0 <= shrinkage < 1 (``--shrinkage``).
+    copy : bool, optional
+        Convert frames of another dtype or layout instead of raising TypeError.
+
+    Returns
+    -------
+    MeanFrame
+    """
+    return MeanFrame(_corvane.mean_frame(frames, measure, float(shrinkage), bool(copy)))
 
 
 class States:

@@ -74,6 +74,19 @@ def centre(
     copy: bool = ...,
     threads: Optional[int] = ...,
 ) -> int: ...
+class MeanFrame:
+    cells: npt.NDArray[np.float32]
+    name: str
+    used: List[int]
+    left_out: List[int]
+    left_out_reasons: List[str]
+    kind: str
+    iterations: int
+    converged: bool
+
+def mean_frame(
+    frames: _Frames, measure: str = ..., *, shrinkage: float = ..., copy: bool = ...
+) -> MeanFrame: ...
 def states(
     distances_or_frames: _Frames,
     k: int,

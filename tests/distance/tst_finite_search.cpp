@@ -1,4 +1,6 @@
 #include "distance/finite_search.h"
+#include "distance/spd_frames.h"
+#include "distance/spd_measures.h"
 #include "frame_sets.h"
 
 #include <QtTest>
@@ -14,6 +16,8 @@ private slots:
     void searchesTheFiniteFramesAlone_data();
     void searchesTheFiniteFramesAlone();
     void noFiniteFrame();
+    void searchPastFramesTakingNoPart_data();
+    void searchPastFramesTakingNoPart();
 };
 
 void TestFiniteSearch::initTestCase()
@@ -88,6 +92,54 @@ void TestFiniteSearch::noFiniteFrame()
     QCOMPARE(search.centre, -1);
     QCOMPARE(search.leftOut, (std::vector<int> { 0, 1, 2 }));
     QVERIFY(search.means.empty());
+}
+
+void TestFiniteSearch::searchPastFramesTakingNoPart_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<bool>("largest");
+    for (const BuiltinMeasure &m : builtinMeasures()) {
+        for (const bool largest : { false, true })
+            QTest::addRow("%s, %s", m.name, largest ? "max" : "min")
+                << QString::fromLatin1(m.name) << largest;
+    }
+}
+
+void TestFiniteSearch::searchPastFramesTakingNoPart()
+{
+    // SPD frames with some that are not SPD (and one with a NaN): under an
+    // SPD measure every mean is NaN, and the search past the frames taking
+    // no part is the search over the others alone; under an element-wise
+    // measure it is the search past the frames that are not all finite.
+    QFETCH(QString, measure);
+    QFETCH(bool, largest);
+    const DistanceFunction f = findDistanceFunction(measure);
+    std::mt19937 random(41);
+    const FrameSet set = spdSet(random, 5, 4);
+    const std::vector<Frame *> frames = pointers(set);
+    std::vector<Frame *> kept;
+    std::vector<int> keptIndex;
+    std::vector<int> leftOut;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const bool out = holdsNonFiniteValues(*frames[i])
+                         || (isSpdMeasure(f) && !spdMeasureFault(f, *frames[i]).isEmpty());
+        (out ? leftOut : keptIndex).push_back(int(i));
+        if (!out)
+            kept.push_back(frames[i]);
+    }
+    std::vector<double> means;
+    meanDistancesLiteral(f, kept, means);
+    const int chosen = pickMeanDistanceCentre(means, largest);
+    QVERIFY(chosen >= 0);
+
+    const FiniteSearch search = findMeanDistanceCentreOverTakingPart(f, frames, largest);
+    QCOMPARE(search.leftOut, leftOut);
+    QCOMPARE(search.centre, keptIndex[size_t(chosen)]);
+    if (!isSpdMeasure(f)) {
+        const FiniteSearch finite = findMeanDistanceCentreOverFinite(f, frames, largest);
+        QCOMPARE(finite.centre, search.centre);
+        QCOMPARE(finite.leftOut, search.leftOut);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestFiniteSearch)

@@ -4,6 +4,7 @@
 #include "app/program_arguments.h"
 #include "app/version.h"
 #include "distance/distance_functions.h"
+#include "distance/mean_frame.h"
 #include "distance/spd_frames.h"
 #include "distance/spd_measures.h"
 #include "frame/float_field.h"
@@ -24,6 +25,7 @@
 #include "ui/states_panel.h"
 #include "ui/timeline_widget.h"
 #include "ui/view_image.h"
+#include "view/chart_painter.h"
 #include "view/picture_shapes.h"
 
 #include <QCryptographicHash>
@@ -201,6 +203,9 @@ private slots:
     void spdMeasuresNameTheFramesTakingNoPart_data();
     void spdMeasuresNameTheFramesTakingNoPart();
     void shrinkageLetsRankDeficientFramesTakePart();
+    void meanCentreWritesTheMeanFrame_data();
+    void meanCentreWritesTheMeanFrame();
+    void meanCentreChartIsTheWindowsPixels();
     void shrinkageIsRecordedOnlyWhenItCounts();
     void helpAndVersion();
     void filesNamedByInvalidUtf8Load();
@@ -1949,6 +1954,140 @@ void TestReport::largeVectorImagesAreRefused()
              QStringLiteral("corvane-report: bar.%1: %2\ncorvane-report: Nothing was written.\n")
                  .arg(format, vectorShapesRefusal(barShapes(n, 3))));
     QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestReport::meanCentreWritesTheMeanFrame_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<double>("alpha");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("Simple") << QStringLiteral("Simple Distance") << 0.0
+                            << QStringLiteral("arithmetic");
+    QTest::newRow("Log-Euclidean")
+        << QStringLiteral("Log-Euclidean Distance") << 0.0 << QStringLiteral("log-euclidean");
+    QTest::newRow("Log-Cholesky at 0.2")
+        << QStringLiteral("Log-Cholesky Distance") << 0.2 << QStringLiteral("log-cholesky");
+    QTest::newRow("Affine-Invariant")
+        << QStringLiteral("Affine-Invariant Distance") << 0.0 << QStringLiteral("karcher");
+    QTest::newRow("Log-Det") << QStringLiteral("Log-Det Distance") << 0.0
+                             << QStringLiteral("arithmetic");
+    QTest::newRow("Fisher z at 0.1")
+        << QStringLiteral("Fisher z Distance") << 0.1 << QStringLiteral("arithmetic");
+}
+
+void TestReport::meanCentreWritesTheMeanFrame()
+{
+    // Four correlation frames and one that is not symmetric (left out of an
+    // SPD mean): mean.csv holds the mean, distances.csv every frame's
+    // distance from it, report.json how it was made.
+    QFETCH(QString, measure);
+    QFETCH(double, alpha);
+    QFETCH(QString, kind);
+    QDir().mkpath(dir->filePath(QStringLiteral("in")));
+    QStringList files;
+    for (int k = 0; k < 4; ++k) {
+        files << writeFrame(dir->filePath(QStringLiteral("in/r%1.csv").arg(k)), 3, [&](int cell) {
+            const int i = cell / 3;
+            const int j = cell % 3;
+            return i == j ? 1.0f : float((i + j) * (k + 1) % 5) / 8.0f - 0.25f;
+        });
+    }
+    files << writeFrame(dir->filePath(QStringLiteral("in/lopsided.csv")), 3, [](int cell) {
+        return cell % 4 == 0 ? 1.0f : cell == 1 ? 0.5f : 0.0f;
+    });
+    const QString output = dir->filePath(QStringLiteral("out"));
+    const Run run = runReport(QStringList { QStringLiteral("-m"), measure, QStringLiteral("-c"),
+                                            QStringLiteral("mean"), QStringLiteral("--shrinkage"),
+                                            QString::number(alpha), QStringLiteral("-o"), output }
+                              + files);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QDir(output).entryList(QDir::Files),
+             (QStringList { QStringLiteral("distances.csv"), QStringLiteral("mean.csv"),
+                            QStringLiteral("report.json") }));
+
+    Expected expected(files, measure);
+    std::vector<Frame *> frames;
+    for (Frame &frame : expected.frames)
+        frames.push_back(&frame);
+    const MeanFrame mean = meanFrame(frames, expected.f, alpha);
+    const bool spd = isSpdMeasure(expected.f);
+    QCOMPARE(int(mean.used.size()), spd ? 4 : 5);
+
+    // mean.csv reads back as the mean (the reader sets the diagonal to 0).
+    Frame written;
+    written.load(output + QStringLiteral("/mean.csv"));
+    QVERIFY(written.isCompatible(mean.frame));
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            QCOMPARE(bitsOf(written.cell(i, j)), bitsOf(i == j ? 0.0f : mean.frame.cell(i, j)));
+    }
+
+    setSpdShrinkage(alpha);
+    const QStringList lines = QString::fromUtf8(readAll(output + QStringLiteral("/distances.csv")))
+                                  .split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), files.size() + 2);
+    for (int i = 0; i < files.size(); ++i) {
+        bool ok = false;
+        const float distance = numberField(csvFields(lines[i + 1])[1], &ok);
+        QVERIFY(ok);
+        QVERIFY(sameFloat(distance, expected.f(mean.frame, expected.frames[size_t(i)])));
+        // The frames that took part lie at finite distances from their mean.
+        QCOMPARE(std::isfinite(distance), !spd || i < 4);
+    }
+    setSpdShrinkage(0.0);
+
+    const QJsonObject report =
+        QJsonDocument::fromJson(readAll(output + QStringLiteral("/report.json"))).object();
+    const QJsonObject centre = report[QStringLiteral("centre")].toObject();
+    QCOMPARE(centre[QStringLiteral("name")].toString(), mean.frame.name());
+    QVERIFY(centre[QStringLiteral("index")].isNull());
+    QCOMPARE(centre[QStringLiteral("chosen_by")].toString(), QStringLiteral("mean"));
+    const QJsonObject about = report[QStringLiteral("mean")].toObject();
+    QCOMPARE(about[QStringLiteral("mean_kind")].toString(), kind);
+    QCOMPARE(about[QStringLiteral("frame_count")].toInt(), int(mean.used.size()));
+    QCOMPARE(about[QStringLiteral("file")].toString(), QStringLiteral("mean.csv"));
+    const QJsonArray leftOut = about[QStringLiteral("left_out")].toArray();
+    QCOMPARE(leftOut.size(), spd ? 1 : 0);
+    if (spd)
+        QCOMPARE(leftOut[0].toObject()[QStringLiteral("name")].toString(),
+                 QStringLiteral("lopsided.csv"));
+    QCOMPARE(about.contains(QStringLiteral("iterations")), kind == QLatin1String("karcher"));
+    if (kind == QLatin1String("karcher")) {
+        QCOMPARE(about[QStringLiteral("iterations")].toInt(), mean.iterations);
+        QCOMPARE(about[QStringLiteral("converged")].toBool(false), true);
+    }
+    // The set is whole as its report lists it, mean.csv included.
+    const Run check = runReport(QStringList { QStringLiteral("--check"), output });
+    QCOMPARE(check.status, 0);
+}
+
+void TestReport::meanCentreChartIsTheWindowsPixels()
+{
+    const QStringList files = series(6, 4, 23);
+    const QString output = dir->filePath(QStringLiteral("pictures"));
+    const QSize size(360, 280);
+    const Run run = runReport(
+        QStringList { QStringLiteral("--images"), QStringLiteral("png"), QStringLiteral("--size"),
+                      QStringLiteral("360x280"), QStringLiteral("-m"),
+                      QStringLiteral("Euclidean Distance"), QStringLiteral("-c"),
+                      QStringLiteral("mean"), QStringLiteral("-o"), output }
+        + files);
+    QCOMPARE(run.status, 0);
+
+    // The window's way to the same picture: the series loaded, the measure
+    // chosen, "Centre on Mean Frame": the mean's diamond in the middle.
+    LoadedFrames loaded(files);
+    DistanceWidget chart;
+    chart.resize(size);
+    chart.setDistanceFunction(QStringLiteral("Euclidean Distance"));
+    chart.setFrames(loaded.frames);
+    QVERIFY(chart.centreOnMeanFrame());
+    QImage saved;
+    QVERIFY(saved.load(output + QStringLiteral("/chart.png"), "PNG"));
+    QCOMPARE(saved.size(), size);
+    QCOMPARE(pixels(saved), screen(chart));
+    QCOMPARE(saved.pixelColor(chart.chartGeometry().middle()).rgb(), chartMeanColor().rgb());
+    chart.clearFrames();
 }
 
 QTEST_MAIN(TestReport)

@@ -156,9 +156,9 @@ void TestMainWidget::windowParts()
         buttons << button->text();
     buttons.sort();
     QCOMPARE(buttons,
-             QStringList({ "Clear States", "Compare", "Export States…", "Export Transitions…",
-                           "Find States", "Load Frames", "Load Max Distance", "Load Min Distance",
-                           "Open Session…", "Save Session…" }));
+             QStringList({ "Centre on Mean Frame", "Clear States", "Compare", "Export States…",
+                           "Export Transitions…", "Find States", "Load Frames", "Load Max Distance",
+                           "Load Min Distance", "Open Session…", "Save Session…" }));
     QStringList labels;
     for (const QLabel *label : window->findChildren<QLabel *>())
         labels << label->text();
