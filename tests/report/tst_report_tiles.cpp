@@ -659,6 +659,18 @@ void TestReportTiles::commandLineMistakes_data()
         << QStringList { QStringLiteral("--merge"), QStringLiteral("x"), QStringLiteral("--images"),
                          QStringLiteral("png") }
         << QStringLiteral("draw no pictures");
+    QTest::addRow("merge centred on the mean")
+        << QStringList { QStringLiteral("--merge"), QStringLiteral("x"), QStringLiteral("-c"),
+                         QStringLiteral("mean") }
+        << QStringLiteral("read no mean frame");
+    QTest::addRow("tile centred on the mean") << QStringList { QStringLiteral("--tiles"),
+                                                               QStringLiteral("3"),
+                                                               QStringLiteral("--tile"),
+                                                               QStringLiteral("0"),
+                                                               QStringLiteral("--centre"),
+                                                               QStringLiteral("mean"),
+                                                               file }
+                                              << QStringLiteral("read no mean frame");
     QTest::addRow("unknown matrix format")
         << QStringList { QStringLiteral("--matrix-format"), QStringLiteral("npz"), file }
         << QStringLiteral("Unknown matrix format \"npz\": use csv or npy.");

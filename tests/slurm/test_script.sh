@@ -48,6 +48,7 @@ refused "cannot read the frame file" --tiles 7 -o "$work/r" -- "${files[@]}" "$w
 refused "not both" --tiles 7 -o "$work/r" --files-from "$work/series.list" "${files[0]}"
 refused "--only-tiles goes with --resume" --tiles 7 --only-tiles 3 -o "$work/r" -- "${files[@]}"
 refused "a merge of tiles draws no pictures" --tiles 7 --images png -o "$work/r" -- "${files[@]}"
+refused "so it has no mean frame" --tiles 7 -c mean -o "$work/r" -- "${files[@]}"
 refused "--tile is this program's" --tiles 7 --tile 3 -o "$work/r" -- "${files[@]}"
 refused "--at-once needs a whole number" --tiles 7 --at-once x -o "$work/r" -- "${files[@]}"
 refused "holds no run" --resume "$work"
