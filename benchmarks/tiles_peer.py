@@ -92,13 +92,11 @@ def main():
             if os.path.exists(log):
                 os.remove(log)
             # The names reach each tile from the list, not through parallel's
-            # command line (which holds about 64 KB); -q quotes the script.
-            script = ('mapfile -t files < "$1"; '
-                      'exec "$2" -q -m "$6" --tiles "$3" --tile "$4" -o "$5" "${files[@]}"')
+            # command line (which holds about 64 KB); -q quotes the words.
             tile_command = [
                 "parallel", "-q", "-j", str(args.jobs), "--halt", "now,fail=1", "--joblog", log,
-                "bash", "-c", script, "tile", listing, args.report, str(args.tiles), "{}", tiles,
-                args.measure, ":::", *[str(i) for i in range(args.tiles)],
+                args.report, "-q", "-m", args.measure, "--tiles", str(args.tiles), "--tile", "{}",
+                "-o", tiles, "--files-from", listing, ":::", *[str(i) for i in range(args.tiles)],
             ]
             tiles_wall = timed(tile_command)
             merge_wall = timed([args.report, "-q", "--merge", tiles, "-m", args.measure, "-c", "min",

@@ -30,6 +30,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -129,6 +130,12 @@ struct Parser
                                QStringLiteral("Put the tiles in DIR together and write the "
                                               "results a whole run writes."),
                                QStringLiteral("DIR") };
+    QCommandLineOption filesFrom { QStringLiteral("files-from"),
+                                   QStringLiteral("Also read the frame files from LIST, one a "
+                                                  "line, after those given as arguments (- "
+                                                  "for the standard input); for more names "
+                                                  "than a command line holds."),
+                                   QStringLiteral("LIST") };
     QCommandLineOption skipNonFinite { QStringLiteral("skip-nonfinite"),
                                        QStringLiteral("With --centre min or max: search only the "
                                                       "frames whose values are all finite, means "
@@ -142,14 +149,40 @@ struct Parser
             "and writes distances.csv and report.json without a window."));
         for (const QCommandLineOption *option :
              { &measure, &centre, &output, &matrix, &matrixFormat, &images, &compare, &size,
-               &states, &quiet, &skipNonFinite, &shrinkage, &tiles, &tile, &merge, &check, &help,
-               &version })
+               &states, &quiet, &skipNonFinite, &shrinkage, &filesFrom, &tiles, &tile, &merge,
+               &check, &help, &version })
             parser.addOption(*option);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Frame files, in order."),
                                      QStringLiteral("FILE..."));
     }
 };
+
+// Appends the files `list` names, one a line (the standard input for "-"), to
+// `files`: each line as the system names the file, as its arguments are read;
+// empty lines are skipped. False, with the system's reason, when the list
+// cannot be read.
+bool appendListedFiles(const QString &list, QStringList &files, QString &error)
+{
+    QFile file(list);
+    const bool opened = list == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+                            : file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        error = file.errorString();
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            files << decodeFileName(line);
+    }
+    return true;
+}
 
 bool parseSize(const QString &text, QSize &size)
 {
@@ -669,6 +702,12 @@ ReportRequest parseReportCommandLine(const QStringList &arguments)
         request.matrix = true;
     }
     request.files = parser.parser.positionalArguments();
+    if (parser.parser.isSet(parser.filesFrom)) {
+        const QString list = parser.parser.value(parser.filesFrom);
+        QString error;
+        if (!appendListedFiles(list, request.files, error))
+            return fail(QStringLiteral("Cannot read the list of files [%1]: %2.").arg(list, error));
+    }
     const bool tiled = parser.parser.isSet(parser.tiles) || parser.parser.isSet(parser.tile);
     if (tiled) {
         if (!parser.parser.isSet(parser.tiles) || !parser.parser.isSet(parser.tile))

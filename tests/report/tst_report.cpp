@@ -208,6 +208,7 @@ private slots:
     void meanCentreChartIsTheWindowsPixels();
     void shrinkageIsRecordedOnlyWhenItCounts();
     void helpAndVersion();
+    void filesFromAListAreTheArguments();
     void filesNamedByInvalidUtf8Load();
     void namesThatAreNotUtf8StayDistinctInEveryFile();
     void progressOnlyWhenShown();
@@ -1573,6 +1574,53 @@ void TestReport::helpAndVersion()
     QCOMPARE(run.status, 2);
     QCOMPARE(run.err, QByteArray("corvane-report: No frame files given.\n"
                                  "Try 'corvane-report --help' for the options.\n"));
+}
+
+void TestReport::filesFromAListAreTheArguments()
+{
+    // A list of files (one a line, from a file or the standard input) reads
+    // as the same names given as arguments: names with spaces, and bytes
+    // that are not UTF-8, come through as the system names them.
+    QStringList files = series(3, 4, 5);
+    RawNamedFiles raw(dir->filePath(QStringLiteral("in")));
+    files << raw.write("not utf-8 \xff.csv", "0,1,2,3\n1,0,4,5\n2,4,0,6\n3,5,6,0\n");
+    QVERIFY(!files.last().isEmpty());
+    QByteArray listed;
+    for (qsizetype i = 1; i < files.size(); ++i)
+        listed += encodeFileName(files[i]) + (i == 2 ? "\n\n" : "\n");
+    const QString list = dir->filePath(QStringLiteral("list.txt"));
+    {
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(listed) == listed.size());
+    }
+    const auto output = [&](const QString &name) { return dir->filePath(name); };
+    Run run = runReport(QStringList { QStringLiteral("-c"), QStringLiteral("max"),
+                                      QStringLiteral("-o"), output(QStringLiteral("arguments")) }
+                        + files);
+    QCOMPARE(run.status, 0);
+    run = runReport({ QStringLiteral("-c"), QStringLiteral("max"), QStringLiteral("-o"),
+                      output(QStringLiteral("list")), files[0], QStringLiteral("--files-from"),
+                      list });
+    QCOMPARE(run.status, 0);
+    run = runReport({ QStringLiteral("-c"), QStringLiteral("max"), QStringLiteral("-o"),
+                      output(QStringLiteral("stdin")), files[0], QStringLiteral("--files-from"),
+                      QStringLiteral("-") },
+                    QString(), [&](QProcess &process) { process.setStandardInputFile(list); });
+    QCOMPARE(run.status, 0);
+    for (const char *name : { "distances.csv", "report.json" }) {
+        const QByteArray expected =
+            readAll(output(QStringLiteral("arguments/")) + QLatin1String(name));
+        QVERIFY(expected.contains("not utf-8"));
+        QCOMPARE(readAll(output(QStringLiteral("list/")) + QLatin1String(name)), expected);
+        QCOMPARE(readAll(output(QStringLiteral("stdin/")) + QLatin1String(name)), expected);
+    }
+
+    const QString missing = dir->filePath(QStringLiteral("no such list"));
+    run = runReport({ QStringLiteral("--files-from"), missing });
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.startsWith("corvane-report: Cannot read the list of files [" + missing.toUtf8()
+                                + "]: "),
+             run.err.constData());
 }
 
 void TestReport::progressOnlyWhenShown()

@@ -28,9 +28,10 @@ tiles_and_merge() {
     local name=$1 list=$2 files
     shift 2
     mapfile -t files <"$list"
-    # -q: parallel quotes each word of the command for the shell it runs.
+    # -q: parallel quotes each word of the command for the shell it runs; the
+    # names reach each tile from the list, whatever their number.
     parallel -q -j2 --halt soon,fail=1 --joblog "$work/$name.joblog" "$@" \
-        "$report" --tiles 7 --tile {} "${report_options[@]}" -o "$work/$name/tiles" -- "${files[@]}" \
+        "$report" --tiles 7 --tile {} "${report_options[@]}" -o "$work/$name/tiles" --files-from "$list" \
         ::: $(seq 0 6)
     "$report" --merge "$work/$name/tiles" "${report_options[@]}" -o "$work/$name/merged"
     "$report" "${report_options[@]}" -o "$work/$name/one" -- "${files[@]}"
