@@ -1579,12 +1579,10 @@ void TestReport::helpAndVersion()
 void TestReport::filesFromAListAreTheArguments()
 {
     // A list of files (one a line, from a file or the standard input) reads
-    // as the same names given as arguments: names with spaces, and bytes
-    // that are not UTF-8, come through as the system names them.
+    // as the same names given as arguments, names with spaces included.
     QStringList files = series(3, 4, 5);
-    RawNamedFiles raw(dir->filePath(QStringLiteral("in")));
-    files << raw.write("not utf-8 \xff.csv", "0,1,2,3\n1,0,4,5\n2,4,0,6\n3,5,6,0\n");
-    QVERIFY(!files.last().isEmpty());
+    files << writeFrame(dir->filePath(QStringLiteral("in/with space; and 'quotes'.csv")), 4,
+                        [](int k) { return float(k % 7); });
     QByteArray listed;
     for (qsizetype i = 1; i < files.size(); ++i)
         listed += encodeFileName(files[i]) + (i == 2 ? "\n\n" : "\n");
@@ -1610,10 +1608,28 @@ void TestReport::filesFromAListAreTheArguments()
     for (const char *name : { "distances.csv", "report.json" }) {
         const QByteArray expected =
             readAll(output(QStringLiteral("arguments/")) + QLatin1String(name));
-        QVERIFY(expected.contains("not utf-8"));
+        QVERIFY(expected.contains("with space"));
         QCOMPARE(readAll(output(QStringLiteral("list/")) + QLatin1String(name)), expected);
         QCOMPARE(readAll(output(QStringLiteral("stdin/")) + QLatin1String(name)), expected);
     }
+
+    // A listed name that is not UTF-8 is decoded as the arguments are, and
+    // opens.
+    RawNamedFiles raw(dir->filePath(QStringLiteral("in")));
+    QVERIFY(!raw.write("not utf-8 \xff.csv", "0,1\n1,0\n").isEmpty());
+    const QString rawList = dir->filePath(QStringLiteral("raw list.txt"));
+    {
+        QFile file(rawList);
+        const QByteArray line = raw.rawPath("not utf-8 \xff.csv") + '\n';
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(line) == line.size());
+    }
+    const ReportRequest request = parseReportCommandLine(
+        { QStringLiteral("corvane-report"), QStringLiteral("--files-from"), rawList });
+    QCOMPARE(request.action, ReportRequest::Run);
+    QCOMPARE(request.files.size(), 1);
+    QCOMPARE(encodeFileName(request.files[0]), raw.rawPath("not utf-8 \xff.csv"));
+    const SeriesLoad loaded = loadSeries(request.files);
+    QVERIFY(loaded.failures.empty());
 
     const QString missing = dir->filePath(QStringLiteral("no such list"));
     run = runReport({ QStringLiteral("--files-from"), missing });
