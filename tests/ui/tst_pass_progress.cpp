@@ -49,6 +49,7 @@ std::vector<std::unique_ptr<Frame>> correlationFrames(int count, int concepts)
         frame->init(concepts);
         frame->setName(QStringLiteral("f%1").arg(f));
         for (size_t i = 0; i < c; ++i) {
+            frame->data()[i * c + i] = 1.0f; // init() leaves the cells unset
             for (size_t j = i + 1; j < c; ++j) {
                 double r = 0.0;
                 for (size_t k = 0; k < m; ++k)
